@@ -1,0 +1,308 @@
+#include "app/Unit1.h"
+
+#include "ui_Unit1.h"
+
+#include "common/Constants.h"
+#include "episodes/AddressRules.h"
+#include "episodes/PlayerPage.h"
+#include "platform/EdgeLayout.h"
+#include "platform/ExceptionHandler.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Shell.h"
+#include "platform/WaitCursor.h"
+#include "web/WebPas.h"
+
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTimer>
+
+namespace korvani {
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TForm1>())
+{
+    m_ui->setupUi(this);
+    EdgeLayout::ApplyAlignments(this);
+
+    QTreeWidget* list = m_ui->ListView1;
+    list->setColumnWidth(0, 130);
+    list->setColumnHidden(1, true);
+    list->setColumnHidden(2, true);
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    // The selected row stays highlighted when the list loses the focus.
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    list->setPalette(palette);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addAction(m_ui->N1);
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
+    PopupMenu1->addAction(m_ui->N3);
+
+    connectHandlers();
+    Guarded([this] { FormCreate(this); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::connectHandlers()
+{
+    // Every connection runs its handler through Guarded(): no failure leaves
+    // a handler towards Qt's event loop.
+    auto on = [this](auto handler) { return [this, handler] { Guarded([this, handler] { (this->*handler)(this); }); }; };
+
+    connect(m_ui->Button1, &QPushButton::clicked, this, on(&TForm1::Button1Click));
+    connect(m_ui->N1, &QAction::triggered, this, on(&TForm1::N1Click));
+    connect(m_ui->N3, &QAction::triggered, this, on(&TForm1::N3Click));
+    connect(m_ui->ToolButton17, &QAction::triggered, this, on(&TForm1::ToolButton17Click));
+    connect(m_ui->ToolButton18, &QAction::triggered, this, on(&TForm1::ToolButton18Click));
+    connect(m_ui->ToolButton21, &QAction::triggered, this, on(&TForm1::ToolButton21Click));
+    connect(m_ui->PageControl1, &QTabWidget::currentChanged, this, on(&TForm1::PageControl1Change));
+    for (QAction* button : m_ui->ToolBar1->actions()) {
+        connect(button, &QAction::triggered, this,
+                [this, button] { Guarded([this, button] { ToolButton1Click(button); }); });
+    }
+    connect(m_ui->ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PopupMenu1->popup(m_ui->ListView1->viewport()->mapToGlobal(at));
+    });
+    m_ui->ListView1->viewport()->installEventFilter(this);
+    m_ui->WebBrowser1->OnNewWindow2 = [this](bool& cancel) { WebBrowser1NewWindow2(m_ui->WebBrowser1, cancel); };
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // The list's double-click counts anywhere in it, on a row or not.
+    if (watched == m_ui->ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        Guarded([this] { ListView1DblClick(m_ui->ListView1); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Guarded([this] { FormResize(this); });
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown || event->spontaneous())
+        return;
+    m_shown = true;
+    Guarded([this] { FormShow(this); });
+    // Centred once, after the show-time tasks, never again.
+    if (const QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+// --- Start-up and window ---------------------------------------------------
+
+void TForm1::FormCreate(QObject*)
+{
+    ver = kVersion;
+    Web = TWebBrowser::CreateOwned(this);
+}
+
+void TForm1::FormResize(QObject*)
+{
+    // Fixed pixel offsets from the window's outer size, frame included.
+    const QRect outer = frameGeometry();
+    m_ui->WebBrowser1->setGeometry(156, 25, std::max(0, outer.width() - 175), std::max(0, outer.height() - 165));
+}
+
+void TForm1::FormShow(QObject*)
+{
+}
+
+void TForm1::N3Click(QObject*)
+{
+    close();
+}
+
+void TForm1::ToolButton21Click(QObject*)
+{
+    OpenInBrowser(kMakerHomePage);
+}
+
+// --- Address loading ---------------------------------------------------------
+
+void TForm1::Button1Click(QObject*)
+{
+    m_ui->ListView1->clear();
+    const QString address = m_ui->Edit1->text();
+    switch (CheckAddress(address)) {
+    case AddressVerdict::Empty:
+        MessageBoxes::ShowMessage(kEmptyAddressMessage);
+        return;
+    case AddressVerdict::BadForm:
+        MessageBoxes::ShowMessage(kAddressFormatMessage);
+        return;
+    case AddressVerdict::Accepted:
+        break;
+    }
+    QString page;
+    {
+        WaitCursor busy;
+        page = HttpRequestText(address, kMethodGet, QString(), kVideoPageCharset);
+    }
+    FillEpisodeList(ScanPage(address, page));
+    m_ui->ListView1->repaint();
+    if (m_ui->ListView1->topLevelItemCount() > 0) {
+        QTreeWidgetItem* first = m_ui->ListView1->topLevelItem(0);
+        m_ui->ListView1->setCurrentItem(first);
+        first->setSelected(true);
+        ListView1DblClick(this);
+    }
+}
+
+void TForm1::FillEpisodeList(const EpisodeRows& rows)
+{
+    QList<QTreeWidgetItem*> items;
+    items.reserve(rows.size());
+    for (const EpisodeRow& row : rows)
+        items.append(new QTreeWidgetItem(QStringList{row.title, row.code, row.itemId}));
+    QTreeWidget* list = m_ui->ListView1;
+    list->setUpdatesEnabled(false);
+    list->addTopLevelItems(items);
+    list->setUpdatesEnabled(true);
+}
+
+// --- Playback ------------------------------------------------------------------
+
+QTreeWidgetItem* TForm1::SelectedRow() const
+{
+    const QList<QTreeWidgetItem*> selected = m_ui->ListView1->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+void TForm1::ListView1DblClick(QObject*)
+{
+    const QTreeWidgetItem* row = SelectedRow();
+    if (!row)
+        return;
+    setWindowTitle(kPlainCaption);
+    const QString address = m_ui->Edit1->text();
+    switch (PlaySourceFor(address)) {
+    case PlaySource::FromAddress:
+        Play(CodeFromAddress(address), row->text(0));
+        break;
+    case PlaySource::FromRow:
+        Play(row->text(1), row->text(0));
+        break;
+    case PlaySource::Nothing:
+        break;
+    }
+    m_ui->ListView1->repaint();
+}
+
+void TForm1::Play(const QString& playCode, const QString& title)
+{
+    m_ui->WebBrowser1->Navigate(PlayerAddress(playCode));
+    setWindowTitle(kPlayingPrefix + title);
+}
+
+void TForm1::WebBrowser1NewWindow2(QObject*, bool& cancel)
+{
+    cancel = true;
+}
+
+void TForm1::N1Click(QObject*)
+{
+    if (SelectedRow())
+        MessageBoxes::ShowMessage(kNotAvailableMessage);
+}
+
+// --- Channel browsing ------------------------------------------------------------
+
+void TForm1::PageControl1Change(QObject*)
+{
+    const int index = m_ui->PageControl1->currentIndex();
+    if (index >= 1 && index <= 6)
+        SetWeb(m_ui->PageControl1->widget(index), kChannelTabAddresses.at(static_cast<size_t>(index)));
+}
+
+void TForm1::ToolButton1Click(QObject* sender)
+{
+    const int tag = sender->property("Tag").toInt();
+    const int row = tag - kFirstSubCategoryTag;
+    if (row >= 0 && row < static_cast<int>(kSubCategoryAddresses.size()))
+        SetWeb(m_ui->TabSheet8, kSubCategoryAddresses.at(static_cast<size_t>(row)));
+}
+
+void TForm1::ToolButton17Click(QObject*)
+{
+    if (Web)
+        Web->GoBack();
+}
+
+void TForm1::ToolButton18Click(QObject*)
+{
+    if (Web)
+        Web->GoForward();
+}
+
+void TForm1::SetWeb(QWidget* tab, const QString& url)
+{
+    if (!Web)
+        return;
+    if (Web->parentWidget() != tab)
+        RenewChannelBrowser(tab, url);
+    if (tab == m_ui->TabSheet8 && xiaolei != url)
+        RenewChannelBrowser(tab, url);
+}
+
+void TForm1::RenewChannelBrowser(QWidget* tab, const QString& url)
+{
+    // The old pane may be loading, or be the one whose signal is running:
+    // it is unhooked and hidden now and deleted once control is back in the
+    // event loop.
+    if (TWebBrowser* old = Web.data()) {
+        Web = nullptr;
+        old->OnNewWindow3 = nullptr;
+        old->stop();
+        old->hide();
+        old->deleteLater();
+    }
+    Web = TWebBrowser::CreateOwned(this);
+    Web->SetParent(tab);
+    if (m_ui->ToolBar2->parentWidget() != tab) {
+        m_ui->ToolBar2->setParent(tab);
+        EdgeLayout::Of(tab)->insertWidget(0, m_ui->ToolBar2, EdgeLayout::Edge::Top);
+        m_ui->ToolBar2->show();
+    }
+    Web->AlignClient();
+    Web->OnNewWindow3 = [this, pane = Web](bool& cancel, const QString& address) { NewWindow3(pane, cancel, address); };
+    xiaolei = url;
+    Web->Navigate(url);
+}
+
+void TForm1::NewWindow3(QObject*, bool& cancel, const QString& url)
+{
+    cancel = true;
+    if (IsVideoLink(url)) {
+        SelectTabQuietly(0);
+        m_ui->Edit1->setText(url);
+        Button1Click(this);
+    } else if (Web) {
+        Web->Navigate(url);
+    }
+}
+
+void TForm1::SelectTabQuietly(int index)
+{
+    const QSignalBlocker quiet(m_ui->PageControl1);
+    m_ui->PageControl1->setCurrentIndex(index);
+}
+
+} // namespace korvani

@@ -1,0 +1,73 @@
+#pragma once
+// The program's one window: its controls (from Unit1.ui), its three fields
+// and one handler per control event. Handlers may fail by throwing; the
+// connections in the constructor are the edge where failures are caught and
+// shown by the default exception handler.
+
+#include "app/browser.h"
+#include "episodes/EpisodeScan.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QMenu;
+class QTreeWidgetItem;
+namespace Ui {
+class TForm1;
+}
+
+namespace korvani {
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, named as in the window description.
+    Ui::TForm1& ui() const { return *m_ui; }
+    QMenu* PopupMenu1 = nullptr;
+
+    // Fields.
+    QString ver;                // the version this build compares with the published one
+    QPointer<TWebBrowser> Web;  // the channel browser
+    QString xiaolei;            // the address the channel browser was last loaded with
+
+    // Handlers. Each may throw; see the constructor.
+    void FormCreate(QObject* sender);
+    void FormResize(QObject* sender);
+    void FormShow(QObject* sender);
+    void Button1Click(QObject* sender);
+    void ListView1DblClick(QObject* sender);
+    void WebBrowser1NewWindow2(QObject* sender, bool& cancel);
+    void N1Click(QObject* sender);
+    void N3Click(QObject* sender);
+    void ToolButton21Click(QObject* sender);
+    void PageControl1Change(QObject* sender);
+    void ToolButton1Click(QObject* sender);
+    void ToolButton17Click(QObject* sender);
+    void ToolButton18Click(QObject* sender);
+
+    void SetWeb(QWidget* tab, const QString& url);
+    void NewWindow3(QObject* sender, bool& cancel, const QString& url);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void connectHandlers();
+    void FillEpisodeList(const EpisodeRows& rows);
+    QTreeWidgetItem* SelectedRow() const;
+    void Play(const QString& playCode, const QString& title);
+    void RenewChannelBrowser(QWidget* tab, const QString& url);
+    void SelectTabQuietly(int index);
+
+    std::unique_ptr<Ui::TForm1> m_ui;
+    bool m_shown = false;
+};
+
+} // namespace korvani

@@ -1,0 +1,16 @@
+#include "app/Unit1.h"
+#include "common/Constants.h"
+#include "platform/StyleManager.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(korvani::kApplicationTitle);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/korvani.svg")));
+    korvani::TrySetStyle(korvani::kStyleName);
+    korvani::TForm1 Form1;
+    Form1.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,39 @@
+#include "platform/ExceptionHandler.h"
+
+#include "platform/MessageBoxes.h"
+#include "web/WebError.h"
+
+namespace korvani {
+
+QString ExceptionMessage(const QString& text)
+{
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        return text + QLatin1Char('.');
+    return text;
+}
+
+QString ExceptionText(const std::exception& error)
+{
+    if (const auto* webError = dynamic_cast<const WebError*>(&error))
+        return webError->text();
+    return QString::fromUtf8(error.what());
+}
+
+void HandleException(const std::exception& error)
+{
+    // Showing the box must not throw out of a noexcept edge either.
+    try {
+        MessageBoxes::ShowError(ExceptionMessage(ExceptionText(error)));
+    } catch (...) {
+    }
+}
+
+void HandleUnknownException()
+{
+    try {
+        MessageBoxes::ShowError(ExceptionMessage(QStringLiteral("Unknown failure")));
+    } catch (...) {
+    }
+}
+
+} // namespace korvani

@@ -1,0 +1,85 @@
+#include "platform/MessageBoxes.h"
+
+#include "common/Constants.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace korvani {
+namespace {
+
+MessageBoxes::Hook& currentHook()
+{
+    static MessageBoxes::Hook hook;
+    return hook;
+}
+
+QWidget* defaultOwner()
+{
+    QWidget* owner = QApplication::activeWindow();
+    return owner ? owner : QApplication::activeModalWidget();
+}
+
+} // namespace
+
+MessageBoxes::HookGuard::HookGuard(Hook hook) : m_previous(std::move(currentHook()))
+{
+    currentHook() = std::move(hook);
+}
+
+MessageBoxes::HookGuard::~HookGuard()
+{
+    currentHook() = std::move(m_previous);
+}
+
+void MessageBoxes::ShowMessage(const QString& text)
+{
+    show(defaultOwner(), {BoxKind::Message, kApplicationTitle, text});
+}
+
+void MessageBoxes::ShowError(const QString& text)
+{
+    show(defaultOwner(), {BoxKind::Error, kApplicationTitle, text});
+}
+
+void MessageBoxes::ShowStyleError(const QString& text)
+{
+    show(nullptr, {BoxKind::StyleError, QString(), text});
+}
+
+bool MessageBoxes::AskOkCancel(QWidget* owner, const QString& text, const QString& title)
+{
+    return show(owner, {BoxKind::Question, title, text});
+}
+
+bool MessageBoxes::show(QWidget* owner, const BoxRequest& request)
+{
+    if (currentHook())
+        return currentHook()(request);
+
+    QMessageBox box(owner);
+    box.setWindowTitle(request.title);
+    box.setText(request.text);
+    box.setTextFormat(Qt::PlainText);
+    switch (request.kind) {
+    case BoxKind::Message:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case BoxKind::Error:
+        box.setIcon(QMessageBox::Critical);
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case BoxKind::StyleError:
+        box.setIcon(QMessageBox::Critical);
+        box.setStandardButtons(QMessageBox::Close);
+        break;
+    case BoxKind::Question:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
+    }
+    return box.exec() == QMessageBox::Ok || request.kind != BoxKind::Question;
+}
+
+} // namespace korvani

@@ -1,0 +1,54 @@
+#pragma once
+// Every message box of the program goes through here, so that a test can
+// take the boxes over instead of blocking on them.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace korvani {
+
+enum class BoxKind {
+    Message,   // simple box, one OK button
+    Error,     // error icon, one OK button: the default exception handler
+    Question,  // OK and Cancel, OK the default
+    StyleError // error icon, one Close button: shown before any window exists
+};
+
+struct BoxRequest {
+    BoxKind kind;
+    QString title;
+    QString text;
+};
+
+class MessageBoxes {
+public:
+    // Returns true when the box was answered with OK (Question), and true for
+    // the boxes that only inform.
+    using Hook = std::function<bool(const BoxRequest&)>;
+
+    static void ShowMessage(const QString& text);
+    static void ShowError(const QString& text);
+    static void ShowStyleError(const QString& text);
+    static bool AskOkCancel(QWidget* owner, const QString& text, const QString& title);
+
+    // Installs a hook that answers every box in place of the real one, for as
+    // long as the returned guard lives.
+    class HookGuard {
+    public:
+        explicit HookGuard(Hook hook);
+        ~HookGuard();
+        HookGuard(const HookGuard&) = delete;
+        HookGuard& operator=(const HookGuard&) = delete;
+
+    private:
+        Hook m_previous;
+    };
+
+private:
+    static bool show(QWidget* owner, const BoxRequest& request);
+};
+
+} // namespace korvani

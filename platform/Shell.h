@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace korvani {
+
+// "Open this address in the user's web browser". Only http and https
+// addresses are handed over, as one argument that no shell interprets;
+// anything else is not opened. Returns whether the address was handed over;
+// callers do not look at the result beyond that.
+bool OpenInBrowser(const QString& address);
+
+// Tests replace the desktop's opener for as long as the guard lives.
+class BrowserOpenerGuard {
+public:
+    using Opener = std::function<void(const QUrl&)>;
+    explicit BrowserOpenerGuard(Opener opener);
+    ~BrowserOpenerGuard();
+    BrowserOpenerGuard(const BrowserOpenerGuard&) = delete;
+    BrowserOpenerGuard& operator=(const BrowserOpenerGuard&) = delete;
+
+private:
+    Opener m_previous;
+};
+
+} // namespace korvani

@@ -1,0 +1,26 @@
+#include "platform/StyleManager.h"
+
+#include "common/Constants.h"
+#include "platform/MessageBoxes.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QStyleFactory>
+
+namespace korvani {
+
+bool TrySetStyle(const QString& name)
+{
+    QFile sheet(QStringLiteral(":/styles/%1.qss").arg(name));
+    if (!sheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        MessageBoxes::ShowStyleError(kStyleNotFoundMessage.arg(name));
+        return false;
+    }
+    // The sheet is written over Fusion, which looks the same on every desktop.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    return true;
+}
+
+} // namespace korvani

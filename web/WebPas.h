@@ -1,0 +1,25 @@
+#pragma once
+// The program's way to the web: fetch a page, decode its bytes, and cut a
+// value out of text. All three are synchronous and keep no state.
+
+#include <QByteArray>
+#include <QString>
+
+namespace korvani {
+
+// Sends one request, waits for the whole response and returns its body
+// decoded in `charset`. The status is not looked at: an error page is text
+// like any other. Raises WebError when the request cannot be made.
+QString HttpRequestText(const QString& address, const QString& method, const QString& body,
+                        const QString& charset);
+
+// The complete body decoded in the named charset.
+QString DecodeBytes(const QByteArray& bytes, const QString& charset);
+
+// The text after the first `start` up to the next `end`, where an `end` that
+// directly follows `start` does not count. Positions follow the rules the
+// program has always used, so a missing start marker still yields text from
+// the marker's length onwards. Never fails.
+QString TextBetween(const QString& text, const QString& start, const QString& end);
+
+} // namespace korvani
