@@ -86,11 +86,11 @@ inline const QString kContextMenuPageName = QStringLiteral("korvani.html");
 // --- Episode list and playback -----------------------------------------------
 
 // The three scans; the link scan's pattern has the main host in its middle.
-inline const QString kTitleScanPattern = QStringLiteral(R"re(iid:(.*?),.*?title:"(.*?)".*?icode:"(.*?)")re");
+inline const QString kTitleScanPattern = QStringLiteral("iid:(.*?),.*?title:\"(.*?)\".*?icode:\"(.*?)\"");
 inline const QString kLinkScanHead =
-    QStringLiteral(R"re(iid="(.*?)">.*?<div class="txt"><h6><a title="(.*?)" href="http://)re");
-inline const QString kLinkScanTail = QStringLiteral(R"re(/programs/view/(.*?)/?fr=rec1">)re");
-inline const QString kKwScanPattern = QStringLiteral(R"re(iid:(.*?),.*?kw:"(.*?)".*?icode:"(.*?)")re");
+    QStringLiteral("iid=\"(.*?)\">.*?<div class=\"txt\"><h6><a title=\"(.*?)\" href=\"http://");
+inline const QString kLinkScanTail = QStringLiteral("/programs/view/(.*?)/?fr=rec1\">");
+inline const QString kKwScanPattern = QStringLiteral("iid:(.*?),.*?kw:\"(.*?)\".*?icode:\"(.*?)\"");
 
 inline const QString kPlayerPageTemplate =
     QStringLiteral("http://") + kMainHost + QStringLiteral("/programs/view/popplayer.action?iid_code=替&playTimePos=0");

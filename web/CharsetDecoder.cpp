@@ -31,13 +31,6 @@ Converter openConverter(const QString& charset)
     Converter converter(name.isEmpty() ? nullptr : ucnv_open(name.constData(), &status));
     if (!converter || U_FAILURE(status))
         throw WebError(QStringLiteral("Unknown charset: %1").arg(charset));
-    // Every bad sequence becomes U+FFFD, whatever the converter's own
-    // substitution character would be.
-    static const UChar replacement[] = {0xFFFD};
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
-    ucnv_setSubstString(converter.get(), replacement, 1, &status);
-    if (U_FAILURE(status))
-        throw WebError(QStringLiteral("Unknown charset: %1").arg(charset));
     return converter;
 }
 

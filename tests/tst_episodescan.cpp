@@ -1,0 +1,201 @@
+// Address rules, the three scans and the player address: the pure logic of a load.
+
+#include "common/Constants.h"
+#include "episodes/AddressRules.h"
+#include "episodes/EpisodeScan.h"
+#include "episodes/PlayerPage.h"
+#include "support/Fixtures.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace korvani;
+using namespace korvani::test;
+
+Q_DECLARE_METATYPE(korvani::EpisodeRows)
+Q_DECLARE_METATYPE(korvani::AddressVerdict)
+
+namespace {
+
+EpisodeRows rowsOf(const QVector<FixtureEpisode>& episodes, bool kw)
+{
+    EpisodeRows rows;
+    for (const FixtureEpisode& e : episodes)
+        rows.append(EpisodeRow{kw ? e.kw : e.title, e.code, e.itemId});
+    return rows;
+}
+
+QString describe(const EpisodeRows& rows)
+{
+    QStringList lines;
+    for (const EpisodeRow& row : rows)
+        lines << QStringLiteral("[%1|%2|%3]").arg(row.title, row.code, row.itemId);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestEpisodeScan : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void addressVerdict_data();
+    void addressVerdict();
+    void videoLinks_data();
+    void videoLinks();
+    void scanPage_data();
+    void scanPage();
+    void jitAndInterpreterAgree_data();
+    void jitAndInterpreterAgree();
+    void hostilePageIsScannedQuickly();
+    void playerAddress();
+};
+
+void TestEpisodeScan::addressVerdict_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<AddressVerdict>("verdict");
+    QTest::newRow("empty") << "" << AddressVerdict::Empty;
+    QTest::newRow("series") << "http://www.videosite.example/albumplay/Fgp.html" << AddressVerdict::Accepted;
+    QTest::newRow("single page") << "http://www.videosite.example/programs/view/8CM/" << AddressVerdict::Accepted;
+    QTest::newRow("upper-case HTML") << "http://www.videosite.example/albumplay/Fgp.HTML" << AddressVerdict::BadForm;
+    QTest::newRow("mixed-case Html") << "http://www.videosite.example/albumplay/Fgp.Html" << AddressVerdict::BadForm;
+    QTest::newRow("query after the last slash") << "http://www.videosite.example/programs/view/8CM/?fr=rec1"
+                                                << AddressVerdict::BadForm;
+    QTest::newRow("trailing blank") << "http://www.videosite.example/albumplay/Fgp.html " << AddressVerdict::BadForm;
+    QTest::newRow("a blank") << " " << AddressVerdict::BadForm;
+}
+
+void TestEpisodeScan::addressVerdict()
+{
+    QFETCH(QString, address);
+    QFETCH(AddressVerdict, verdict);
+    QCOMPARE(CheckAddress(address), verdict);
+}
+
+void TestEpisodeScan::videoLinks_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("isVideo");
+    QTest::newRow("album") << "http://www.videosite.example/albumplay/x.html" << true;
+    QTest::newRow("single page") << "http://www.videosite.example/programs/view/x/" << true;
+    QTest::newRow("playlist") << "http://www.videosite.example/listplay/x.html" << true;
+    QTest::newRow("marker only in the query") << "http://tv.videosite.example/go?to=listplay" << true;
+    QTest::newRow("marker in the host") << "http://albumplay.videosite.example/" << true;
+    QTest::newRow("other case") << "http://www.videosite.example/Programs/view/x/" << false;
+    QTest::newRow("no marker") << "http://tv.videosite.example/news.html" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestEpisodeScan::videoLinks()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, isVideo);
+    QCOMPARE(IsVideoLink(address), isVideo);
+}
+
+void TestEpisodeScan::scanPage_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<EpisodeRows>("rows");
+
+    const auto episodes = SampleEpisodes();
+    QTest::newRow("series: title rows, then kw rows")
+        << "http://www.videosite.example/albumplay/Fgp.html" << AlbumPage(episodes)
+        << rowsOf(episodes, false) + rowsOf(episodes, true);
+    QTest::newRow("playlist: title rows, then kw rows")
+        << "http://www.videosite.example/listplay/pxN.html" << AlbumPage(episodes)
+        << rowsOf(episodes, false) + rowsOf(episodes, true);
+    QTest::newRow("other html page: title scan only")
+        << "http://www.videosite.example/show/x.html" << AlbumPage(episodes) << rowsOf(episodes, false);
+
+    EpisodeRows links;
+    for (const FixtureEpisode& e : episodes)
+        links.append(EpisodeRow{e.title, e.code + QStringLiteral("/?"), e.itemId});
+    QTest::newRow("single page: link scan, codes end in /?")
+        << "http://www.videosite.example/programs/view/8CM7kuR4cG8/" << SinglePage(episodes) << links;
+    QTest::newRow("single page address naming albumplay: link rows, then kw scan")
+        << "http://www.videosite.example/programs/view/albumplay/" << SinglePage(episodes) << links;
+
+    QTest::newRow("line breaks inside an item")
+        << "http://www.videosite.example/albumplay/x.html"
+        << QStringLiteral("iid:7,\r\n title:\"上集\n下集\",\u2028 kw:\"k\", icode:\"c\r\n1\"")
+        << EpisodeRows{{QStringLiteral("上集\n下集"), QStringLiteral("c\r\n1"), QStringLiteral("7")},
+                       {QStringLiteral("k"), QStringLiteral("c\r\n1"), QStringLiteral("7")}};
+    QTest::newRow("page without matches")
+        << "http://www.videosite.example/albumplay/x.html" << QStringLiteral("<html>404 未找到</html>") << EpisodeRows{};
+    QTest::newRow("host dots are wildcards in the link scan")
+        << "http://www.videosite.example/programs/view/x/"
+        << QStringLiteral("<li iid=\"5\"><div class=\"txt\"><h6><a title=\"T\" href=\"http://wwwXvideositeYexample/programs/view/Q/?fr=rec1\">")
+        << EpisodeRows{{QStringLiteral("T"), QStringLiteral("Q/?"), QStringLiteral("5")}};
+}
+
+void TestEpisodeScan::scanPage()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, page);
+    QFETCH(EpisodeRows, rows);
+    const EpisodeRows found = ScanPage(address, page);
+    QVERIFY2(found == rows, qPrintable(QStringLiteral("found:\n%1\nexpected:\n%2").arg(describe(found), describe(rows))));
+}
+
+void TestEpisodeScan::jitAndInterpreterAgree_data()
+{
+    QTest::addColumn<int>("scan");
+    QTest::addColumn<QString>("page");
+    const auto episodes = SampleEpisodes();
+    const QString pages[] = {AlbumPage(episodes), SinglePage(episodes), AlbumPage(episodes) + SinglePage(episodes),
+                             QStringLiteral("iid:1,iid:2,title:\"a\"title:\"b\",icode:\"\"kw:\"\"icode:\"x\"")};
+    int n = 0;
+    for (const QString& page : pages) {
+        for (Scan scan : {Scan::Title, Scan::Link, Scan::Kw})
+            QTest::addRow("page %d scan %d", n, static_cast<int>(scan)) << static_cast<int>(scan) << page;
+        ++n;
+    }
+}
+
+void TestEpisodeScan::jitAndInterpreterAgree()
+{
+    QFETCH(int, scan);
+    QFETCH(QString, page);
+    const QByteArray utf8 = page.toUtf8();
+    QCOMPARE(RunScan(static_cast<Scan>(scan), utf8, PatternMatcher::Engine::Jit),
+             RunScan(static_cast<Scan>(scan), utf8, PatternMatcher::Engine::Interpreter));
+}
+
+void TestEpisodeScan::hostilePageIsScannedQuickly()
+{
+    // 300 starts, then a tail of commas, titles and quotes but no "icode:".
+    // Each start can only fail, after trying every combination in the tail:
+    // just under the interpreter's match limit each time, about 22 s for the
+    // page in all (3 KB).
+    QString page;
+    for (int i = 0; i < 300; ++i)
+        page += QStringLiteral("iid:%1 ").arg(i);
+    for (int i = 0; i < 40; ++i)
+        page += QStringLiteral(", title:\"a\" \"b\" ");
+    const QByteArray utf8 = page.toUtf8();
+
+    QElapsedTimer timer;
+    timer.start();
+    const EpisodeRows rows = RunScan(Scan::Title, utf8);
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY(rows.isEmpty());
+    QVERIFY2(elapsed < 500, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+}
+
+void TestEpisodeScan::playerAddress()
+{
+    QCOMPARE(PlayerAddress(QStringLiteral("AbC/?")),
+             QStringLiteral("http://www.videosite.example/programs/view/popplayer.action?iid_code=AbC/?&playTimePos=0"));
+    QCOMPARE(CodeFromAddress(QStringLiteral("http://www.videosite.example/programs/view/8CM7kuR4cG8/")),
+             QStringLiteral("8CM7kuR4cG8"));
+    QCOMPARE(PlaySourceFor(QStringLiteral("http://www.videosite.example/programs/view/8CM/")), PlaySource::FromAddress);
+    QCOMPARE(PlaySourceFor(QStringLiteral("http://www.videosite.example/albumplay/x.html")), PlaySource::FromRow);
+    QCOMPARE(PlaySourceFor(QStringLiteral("http://www.videosite.example/albumplay/x.HTML")), PlaySource::Nothing);
+    QCOMPARE(PlaySourceFor(QString()), PlaySource::Nothing);
+}
+
+QTEST_GUILESS_MAIN(TestEpisodeScan)
+#include "tst_episodescan.moc"

@@ -1,0 +1,241 @@
+// Fetching, decoding and cutting text: the program's whole way to the web.
+
+#include "support/Fixtures.h"
+#include "support/TestHttpServer.h"
+#include "web/HttpTransport.h"
+#include "web/WebError.h"
+#include "web/WebPas.h"
+
+#include <QTest>
+
+using namespace korvani;
+using namespace korvani::test;
+
+class TestWebPas : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void textBetween_data();
+    void textBetween();
+    void decodeBytes_data();
+    void decodeBytes();
+    void decodeBytesRejectsUnknownCharset();
+    void fetchDecodesGbkPage();
+    void fetchDecodesUtf8Page_data();
+    void fetchDecodesUtf8Page();
+    void getCarriesFormContentType();
+    void errorStatusReturnsItsBody();
+    void redirectIsFollowed();
+    void unreachableServerRaisesCurlText();
+    void nonHttpSchemesAreRefused_data();
+    void nonHttpSchemesAreRefused();
+    void bodyLargerThanLimitRaises();
+
+private:
+    std::unique_ptr<TestHttpServer> m_server;
+};
+
+void TestWebPas::initTestCase()
+{
+    m_server = std::make_unique<TestHttpServer>();
+    m_server->becomeProxyForEverything();
+}
+
+void TestWebPas::textBetween_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("value between markers") << "ver###1.1###" << "ver###" << "###" << "1.1";
+    QTest::newRow("code from a single-page address") << "a/view/XYZ/" << "/view/" << "/" << "XYZ";
+    QTest::newRow("only the first start marker counts") << "[a][b]" << "[" << "]" << "a";
+    QTest::newRow("end marker right after start is skipped") << "[]x]" << "[" << "]" << "]x";
+    QTest::newRow("empty value alone gives nothing") << "[]" << "[" << "]" << "";
+    QTest::newRow("no end marker") << "[abc" << "[" << "]" << "";
+    QTest::newRow("start marker at the very end") << "xyz[" << "[" << "]" << "";
+    QTest::newRow("missing start: from the marker's length") << "abcdef]g" << "<<" << "]" << "bcdef";
+    QTest::newRow("missing one-character start") << "ab]c" << "[" << "]" << "ab";
+    QTest::newRow("missing start, end only at first position") << "]bc" << "[" << "]" << "";
+    QTest::newRow("empty text") << "" << "[" << "]" << "";
+    QTest::newRow("Chinese markers and value")
+        << QStringLiteral("前Korvani无广告播放器###1.2###Korvani无广告更新地址###http://x.example/###")
+        << QStringLiteral("Korvani无广告更新地址###") << "###" << "http://x.example/";
+    QTest::newRow("update page without markers")
+        << QStringLiteral("<html>an error page with ### somewhere ###</html>")
+        << QStringLiteral("Korvani无广告播放器###") << "###" << QStringLiteral("page with ");
+}
+
+void TestWebPas::textBetween()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QString, expected);
+    QCOMPARE(TextBetween(text, start, end), expected);
+}
+
+void TestWebPas::decodeBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("GB2312 name decodes code page 936")
+        << QByteArray("\xD6\xD0\xCE\xC4 \x86\xB4 \xE9\x46 \x95\x4E \x80") << "GB2312"
+        << QStringLiteral("中文 喆 镕 昇 €");
+    QTest::newRow("charset name in any case") << QByteArray("\xD6\xD0") << "gb2312" << QStringLiteral("中");
+    QTest::newRow("invalid GB2312 trail byte") << QByteArray("a\x81\x7F" "b") << "GB2312" << QStringLiteral("a\uFFFD\u007Fb");
+    QTest::newRow("GB2312 cut off at the end") << QByteArray("ab\xD6") << "GB2312" << QStringLiteral("ab\uFFFD");
+    QTest::newRow("UTF-8") << QByteArray("\xE4\xB8\xAD") << "UTF-8" << QStringLiteral("中");
+    QTest::newRow("UTF-8 byte-order mark dropped") << QByteArray("\xEF\xBB\xBF" "1.1") << "UTF-8" << QStringLiteral("1.1");
+    QTest::newRow("UTF-8 cut off at the end") << QByteArray("1.1\xE4\xB8") << "UTF-8" << QStringLiteral("1.1\uFFFD");
+    QTest::newRow("invalid UTF-8") << QByteArray("a\xC0\xAF" "b") << "UTF-8" << QStringLiteral("a\uFFFD\uFFFDb");
+    QTest::newRow("empty body") << QByteArray() << "GB2312" << QString();
+    QTest::newRow("another charset ICU knows") << QByteArray("caf\xE9") << "ISO-8859-1" << QStringLiteral("café");
+}
+
+void TestWebPas::decodeBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, charset);
+    QFETCH(QString, expected);
+    QCOMPARE(DecodeBytes(bytes, charset), expected);
+}
+
+void TestWebPas::decodeBytesRejectsUnknownCharset()
+{
+    try {
+        DecodeBytes(QByteArray("x"), QStringLiteral("no-such-charset"));
+        QFAIL("an unknown charset was accepted");
+    } catch (const WebError& error) {
+        QCOMPARE(error.text(), QStringLiteral("Unknown charset: no-such-charset"));
+    }
+}
+
+void TestWebPas::fetchDecodesGbkPage()
+{
+    const QString text = QStringLiteral("<p>第1集 喆的旅程, 镕与昇 €</p>");
+    CannedResponse page;
+    page.contentType = "text/html; charset=gb2312";
+    page.body = Gbk(text);
+    m_server->setPage(QStringLiteral("http://www.videosite.example/albumplay/x.html"), page);
+    QCOMPARE(HttpRequestText(QStringLiteral("http://www.videosite.example/albumplay/x.html"), QStringLiteral("GET"),
+                             QString(), QStringLiteral("GB2312")),
+             text);
+}
+
+void TestWebPas::fetchDecodesUtf8Page_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("plain") << QByteArray("Korvani无广告播放器###1.1###");
+    QTest::newRow("with byte-order mark") << QByteArray("\xEF\xBB\xBFKorvani无广告播放器###1.1###");
+}
+
+void TestWebPas::fetchDecodesUtf8Page()
+{
+    QFETCH(QByteArray, body);
+    CannedResponse page;
+    page.body = body;
+    m_server->setPage(QStringLiteral("http://weblog.example/v.html"), page);
+    QCOMPARE(HttpRequestText(QStringLiteral("http://weblog.example/v.html"), QStringLiteral("GET"), QString(),
+                             QStringLiteral("UTF-8")),
+             QStringLiteral("Korvani无广告播放器###1.1###"));
+}
+
+void TestWebPas::getCarriesFormContentType()
+{
+    m_server->clearRequests();
+    m_server->setPage(QStringLiteral("http://www.videosite.example/h.html"), CannedResponse{});
+    HttpRequestText(QStringLiteral("http://www.videosite.example/h.html"), QStringLiteral("GET"), QString(),
+                    QStringLiteral("GB2312"));
+    const auto requests = m_server->requestsFor(QStringLiteral("http://www.videosite.example/h.html"));
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().method, QByteArray("GET"));
+    QCOMPARE(requests.first().header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+}
+
+void TestWebPas::errorStatusReturnsItsBody()
+{
+    CannedResponse error;
+    error.status = 500;
+    error.body = "<h1>server trouble</h1>";
+    m_server->setPage(QStringLiteral("http://www.videosite.example/broken.html"), error);
+    QCOMPARE(HttpRequestText(QStringLiteral("http://www.videosite.example/broken.html"), QStringLiteral("GET"),
+                             QString(), QStringLiteral("GB2312")),
+             QStringLiteral("<h1>server trouble</h1>"));
+}
+
+void TestWebPas::redirectIsFollowed()
+{
+    CannedResponse moved;
+    moved.status = 302;
+    moved.headers = {{"Location", "http://www.videosite.example/new.html"}};
+    CannedResponse target;
+    target.body = "arrived";
+    m_server->setPage(QStringLiteral("http://www.videosite.example/old.html"), moved);
+    m_server->setPage(QStringLiteral("http://www.videosite.example/new.html"), target);
+    QCOMPARE(HttpRequestText(QStringLiteral("http://www.videosite.example/old.html"), QStringLiteral("GET"), QString(),
+                             QStringLiteral("GB2312")),
+             QStringLiteral("arrived"));
+}
+
+void TestWebPas::unreachableServerRaisesCurlText()
+{
+    // Port 1 on loopback, asked for directly rather than through the proxy.
+    qputenv("no_proxy", "127.0.0.1");
+    const auto restoreProxy = qScopeGuard([] { qunsetenv("no_proxy"); });
+    try {
+        HttpRequestText(QStringLiteral("http://127.0.0.1:1/x.html"), QStringLiteral("GET"), QString(),
+                        QStringLiteral("GB2312"));
+        QFAIL("no failure for an unreachable server");
+    } catch (const WebError& error) {
+        QVERIFY2(error.text().startsWith(QStringLiteral("Failed to connect to 127.0.0.1 port 1")), qPrintable(error.text()));
+    }
+}
+
+void TestWebPas::nonHttpSchemesAreRefused_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("file") << "file:///etc/passwd" << "file";
+    QTest::newRow("ftp") << "ftp://www.videosite.example/x.html" << "ftp";
+    QTest::newRow("dict") << "dict://www.videosite.example/x" << "dict";
+    QTest::newRow("redirect to a file") << "http://www.videosite.example/to-file.html" << "file";
+}
+
+void TestWebPas::nonHttpSchemesAreRefused()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, scheme);
+    CannedResponse toFile;
+    toFile.status = 302;
+    toFile.headers = {{"Location", "file:///etc/passwd"}};
+    m_server->setPage(QStringLiteral("http://www.videosite.example/to-file.html"), toFile);
+    try {
+        const QString text = HttpRequestText(address, QStringLiteral("GET"), QString(), QStringLiteral("UTF-8"));
+        QFAIL(qPrintable(QStringLiteral("fetched: ") + text.left(40)));
+    } catch (const WebError& error) {
+        QVERIFY2(error.text().contains(QLatin1Char('"') + scheme + QLatin1Char('"')), qPrintable(error.text()));
+    }
+}
+
+void TestWebPas::bodyLargerThanLimitRaises()
+{
+    CannedResponse big;
+    big.body = QByteArray(4096, 'x');
+    m_server->setPage(QStringLiteral("http://www.videosite.example/big.html"), big);
+    TransportLimits limits;
+    limits.maxBodyBytes = 1000;
+    try {
+        FetchBody(QStringLiteral("http://www.videosite.example/big.html"), QStringLiteral("GET"), QString(), limits);
+        QFAIL("a body over the limit was accepted");
+    } catch (const WebError& error) {
+        QCOMPARE(error.text(), QStringLiteral("The response from http://www.videosite.example/big.html is larger than 1000 bytes"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestWebPas)
+#include "tst_webpas.moc"
