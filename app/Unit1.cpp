@@ -13,6 +13,7 @@
 #include "web/WebPas.h"
 
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
@@ -27,6 +28,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TFo
     EdgeLayout::ApplyAlignments(this);
 
     QTreeWidget* list = m_ui->ListView1;
+    list->header()->setStretchLastSection(false);
     list->setColumnWidth(0, 130);
     list->setColumnHidden(1, true);
     list->setColumnHidden(2, true);

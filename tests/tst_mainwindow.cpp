@@ -1,0 +1,447 @@
+// The window as a user meets it: its controls, the resize rule, loading an
+// address into the episode list and playing an episode.
+
+#include "app/Unit1.h"
+#include "common/Constants.h"
+#include "platform/Shell.h"
+#include "support/Fixtures.h"
+#include "support/WindowHarness.h"
+#include "ui_Unit1.h"
+
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QToolBar>
+#include <QWebEngineHistory>
+#include <QWebEngineSettings>
+
+#include <algorithm>
+
+using namespace korvani;
+using namespace korvani::test;
+
+namespace {
+
+const QString kAlbum = QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.html");
+const QString kPlaylist = QStringLiteral("http://www.videosite.example/listplay/pxNEvm7DBls.html");
+const QString kSingle = QStringLiteral("http://www.videosite.example/programs/view/8CM7kuR4cG8/");
+
+QString player(const QString& code)
+{
+    return QStringLiteral("http://www.videosite.example/programs/view/popplayer.action?iid_code=") + code +
+           QStringLiteral("&playTimePos=0");
+}
+
+// Requests for any player page: favicons and the like do not count.
+int playerRequests()
+{
+    const auto requests = SharedServer().requests();
+    return static_cast<int>(std::count_if(requests.begin(), requests.end(), [](const RecordedRequest& r) {
+        return r.url.contains(QStringLiteral("popplayer.action"));
+    }));
+}
+
+CannedResponse gbkPage(const QString& text)
+{
+    CannedResponse page;
+    page.contentType = "text/html; charset=gb2312";
+    page.body = Gbk(text);
+    return page;
+}
+
+CannedResponse htmlPage(const QByteArray& body)
+{
+    CannedResponse page;
+    page.body = body;
+    return page;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void controlsAndCaptions();
+    void resizeRulePlacesPlayerPane_data();
+    void resizeRulePlacesPlayerPane();
+    void enterInAddressBoxLoadsNothing();
+    void emptyAddressIsAnsweredAfterEmptyingList();
+    void illFormedAddressGetsFormatMessage_data();
+    void illFormedAddressGetsFormatMessage();
+    void loadFillsListAndPlaysFirstRow_data();
+    void loadFillsListAndPlaysFirstRow();
+    void hostilePageKeepsWindowResponsive();
+    void pageWithoutMatchesChangesNothingElse();
+    void failedFetchShowsErrorAndEmptyList();
+    void doubleClickPlaysSelectedRow();
+    void addressBoxDecidesAtEachPlayback();
+    void doubleClickWithoutSelectionChangesNothing();
+    void downloadMenuItem();
+    void playerPaneOpensNoWindows();
+    void exitMenuItemClosesWindow();
+
+private:
+    Ui::TForm1& ui() { return m_form->ui(); }
+    void load(const QString& address);
+    QString selectedTitle();
+
+    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<BoxRecorder> m_boxes;
+};
+
+void TestMainWindow::init()
+{
+    SharedServer().clearPages();
+    SharedServer().clearRequests();
+    SharedServer().setPage(kAlbum, gbkPage(AlbumPage(SampleEpisodes())));
+    SharedServer().setPage(kPlaylist, gbkPage(AlbumPage(SampleEpisodes())));
+    SharedServer().setPage(kSingle, gbkPage(SinglePage(SampleEpisodes())));
+    SharedServer().setHandler([](const RecordedRequest&) { return htmlPage("<html><body>page</body></html>"); });
+    m_boxes = std::make_unique<BoxRecorder>();
+    m_form = std::make_unique<TForm1>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_boxes->boxes.clear();
+    SharedServer().clearRequests();
+}
+
+void TestMainWindow::cleanup()
+{
+    m_form.reset();
+    m_boxes.reset();
+}
+
+void TestMainWindow::load(const QString& address)
+{
+    ui().Edit1->setText(address);
+    QTest::mouseClick(ui().Button1, Qt::LeftButton);
+}
+
+QString TestMainWindow::selectedTitle()
+{
+    const auto selected = ui().ListView1->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text(0);
+}
+
+void TestMainWindow::controlsAndCaptions()
+{
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
+    QCOMPARE(m_form->ver, QStringLiteral("1.1"));
+    QVERIFY(m_form->Web);
+    QCOMPARE(m_form->Web->parentWidget(), nullptr);
+    QVERIFY(m_form->xiaolei.isEmpty());
+
+    const QStringList tabs = {QStringLiteral("视频播放器"), QStringLiteral("原创"), QStringLiteral("电视剧"),
+                              QStringLiteral("电影"), QStringLiteral("综艺"), QStringLiteral("动漫"),
+                              QStringLiteral("全部"), QStringLiteral("其他小类"), QStringLiteral("预置选项"),
+                              QStringLiteral("预置选项"), QStringLiteral("预置选项"), QStringLiteral("预置选项")};
+    QCOMPARE(ui().PageControl1->count(), tabs.size());
+    for (int i = 0; i < tabs.size(); ++i)
+        QCOMPARE(ui().PageControl1->tabText(i), tabs.at(i));
+    QCOMPARE(ui().PageControl1->currentIndex(), 0);
+
+    QCOMPARE(ui().ListView1->headerItem()->text(0), QStringLiteral("分集播放地址"));
+    QCOMPARE(ui().ListView1->columnCount(), 3);
+    QCOMPARE(ui().ListView1->columnWidth(0), 130);
+    QVERIFY(ui().ListView1->isColumnHidden(1) && ui().ListView1->isColumnHidden(2));
+    QCOMPARE(ui().Label1->text(), QStringLiteral("自定义播放地址:"));
+    QCOMPARE(ui().Label1->geometry(), QRect(155, 4, 88, 13));
+    QCOMPARE(ui().Edit1->geometry(), QRect(244, 1, 375, 21));
+    QVERIFY(ui().Edit1->text().isEmpty());
+    QCOMPARE(ui().Button1->text(), QStringLiteral("开始播放"));
+    QCOMPARE(ui().Button1->geometry(), QRect(622, 1, 58, 21));
+
+    const QStringList subCategories = {QStringLiteral("热点"), QStringLiteral("财富"), QStringLiteral("汽车"),
+                                       QStringLiteral("科技"), QStringLiteral("体育"), QStringLiteral("娱乐"),
+                                       QStringLiteral("音乐"), QStringLiteral("游戏"), QStringLiteral("搞笑"),
+                                       QStringLiteral("风尚"), QStringLiteral("美容"), QStringLiteral("女性"),
+                                       QStringLiteral("乐活"), QStringLiteral("健康"), QStringLiteral("教育"),
+                                       QStringLiteral("城市")};
+    const auto buttons = ui().ToolBar1->actions();
+    QCOMPARE(buttons.size(), subCategories.size());
+    for (int i = 0; i < buttons.size(); ++i) {
+        QCOMPARE(buttons.at(i)->text(), subCategories.at(i));
+        QCOMPARE(buttons.at(i)->property("Tag").toInt(), 100 + i);
+    }
+    QCOMPARE(ui().ToolBar1->parentWidget(), ui().TabSheet8);
+    QCOMPARE(ui().ToolBar2->parentWidget(), ui().TabSheet2);
+    QStringList bar2;
+    for (QAction* action : ui().ToolBar2->actions())
+        bar2 << action->text();
+    QCOMPARE(bar2, (QStringList{QStringLiteral("返回上一个页面"), QStringLiteral("返回下一个网页"),
+                                QStringLiteral("Trelvane原创作品 http://www.trelvane.example/")}));
+
+    QStringList menu;
+    for (QAction* action : m_form->PopupMenu1->actions())
+        menu << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(menu, (QStringList{QStringLiteral("迅雷下载"), QStringLiteral("-"), QStringLiteral("退出程式")}));
+
+    QCOMPARE(ui().Panel1->height(), 77);
+    QCOMPARE(ui().Panel1->width(), m_form->width());
+    QCOMPARE(ui().WebBrowser2->geometry(), ui().Panel1->contentsRect());
+    QCOMPARE(m_form->size(), QSize(798, 503));
+}
+
+void TestMainWindow::resizeRulePlacesPlayerPane_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("start size") << QSize(798, 503);
+    QTest::newRow("larger") << QSize(1200, 800);
+    QTest::newRow("smaller") << QSize(500, 300);
+    QTest::newRow("too small for the pane") << QSize(150, 120);
+}
+
+void TestMainWindow::resizeRulePlacesPlayerPane()
+{
+    QFETCH(QSize, size);
+    m_form->resize(size);
+    QTRY_COMPARE(m_form->size(), size);
+    const QRect outer = m_form->frameGeometry();
+    QCOMPARE(ui().WebBrowser1->geometry(),
+             QRect(156, 25, std::max(0, outer.width() - 175), std::max(0, outer.height() - 165)));
+    QCOMPARE(ui().ListView1->geometry(), QRect(0, 0, 153, ui().TabSheet1->height()));
+    QCOMPARE(ui().Label1->geometry(), QRect(155, 4, 88, 13));
+    QCOMPARE(ui().Edit1->geometry(), QRect(244, 1, 375, 21));
+    QCOMPARE(ui().Button1->geometry(), QRect(622, 1, 58, 21));
+    QCOMPARE(ui().Panel1->geometry(), QRect(0, size.height() - 77, size.width(), 77));
+}
+
+void TestMainWindow::enterInAddressBoxLoadsNothing()
+{
+    ui().Edit1->setText(kAlbum);
+    ui().Edit1->setFocus();
+    QTest::keyClick(ui().Edit1, Qt::Key_Return);
+    QTest::keyClick(ui().Edit1, Qt::Key_Enter);
+    QTest::qWait(100);
+    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QVERIFY(SharedServer().requestsFor(kAlbum).isEmpty());
+}
+
+void TestMainWindow::emptyAddressIsAnsweredAfterEmptyingList()
+{
+    load(kAlbum);
+    QVERIFY(ui().ListView1->topLevelItemCount() > 0);
+    SharedServer().clearRequests();
+    const QString caption = m_form->windowTitle();
+
+    load(QString());
+    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Message);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("请输入播放器地址"));
+    QVERIFY(SharedServer().requests().isEmpty());
+    QCOMPARE(m_form->windowTitle(), caption);
+}
+
+void TestMainWindow::illFormedAddressGetsFormatMessage_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("upper-case HTML") << "http://www.videosite.example/albumplay/FgpMiUUsazU.HTML";
+    QTest::newRow("query after the last slash") << "http://www.videosite.example/programs/view/8CM7kuR4cG8/?fr=rec1";
+    QTest::newRow("trailing blank") << "http://www.videosite.example/albumplay/FgpMiUUsazU.html ";
+}
+
+void TestMainWindow::illFormedAddressGetsFormatMessage()
+{
+    QFETCH(QString, address);
+    load(kAlbum);
+    SharedServer().clearRequests();
+    load(address);
+    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text,
+             QStringLiteral("请输入正确格式播放地址 例:\r\n"
+                            "剧集地址:http://www.videosite.example/albumplay/FgpMiUUsazU.html\r\n"
+                            "单页地址:http://www.videosite.example/programs/view/8CM7kuR4cG8/\r\n"
+                            "Korvani单地址:http://www.videosite.example/listplay/pxNEvm7DBls.html"));
+    QVERIFY(SharedServer().requests().isEmpty());
+}
+
+void TestMainWindow::loadFillsListAndPlaysFirstRow_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QString>("playedCode");
+
+    const QStringList titles = {QStringLiteral("第1集 喆的旅程"), QStringLiteral("第2集 镕与昇"), QStringLiteral("第3集 大结局")};
+    const QStringList kws = {QStringLiteral("旅程一"), QStringLiteral("旅程二"), QStringLiteral("旅程三")};
+    const QStringList codes = {QStringLiteral("AbC123xyz"), QStringLiteral("DeF456uvw"), QStringLiteral("GhI789rst")};
+    QTest::newRow("album: title rows, then kw rows") << kAlbum << titles + kws << codes + codes << codes.first();
+    QTest::newRow("playlist") << kPlaylist << titles + kws << codes + codes << codes.first();
+    QStringList linkCodes;
+    for (const QString& code : codes)
+        linkCodes << code + QStringLiteral("/?");
+    QTest::newRow("single page: code from the address") << kSingle << titles << linkCodes << QStringLiteral("8CM7kuR4cG8");
+}
+
+void TestMainWindow::loadFillsListAndPlaysFirstRow()
+{
+    QFETCH(QString, address);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, codes);
+    QFETCH(QString, playedCode);
+
+    load(address);
+    QStringList gotTitles, gotCodes;
+    for (int i = 0; i < ui().ListView1->topLevelItemCount(); ++i) {
+        gotTitles << ui().ListView1->topLevelItem(i)->text(0);
+        gotCodes << ui().ListView1->topLevelItem(i)->text(1);
+    }
+    QCOMPARE(gotTitles, titles);
+    QCOMPARE(gotCodes, codes);
+    QCOMPARE(ui().ListView1->topLevelItem(0)->text(2), QStringLiteral("1001"));
+    QCOMPARE(selectedTitle(), titles.first());
+    QCOMPARE(ui().ListView1->currentItem(), ui().ListView1->topLevelItem(0));
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: ") + titles.first());
+    QTRY_VERIFY(!SharedServer().requestsFor(player(playedCode)).isEmpty());
+    QVERIFY(m_boxes->boxes.isEmpty());
+    const auto fetched = SharedServer().requestsFor(address);
+    QCOMPARE(fetched.size(), 1);
+    QCOMPARE(fetched.first().header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+}
+
+void TestMainWindow::hostilePageKeepsWindowResponsive()
+{
+    QString page;
+    for (int i = 0; i < 300; ++i)
+        page += QStringLiteral("iid:%1 ").arg(i);
+    for (int i = 0; i < 40; ++i)
+        page += QStringLiteral(", title:\"a\" \"b\" ");
+    const QString address = QStringLiteral("http://www.videosite.example/albumplay/hostile.html");
+    SharedServer().setPage(address, gbkPage(page));
+    QElapsedTimer timer;
+    timer.start();
+    load(address);
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+}
+
+void TestMainWindow::pageWithoutMatchesChangesNothingElse()
+{
+    const QString address = QStringLiteral("http://www.videosite.example/albumplay/gone.html");
+    CannedResponse missing = gbkPage(QStringLiteral("<html>404 未找到</html>"));
+    missing.status = 404;
+    SharedServer().setPage(address, missing);
+    load(address);
+    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
+}
+
+void TestMainWindow::failedFetchShowsErrorAndEmptyList()
+{
+    load(kAlbum);
+    const QString address = QStringLiteral("http://www.videosite.example/albumplay/hangup.html");
+    CannedResponse hangUp;
+    hangUp.raw = [](int) {}; // the connection is closed without an answer
+    SharedServer().setPage(address, hangUp);
+    load(address);
+    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Error);
+    QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("Korvani"));
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("Empty reply from server."));
+    // The window goes on working.
+    load(kAlbum);
+    QCOMPARE(ui().ListView1->topLevelItemCount(), 6);
+}
+
+void TestMainWindow::doubleClickPlaysSelectedRow()
+{
+    load(kAlbum);
+    QTreeWidgetItem* row = ui().ListView1->topLevelItem(4);
+    const QRect place = ui().ListView1->visualItemRect(row);
+    QTest::mouseClick(ui().ListView1->viewport(), Qt::LeftButton, {}, place.center());
+    QTest::mouseDClick(ui().ListView1->viewport(), Qt::LeftButton, {}, place.center());
+    QCOMPARE(selectedTitle(), QStringLiteral("旅程二"));
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: 旅程二"));
+    QTRY_VERIFY(!SharedServer().requestsFor(player(QStringLiteral("DeF456uvw"))).isEmpty());
+}
+
+void TestMainWindow::addressBoxDecidesAtEachPlayback()
+{
+    load(kSingle);
+    ui().ListView1->topLevelItem(2)->setSelected(true);
+    ui().ListView1->topLevelItem(0)->setSelected(false);
+
+    // A single-page address: its own code, whichever row is selected.
+    m_form->ListView1DblClick(nullptr);
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: 第3集 大结局"));
+
+    // Edited to a series address: the row's own code.
+    SharedServer().clearRequests();
+    ui().Edit1->setText(kAlbum);
+    m_form->ListView1DblClick(nullptr);
+    QTRY_VERIFY(!SharedServer().requestsFor(player(QStringLiteral("GhI789rst/?"))).isEmpty());
+
+    // Emptied: the plain caption and nothing loaded.
+    SharedServer().clearRequests();
+    ui().Edit1->clear();
+    m_form->ListView1DblClick(nullptr);
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
+    QTest::qWait(200);
+    QCOMPARE(playerRequests(), 0);
+}
+
+void TestMainWindow::doubleClickWithoutSelectionChangesNothing()
+{
+    load(kAlbum);
+    QTRY_VERIFY(playerRequests() > 0);
+    ui().ListView1->clearSelection();
+    SharedServer().clearRequests();
+    const QString caption = m_form->windowTitle();
+    QTest::mouseDClick(ui().ListView1->viewport(), Qt::LeftButton, {},
+                       QPoint(10, ui().ListView1->viewport()->height() - 5));
+    QCOMPARE(m_form->windowTitle(), caption);
+    QCOMPARE(ui().ListView1->selectedItems().size(), 0);
+    QTest::qWait(200);
+    QCOMPARE(playerRequests(), 0);
+}
+
+void TestMainWindow::downloadMenuItem()
+{
+    ui().N1->trigger();
+    QVERIFY(m_boxes->boxes.isEmpty());
+    load(kAlbum);
+    ui().N1->trigger();
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("功能头疼中"));
+    QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Message);
+}
+
+void TestMainWindow::playerPaneOpensNoWindows()
+{
+    QList<QUrl> opened;
+    BrowserOpenerGuard opener([&](const QUrl& url) { opened.append(url); });
+    const QString popupPage = QStringLiteral("http://www.videosite.example/popup-test.html");
+    SharedServer().setPage(popupPage, htmlPage("<html><body><a id='x' target='_blank' "
+                                               "href='http://www.videosite.example/ad.html'>x</a><script>"
+                                               "window.open('http://www.videosite.example/popup.html');"
+                                               "document.getElementById('x').click();</script></body></html>"));
+    ui().WebBrowser1->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    QSignalSpy loaded(ui().WebBrowser1, &QWebEngineView::loadFinished);
+    ui().WebBrowser1->Navigate(popupPage);
+    QTRY_VERIFY(!loaded.isEmpty());
+    QTest::qWait(300);
+    QVERIFY(opened.isEmpty());
+    QVERIFY(SharedServer().requestsFor(QStringLiteral("http://www.videosite.example/popup.html")).isEmpty());
+    QVERIFY(SharedServer().requestsFor(QStringLiteral("http://www.videosite.example/ad.html")).isEmpty());
+    const auto windows = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(windows.begin(), windows.end(), [](const QWidget* w) { return w->isVisible(); }), 1);
+}
+
+void TestMainWindow::exitMenuItemClosesWindow()
+{
+    ui().N3->trigger();
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+KORVANI_WINDOW_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
