@@ -8,6 +8,7 @@
 #include "platform/EdgeLayout.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Resources.h"
 #include "platform/Shell.h"
 #include "platform/WaitCursor.h"
 #include "web/WebPas.h"
@@ -24,6 +25,7 @@ namespace korvani {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TForm1>())
 {
+    LoadResources();
     m_ui->setupUi(this);
     EdgeLayout::ApplyAlignments(this);
 

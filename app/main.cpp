@@ -8,8 +8,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(korvani::kApplicationTitle);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/korvani.svg")));
     korvani::TrySetStyle(korvani::kStyleName);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/korvani.svg")));
     korvani::TForm1 Form1;
     Form1.show();
     return QApplication::exec();

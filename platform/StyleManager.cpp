@@ -2,6 +2,7 @@
 
 #include "common/Constants.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Resources.h"
 
 #include <QApplication>
 #include <QFile>
@@ -11,6 +12,7 @@ namespace korvani {
 
 bool TrySetStyle(const QString& name)
 {
+    LoadResources();
     QFile sheet(QStringLiteral(":/styles/%1.qss").arg(name));
     if (!sheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
         MessageBoxes::ShowStyleError(kStyleNotFoundMessage.arg(name));

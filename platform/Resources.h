@@ -1,0 +1,9 @@
+#pragma once
+
+namespace korvani {
+
+// Registers the program's compiled-in resources (style, icon). The library is
+// static, so nothing registers them unless something asks; safe to repeat.
+void LoadResources();
+
+} // namespace korvani

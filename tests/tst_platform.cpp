@@ -1,0 +1,181 @@
+// The small layers under the window: the default exception handler and its
+// box, the style manager, the browser hand-over and the docking layout.
+
+#include "platform/EdgeLayout.h"
+#include "platform/ExceptionHandler.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Shell.h"
+#include "platform/StyleManager.h"
+#include "support/WindowHarness.h"
+#include "web/WebError.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace korvani;
+using namespace korvani::test;
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void exceptionMessage_data();
+    void exceptionMessage();
+    void guardedShowsFailureAndReturns();
+    void realErrorBox();
+    void styleIsApplied();
+    void missingStyleIsReported();
+    void browserHandOver_data();
+    void browserHandOver();
+    void edgeLayoutDocksControls();
+};
+
+void TestPlatform::exceptionMessage_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter last") << "Could not resolve host: www.videosite.example"
+                                 << "Could not resolve host: www.videosite.example.";
+    QTest::newRow("full stop last") << "Done." << "Done.";
+    QTest::newRow("exclamation sorts before the stop") << "Oops!" << "Oops!";
+    QTest::newRow("closing parenthesis sorts before") << "failed (42)" << "failed (42)";
+    QTest::newRow("slash sorts after") << "http://x/" << "http://x/.";
+    QTest::newRow("Chinese last") << QStringLiteral("失败") << QStringLiteral("失败.");
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestPlatform::exceptionMessage()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(ExceptionMessage(text), shown);
+}
+
+void TestPlatform::guardedShowsFailureAndReturns()
+{
+    BoxRecorder boxes;
+    bool after = false;
+    Guarded([] { throw WebError(QStringLiteral("Empty reply from server")); });
+    Guarded([] { throw 42; });
+    Guarded([&] { after = true; });
+    QVERIFY(after);
+    QCOMPARE(boxes.boxes.size(), 2);
+    QCOMPARE(boxes.boxes.at(0).kind, BoxKind::Error);
+    QCOMPARE(boxes.boxes.at(0).title, QStringLiteral("Korvani"));
+    QCOMPARE(boxes.boxes.at(0).text, QStringLiteral("Empty reply from server."));
+    QCOMPARE(boxes.boxes.at(1).text, QStringLiteral("Unknown failure."));
+}
+
+void TestPlatform::realErrorBox()
+{
+    // The one test of a real box: it is found and closed while it runs.
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QList<QAbstractButton*> buttons;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->buttons();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    closer.start(50);
+    HandleException(WebError(QStringLiteral("Could not resolve host: weblog.example")));
+    closer.stop();
+    QCOMPARE(title, QStringLiteral("Korvani"));
+    QCOMPARE(text, QStringLiteral("Could not resolve host: weblog.example."));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(buttons.size(), 1);
+}
+
+void TestPlatform::styleIsApplied()
+{
+    BoxRecorder boxes;
+    QVERIFY(TrySetStyle(QStringLiteral("Auric")));
+    QVERIFY(qApp->styleSheet().contains(QStringLiteral("QTabBar::tab")));
+    QVERIFY(boxes.boxes.isEmpty());
+    qApp->setStyleSheet(QString());
+}
+
+void TestPlatform::missingStyleIsReported()
+{
+    BoxRecorder boxes;
+    const QString before = qApp->styleSheet();
+    QVERIFY(!TrySetStyle(QStringLiteral("Nowhere")));
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes.first().kind, BoxKind::StyleError);
+    QCOMPARE(boxes.boxes.first().text, QStringLiteral("Style 'Nowhere' not found"));
+    QCOMPARE(qApp->styleSheet(), before);
+}
+
+void TestPlatform::browserHandOver_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("handedOver");
+    QTest::newRow("http") << "http://www.trelvane.example/" << true;
+    QTest::newRow("https") << "https://www.trelvane.example/download.html" << true;
+    QTest::newRow("upper-case scheme") << "HTTP://www.trelvane.example/" << true;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("script") << "javascript:alert(1)" << false;
+    QTest::newRow("command-like text") << "--help" << false;
+    QTest::newRow("other scheme") << "smb://host/share" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestPlatform::browserHandOver()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, handedOver);
+    QList<QUrl> opened;
+    BrowserOpenerGuard opener([&](const QUrl& url) { opened.append(url); });
+    QCOMPARE(OpenInBrowser(address), handedOver);
+    QCOMPARE(opened.size(), handedOver ? 1 : 0);
+    if (handedOver)
+        QCOMPARE(opened.first(), QUrl(address));
+}
+
+void TestPlatform::edgeLayoutDocksControls()
+{
+    QWidget container;
+    container.resize(400, 300);
+    auto* first = new QWidget(&container);
+    first->setFixedHeight(21);
+    first->setProperty("align", QStringLiteral("top"));
+    auto* bottom = new QWidget(&container);
+    bottom->setFixedHeight(77);
+    bottom->setProperty("align", QStringLiteral("bottom"));
+    auto* free = new QWidget(&container);
+    free->setGeometry(10, 10, 5, 5);
+    EdgeLayout::ApplyAlignments(&container);
+    container.show();
+    QTRY_COMPARE(first->geometry(), QRect(0, 0, 400, 21));
+    QCOMPARE(bottom->geometry(), QRect(0, 223, 400, 77));
+    QCOMPARE(free->geometry(), QRect(10, 10, 5, 5));
+
+    // A bar inserted in front takes the top edge; the client fills the rest.
+    auto* arriving = new QWidget(&container);
+    arriving->setFixedHeight(25);
+    EdgeLayout::Of(&container)->insertWidget(0, arriving, EdgeLayout::Edge::Top);
+    auto* client = new QWidget(&container);
+    EdgeLayout::Of(&container)->addWidget(client, EdgeLayout::Edge::Client);
+    arriving->show();
+    client->show();
+    QTRY_COMPARE(arriving->geometry(), QRect(0, 0, 400, 25));
+    QCOMPARE(first->geometry(), QRect(0, 25, 400, 21));
+    QCOMPARE(client->geometry(), QRect(0, 46, 400, 177));
+
+    // When it leaves, the other bar moves back up.
+    arriving->setParent(nullptr);
+    delete arriving;
+    QTRY_COMPARE(first->geometry(), QRect(0, 0, 400, 21));
+    QCOMPARE(client->geometry(), QRect(0, 21, 400, 202));
+}
+
+QTEST_MAIN(TestPlatform)
+#include "tst_platform.moc"
