@@ -1,0 +1,410 @@
+// Channel browsing: which tab holds the channel browser, when it is renewed,
+// its history, its layout, and the new-window requests of its pages.
+
+#include "app/Unit1.h"
+#include "common/Constants.h"
+#include "support/Fixtures.h"
+#include "support/WindowHarness.h"
+#include "ui_Unit1.h"
+
+#include <QSignalSpy>
+#include <QToolBar>
+#include <QWebEngineHistory>
+
+using namespace korvani;
+using namespace korvani::test;
+
+namespace {
+
+const QString kTv = QStringLiteral("http://tv.videosite.example/");
+const QString kMovie = QStringLiteral("http://movie.videosite.example/");
+const QString kTop = QStringLiteral("http://www.videosite.example/top/");
+const QString kHot = QStringLiteral("http://hot.videosite.example/");
+const QString kFinance = QStringLiteral("http://finance.videosite.example/");
+const QString kAlbum = QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.html");
+
+bool isChannelHome(const QString& url)
+{
+    return std::find(kChannelTabAddresses.begin(), kChannelTabAddresses.end(), url) != kChannelTabAddresses.end() ||
+           std::find(kSubCategoryAddresses.begin(), kSubCategoryAddresses.end(), url) != kSubCategoryAddresses.end();
+}
+
+QStringList channelLoads()
+{
+    QStringList loads;
+    for (const RecordedRequest& request : SharedServer().requests()) {
+        if (isChannelHome(request.url))
+            loads << request.url;
+    }
+    return loads;
+}
+
+QStringList ev(std::initializer_list<const char*> events)
+{
+    QStringList list;
+    for (const char* event : events)
+        list << QString::fromLatin1(event);
+    return list;
+}
+
+CannedResponse page(const QByteArray& body)
+{
+    CannedResponse response;
+    response.body = "<html><head><meta charset='utf-8'></head><body>" + body + "</body></html>";
+    return response;
+}
+
+} // namespace
+
+class TestChannels : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void transitions_data();
+    void transitions();
+    void historySurvivesLeavingAndComingBack();
+    void renewalStartsHistoryAfresh();
+    void backAndForwardWithoutPagesDoNothing();
+    void layoutOnChannelTab();
+    void layoutOnSubCategoryTab();
+    void videoLinkInNewWindowPlaysOnFirstTab_data();
+    void videoLinkInNewWindowPlaysOnFirstTab();
+    void otherAddressLoadsInChannelBrowser_data();
+    void otherAddressLoadsInChannelBrowser();
+    void videoLinkOfWrongFormGetsFormatMessage();
+    void failedLoadFromNewWindowKeepsWindowCancelled();
+    void renewingWhileLoadingIsSafe();
+
+private:
+    Ui::TForm1& ui() { return m_form->ui(); }
+    void apply(const QString& event);
+    void waitForLoad(const QString& url);
+    void runInChannelPage(const QString& script);
+
+    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<BoxRecorder> m_boxes;
+};
+
+void TestChannels::init()
+{
+    SharedServer().clearPages();
+    SharedServer().clearRequests();
+    SharedServer().setPage(kAlbum, [] {
+        CannedResponse album;
+        album.body = Gbk(AlbumPage(SampleEpisodes()));
+        return album;
+    }());
+    SharedServer().setHandler([](const RecordedRequest& request) {
+        return page("<h1>" + request.url.toUtf8() + "</h1><a id='next' href='next.html'>next</a>");
+    });
+    m_boxes = std::make_unique<BoxRecorder>();
+    m_form = std::make_unique<TForm1>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    SharedServer().clearRequests();
+    m_boxes->boxes.clear();
+}
+
+void TestChannels::cleanup()
+{
+    m_form.reset();
+    m_boxes.reset();
+}
+
+// "tab:N" selects tab N as a user does; "sub:TAG" presses that sub-category button.
+void TestChannels::apply(const QString& event)
+{
+    const QStringList parts = event.split(QLatin1Char(':'));
+    const int value = parts.at(1).toInt();
+    if (parts.at(0) == QLatin1String("tab")) {
+        ui().PageControl1->setCurrentIndex(value);
+    } else {
+        for (QAction* button : ui().ToolBar1->actions()) {
+            if (button->property("Tag").toInt() == value)
+                button->trigger();
+        }
+    }
+}
+
+void TestChannels::waitForLoad(const QString& url)
+{
+    QTRY_COMPARE(m_form->Web->url().toString(), url);
+    QSignalSpy finished(m_form->Web.data(), &QWebEngineView::loadFinished);
+    if (m_form->Web->page()->isLoading())
+        QVERIFY(finished.wait(5000));
+}
+
+void TestChannels::runInChannelPage(const QString& script)
+{
+    m_form->Web->page()->runJavaScript(script);
+}
+
+void TestChannels::transitions_data()
+{
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<int>("tab");         // index of the tab holding the browser after the last event
+    QTest::addColumn<int>("renewals");    // renewals made by the last event
+    QTest::addColumn<QString>("xiaolei");
+    QTest::addColumn<QStringList>("loads"); // channel pages requested, in order
+
+    QTest::newRow("unplaced, channel tab selected") << ev({"tab:2"}) << 2 << 1 << kTv << QStringList{kTv};
+    QTest::newRow("another channel tab") << ev({"tab:2", "tab:3"}) << 3 << 1 << kMovie << QStringList{kTv, kMovie};
+    QTest::newRow("all: the main host's top list") << ev({"tab:6"}) << 6 << 1 << kTop << QStringList{kTop};
+    QTest::newRow("back to the same tab from the first") << ev({"tab:2", "tab:0", "tab:2"}) << 2 << 0 << kTv
+                                                         << QStringList{kTv};
+    QTest::newRow("back to the same tab from a preset tab") << ev({"tab:2", "tab:9", "tab:2"}) << 2 << 0 << kTv
+                                                            << QStringList{kTv};
+    QTest::newRow("first tab selected") << ev({"tab:2", "tab:0"}) << 2 << 0 << kTv << QStringList{kTv};
+    QTest::newRow("sub-category tab selected") << ev({"tab:2", "tab:7"}) << 2 << 0 << kTv << QStringList{kTv};
+    QTest::newRow("sub-category tab before any button") << ev({"tab:7"}) << -1 << 0 << QString() << QStringList{};
+    QTest::newRow("preset tab selected") << ev({"tab:11"}) << -1 << 0 << QString() << QStringList{};
+    QTest::newRow("sub-category while unplaced") << ev({"sub:100"}) << 7 << 1 << kHot << QStringList{kHot};
+    QTest::newRow("sub-category from a channel tab") << ev({"tab:2", "sub:100"}) << 7 << 1 << kHot
+                                                     << QStringList{kTv, kHot};
+    QTest::newRow("another sub-category") << ev({"sub:100", "sub:101"}) << 7 << 1 << kFinance
+                                          << QStringList{kHot, kFinance};
+    QTest::newRow("the same sub-category again") << ev({"sub:100", "sub:100"}) << 7 << 0 << kHot
+                                                 << QStringList{kHot};
+    QTest::newRow("channel tab after a sub-category") << ev({"sub:100", "tab:2"}) << 2 << 1 << kTv
+                                                      << QStringList{kHot, kTv};
+    QTest::newRow("sub-category again after leaving") << ev({"sub:100", "tab:2", "tab:7", "sub:100"}) << 7 << 1
+                                                      << kHot << QStringList{kHot, kTv, kHot};
+}
+
+void TestChannels::transitions()
+{
+    QFETCH(QStringList, events);
+    QFETCH(int, tab);
+    QFETCH(int, renewals);
+    QFETCH(QString, xiaolei);
+    QFETCH(QStringList, loads);
+
+    for (qsizetype i = 0; i + 1 < events.size(); ++i) {
+        const TWebBrowser* pane = m_form->Web.data();
+        apply(events.at(i));
+        if (m_form->Web.data() != pane) // a renewal: let its load reach the server first
+            waitForLoad(m_form->xiaolei);
+    }
+    const TWebBrowser* before = m_form->Web.data();
+    apply(events.last());
+    QVERIFY(m_form->Web);
+    QCOMPARE(m_form->Web.data() != before ? 1 : 0, renewals);
+
+    QWidget* expectedTab = tab < 0 ? nullptr : ui().PageControl1->widget(tab);
+    QCOMPARE(m_form->Web->parentWidget(), expectedTab);
+    QCOMPARE(ui().ToolBar2->parentWidget(), tab < 0 ? ui().TabSheet2 : expectedTab);
+    QCOMPARE(m_form->xiaolei, xiaolei);
+    if (!loads.isEmpty())
+        QTRY_COMPARE(channelLoads(), loads);
+    QTest::qWait(100);
+    QCOMPARE(channelLoads(), loads);
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestChannels::historySurvivesLeavingAndComingBack()
+{
+    apply(QStringLiteral("tab:2"));
+    waitForLoad(kTv);
+    m_form->Web->Navigate(kTv + QStringLiteral("next.html"));
+    waitForLoad(kTv + QStringLiteral("next.html"));
+    const TWebBrowser* pane = m_form->Web.data();
+    SharedServer().clearRequests();
+
+    apply(QStringLiteral("tab:0"));
+    apply(QStringLiteral("tab:2"));
+    QCOMPARE(m_form->Web.data(), pane);
+    QCOMPARE(m_form->Web->url().toString(), kTv + QStringLiteral("next.html"));
+    QTest::qWait(100);
+    QVERIFY(SharedServer().requests().isEmpty()); // not reloaded
+
+    ui().ToolButton17->trigger();
+    waitForLoad(kTv);
+    ui().ToolButton18->trigger();
+    waitForLoad(kTv + QStringLiteral("next.html"));
+}
+
+void TestChannels::renewalStartsHistoryAfresh()
+{
+    apply(QStringLiteral("tab:2"));
+    waitForLoad(kTv);
+    m_form->Web->Navigate(kTv + QStringLiteral("next.html"));
+    waitForLoad(kTv + QStringLiteral("next.html"));
+    apply(QStringLiteral("tab:3"));
+    apply(QStringLiteral("tab:2"));
+    waitForLoad(kTv);
+    QVERIFY(!m_form->Web->history()->canGoBack());
+}
+
+void TestChannels::backAndForwardWithoutPagesDoNothing()
+{
+    apply(QStringLiteral("tab:2"));
+    waitForLoad(kTv);
+    ui().ToolButton17->trigger();
+    ui().ToolButton18->trigger();
+    QTest::qWait(100);
+    QCOMPARE(m_form->Web->url().toString(), kTv);
+
+    // With no channel browser at all (its creation failed), nothing happens.
+    delete m_form->Web.data();
+    ui().ToolButton17->trigger();
+    ui().ToolButton18->trigger();
+    apply(QStringLiteral("tab:3"));
+    QVERIFY(!m_form->Web);
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestChannels::layoutOnChannelTab()
+{
+    apply(QStringLiteral("tab:2"));
+    const int width = ui().TabSheet3->width();
+    const int height = ui().TabSheet3->height();
+    QTRY_COMPARE(ui().ToolBar2->geometry(), QRect(0, 0, width, 25));
+    QCOMPARE(m_form->Web->geometry(), QRect(0, 25, width, height - 25));
+
+    m_form->resize(1000, 700);
+    QTRY_COMPARE(ui().TabSheet3->width(), 1000 - (798 - width));
+    QTRY_COMPARE(m_form->Web->geometry(), QRect(0, 25, ui().TabSheet3->width(), ui().TabSheet3->height() - 25));
+    QCOMPARE(ui().ToolBar2->geometry(), QRect(0, 0, ui().TabSheet3->width(), 25));
+}
+
+void TestChannels::layoutOnSubCategoryTab()
+{
+    apply(QStringLiteral("tab:7"));
+    const int width = ui().TabSheet8->width();
+    const int height = ui().TabSheet8->height();
+    QTRY_COMPARE(ui().ToolBar1->geometry(), QRect(0, 0, width, 21));
+    QVERIFY(!ui().ToolBar2->isVisibleTo(ui().TabSheet8) || ui().ToolBar2->parentWidget() != ui().TabSheet8);
+
+    apply(QStringLiteral("sub:100"));
+    QTRY_COMPARE(ui().ToolBar2->geometry(), QRect(0, 0, width, 25));
+    QCOMPARE(ui().ToolBar1->geometry(), QRect(0, 25, width, 21));
+    QCOMPARE(m_form->Web->geometry(), QRect(0, 46, width, height - 46));
+
+    apply(QStringLiteral("tab:2"));
+    apply(QStringLiteral("tab:7"));
+    QTRY_COMPARE(ui().ToolBar1->geometry(), QRect(0, 0, width, 21));
+    const auto panes = ui().TabSheet8->findChildren<TWebBrowser*>();
+    QVERIFY(std::none_of(panes.begin(), panes.end(), [](const TWebBrowser* p) { return p->isVisible(); }));
+}
+
+void TestChannels::videoLinkInNewWindowPlaysOnFirstTab_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::newRow("window.open") << QStringLiteral("window.open('%1');");
+    QTest::newRow("target _blank link")
+        << QStringLiteral("var a = document.createElement('a'); a.href = '%1'; a.target = '_blank';"
+                          "document.body.appendChild(a); a.click();");
+}
+
+void TestChannels::videoLinkInNewWindowPlaysOnFirstTab()
+{
+    QFETCH(QString, script);
+    apply(QStringLiteral("sub:100"));
+    waitForLoad(kHot);
+    const TWebBrowser* pane = m_form->Web.data();
+    QSignalSpy tabChanges(ui().PageControl1, &QTabWidget::currentChanged);
+
+    runInChannelPage(script.arg(kAlbum));
+    QTRY_COMPARE(ui().ListView1->topLevelItemCount(), 6);
+    QCOMPARE(ui().PageControl1->currentIndex(), 0);
+    QCOMPARE(tabChanges.count(), 0);
+    QCOMPARE(ui().Edit1->text(), kAlbum);
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: 第1集 喆的旅程"));
+    QTRY_VERIFY(!SharedServer()
+                     .requestsFor(QStringLiteral("http://www.videosite.example/programs/view/popplayer.action?"
+                                                 "iid_code=AbC123xyz&playTimePos=0"))
+                     .isEmpty());
+
+    // The channel browser keeps its tab and its page.
+    QCOMPARE(m_form->Web.data(), pane);
+    QCOMPARE(m_form->Web->url().toString(), kHot);
+    QCOMPARE(m_form->xiaolei, kHot);
+    apply(QStringLiteral("tab:7"));
+    QCOMPARE(m_form->Web.data(), pane);
+    QVERIFY(m_boxes->boxes.isEmpty());
+    const auto windows = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(windows.begin(), windows.end(), [](const QWidget* w) { return w->isVisible(); }), 1);
+}
+
+void TestChannels::otherAddressLoadsInChannelBrowser_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("marker in another case") << QStringLiteral("http://hot.videosite.example/Programs/view/x/");
+    QTest::newRow("no marker") << QStringLiteral("http://hot.videosite.example/news/1.html");
+}
+
+void TestChannels::otherAddressLoadsInChannelBrowser()
+{
+    QFETCH(QString, address);
+    apply(QStringLiteral("sub:100"));
+    waitForLoad(kHot);
+    ui().PageControl1->setCurrentIndex(7);
+    const TWebBrowser* pane = m_form->Web.data();
+
+    runInChannelPage(QStringLiteral("window.open('%1');").arg(address));
+    waitForLoad(address);
+    QCOMPARE(m_form->Web.data(), pane);
+    QCOMPARE(ui().PageControl1->currentIndex(), 7);
+    QCOMPARE(m_form->xiaolei, kHot);
+    QVERIFY(ui().Edit1->text().isEmpty());
+    ui().ToolButton17->trigger();
+    waitForLoad(kHot);
+}
+
+void TestChannels::videoLinkOfWrongFormGetsFormatMessage()
+{
+    apply(QStringLiteral("tab:2"));
+    waitForLoad(kTv);
+    const QString address = QStringLiteral("http://www.videosite.example/programs/view/8CM7kuR4cG8/?fr=rec1");
+    runInChannelPage(QStringLiteral("window.open('%1');").arg(address));
+    QTRY_COMPARE(m_boxes->boxes.size(), 1);
+    QVERIFY(m_boxes->boxes.first().text.startsWith(QStringLiteral("请输入正确格式播放地址 例:\r\n")));
+    QCOMPARE(ui().PageControl1->currentIndex(), 0);
+    QCOMPARE(ui().Edit1->text(), address);
+    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(m_form->Web->url().toString(), kTv);
+}
+
+void TestChannels::failedLoadFromNewWindowKeepsWindowCancelled()
+{
+    apply(QStringLiteral("tab:2"));
+    waitForLoad(kTv);
+    const QString address = QStringLiteral("http://www.videosite.example/albumplay/hangup.html");
+    CannedResponse hangUp;
+    hangUp.raw = [](int) {};
+    SharedServer().setPage(address, hangUp);
+    runInChannelPage(QStringLiteral("window.open('%1');").arg(address));
+    QTRY_COMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Error);
+    QCOMPARE(ui().PageControl1->currentIndex(), 0);
+    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(m_form->Web->url().toString(), kTv);
+    const auto windows = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(windows.begin(), windows.end(), [](const QWidget* w) { return w->isVisible(); }), 1);
+}
+
+void TestChannels::renewingWhileLoadingIsSafe()
+{
+    CannedResponse slow;
+    slow.raw = [](int socket) {
+        TestHttpServer::writeAll(socket, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n<html>");
+        QThread::msleep(1500);
+    };
+    SharedServer().setPage(kTv, slow);
+    for (int round = 0; round < 3; ++round) {
+        apply(QStringLiteral("tab:2"));
+        apply(QStringLiteral("tab:3"));
+        apply(QStringLiteral("sub:100"));
+        apply(QStringLiteral("sub:101"));
+    }
+    QTest::qWait(200);
+    QCOMPARE(m_form->Web->parentWidget(), ui().TabSheet8);
+    QCOMPARE(m_form->xiaolei, kFinance);
+    QCOMPARE(ui().TabSheet8->findChildren<TWebBrowser*>().size(), 1);
+}
+
+KORVANI_WINDOW_TEST_MAIN(TestChannels)
+#include "tst_channels.moc"
