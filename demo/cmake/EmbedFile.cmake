@@ -1,6 +1,6 @@
 # cmake -DINPUT=file -DOUTPUT=file.cpp -DSYMBOL=name -DNAMESPACE=ns -P EmbedFile.cmake
-# Writes a C++ source defining `const unsigned char SYMBOL[]` and
-# `const std::size_t SYMBOL_Size`-style size constant `SYMBOL` + "Size".
+# Writes a C++ source defining the bytes of INPUT as `SYMBOLData` and their
+# count as `SYMBOLSize` in namespace NAMESPACE.
 file(READ "${INPUT}" hex HEX)
 string(LENGTH "${hex}" hex_length)
 math(EXPR size "${hex_length} / 2")
