@@ -5,9 +5,11 @@
 #include "common/Constants.h"
 #include "episodes/AddressRules.h"
 #include "episodes/PlayerPage.h"
+#include "platform/CommandLine.h"
 #include "platform/EdgeLayout.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Registry.h"
 #include "platform/Resources.h"
 #include "platform/Shell.h"
 #include "platform/WaitCursor.h"
@@ -127,6 +129,40 @@ void TForm1::FormResize(QObject*)
 
 void TForm1::FormShow(QObject*)
 {
+    CheckForUpdate();
+    m_ui->WebBrowser1->Navigate(kStartPage);
+    m_ui->WebBrowser2->Navigate(kAdvertPage);
+    const QStringList arguments = ProgramArguments();
+    if (arguments.size() == 1) {
+        m_ui->Edit1->setText(arguments.first());
+        Button1Click(this);
+    }
+    m_ui->WebBrowser1->SetSilent(true);
+    RegisterContextMenuEntry();
+}
+
+void TForm1::CheckForUpdate()
+{
+    QString page;
+    {
+        WaitCursor busy;
+        page = HttpRequestText(kUpdateInfoPage, kMethodGet, QString(), kUpdatePageCharset);
+    }
+    if (TextBetween(page, kVersionMarker, kEndMarker) == ver)
+        return;
+    if (!MessageBoxes::AskOkCancel(this, kUpdatePromptText, kUpdatePromptTitle))
+        return;
+    OpenInBrowser(TextBetween(page, kUpdateAddressMarker, kEndMarker));
+    // Only asks to close: the remaining show-time steps still run, and the
+    // program ends once control is back in the event loop.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TForm1::RegisterContextMenuEntry()
+{
+    TRegistry registry;
+    if (registry.OpenKey(kContextMenuKey, true))
+        registry.WriteString(QString(), ProgramFolder() + kContextMenuPageName);
 }
 
 void TForm1::N3Click(QObject*)

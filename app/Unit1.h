@@ -60,6 +60,8 @@ protected:
 
 private:
     void connectHandlers();
+    void CheckForUpdate();
+    void RegisterContextMenuEntry();
     void FillEpisodeList(const EpisodeRows& rows);
     QTreeWidgetItem* SelectedRow() const;
     void Play(const QString& playCode, const QString& title);

@@ -1,6 +1,6 @@
 #include "episodes/PatternMatcher.h"
 
-#include "web/WebError.h"
+#include "common/SystemError.h"
 
 #include <pcre2.h>
 
@@ -39,7 +39,7 @@ PatternMatcher::PatternMatcher(const QString& pattern, Engine preferred) : m_han
 {
     std::unique_ptr<pcre2_compile_context, CompileContextDeleter> compileContext(pcre2_compile_context_create(nullptr));
     if (!compileContext)
-        throw WebError(QStringLiteral("Out of memory"));
+        throw SystemError(QStringLiteral("Out of memory"));
     pcre2_set_newline(compileContext.get(), PCRE2_NEWLINE_ANY);
 
     const QByteArray utf8 = pattern.toUtf8();
@@ -50,12 +50,12 @@ PatternMatcher::PatternMatcher(const QString& pattern, Engine preferred) : m_han
     if (!m_handles->code) {
         PCRE2_UCHAR message[256];
         pcre2_get_error_message(errorCode, message, sizeof message);
-        throw WebError(QString::fromUtf8(reinterpret_cast<const char*>(message)));
+        throw SystemError(QString::fromUtf8(reinterpret_cast<const char*>(message)));
     }
     m_handles->matchData.reset(pcre2_match_data_create_from_pattern(m_handles->code.get(), nullptr));
     m_handles->matchContext.reset(pcre2_match_context_create(nullptr));
     if (!m_handles->matchData || !m_handles->matchContext)
-        throw WebError(QStringLiteral("Out of memory"));
+        throw SystemError(QStringLiteral("Out of memory"));
 
     if (preferred == Engine::Jit && pcre2_jit_compile(m_handles->code.get(), PCRE2_JIT_COMPLETE) == 0) {
         m_handles->jitStack.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));

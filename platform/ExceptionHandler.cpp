@@ -1,7 +1,7 @@
 #include "platform/ExceptionHandler.h"
 
 #include "platform/MessageBoxes.h"
-#include "web/WebError.h"
+#include "common/SystemError.h"
 
 namespace korvani {
 
@@ -14,7 +14,7 @@ QString ExceptionMessage(const QString& text)
 
 QString ExceptionText(const std::exception& error)
 {
-    if (const auto* webError = dynamic_cast<const WebError*>(&error))
+    if (const auto* webError = dynamic_cast<const SystemError*>(&error))
         return webError->text();
     return QString::fromUtf8(error.what());
 }

@@ -8,12 +8,6 @@
 namespace korvani {
 namespace {
 
-MessageBoxes::Hook& currentHook()
-{
-    static MessageBoxes::Hook hook;
-    return hook;
-}
-
 QWidget* defaultOwner()
 {
     QWidget* owner = QApplication::activeWindow();
@@ -22,14 +16,10 @@ QWidget* defaultOwner()
 
 } // namespace
 
-MessageBoxes::HookGuard::HookGuard(Hook hook) : m_previous(std::move(currentHook()))
+MessageBoxes::Hook& MessageBoxes::current()
 {
-    currentHook() = std::move(hook);
-}
-
-MessageBoxes::HookGuard::~HookGuard()
-{
-    currentHook() = std::move(m_previous);
+    static Hook hook;
+    return hook;
 }
 
 void MessageBoxes::ShowMessage(const QString& text)
@@ -54,8 +44,8 @@ bool MessageBoxes::AskOkCancel(QWidget* owner, const QString& text, const QStrin
 
 bool MessageBoxes::show(QWidget* owner, const BoxRequest& request)
 {
-    if (currentHook())
-        return currentHook()(request);
+    if (current())
+        return current()(request);
 
     QMessageBox box(owner);
     box.setWindowTitle(request.title);

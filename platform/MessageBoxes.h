@@ -2,6 +2,8 @@
 // Every message box of the program goes through here, so that a test can
 // take the boxes over instead of blocking on them.
 
+#include "platform/ScopedOverride.h"
+
 #include <QString>
 
 #include <functional>
@@ -34,20 +36,14 @@ public:
     static void ShowStyleError(const QString& text);
     static bool AskOkCancel(QWidget* owner, const QString& text, const QString& title);
 
-    // Installs a hook that answers every box in place of the real one, for as
-    // long as the returned guard lives.
-    class HookGuard {
+    // Answers every box in place of the real one while the guard lives.
+    class HookGuard : public ScopedOverride<Hook> {
     public:
-        explicit HookGuard(Hook hook);
-        ~HookGuard();
-        HookGuard(const HookGuard&) = delete;
-        HookGuard& operator=(const HookGuard&) = delete;
-
-    private:
-        Hook m_previous;
+        explicit HookGuard(Hook hook) : ScopedOverride(current(), std::move(hook)) {}
     };
 
 private:
+    static Hook& current();
     static bool show(QWidget* owner, const BoxRequest& request);
 };
 

@@ -3,15 +3,11 @@
 #include <QDesktopServices>
 
 namespace korvani {
-namespace {
-
-BrowserOpenerGuard::Opener& currentOpener()
+BrowserOpener& currentBrowserOpener()
 {
-    static BrowserOpenerGuard::Opener opener;
+    static BrowserOpener opener;
     return opener;
 }
-
-} // namespace
 
 bool OpenInBrowser(const QString& address)
 {
@@ -20,21 +16,11 @@ bool OpenInBrowser(const QString& address)
     if (!url.isValid() || url.host().isEmpty() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return false;
-    if (currentOpener())
-        currentOpener()(url);
+    if (currentBrowserOpener())
+        currentBrowserOpener()(url);
     else
         QDesktopServices::openUrl(url);
     return true;
-}
-
-BrowserOpenerGuard::BrowserOpenerGuard(Opener opener) : m_previous(std::move(currentOpener()))
-{
-    currentOpener() = std::move(opener);
-}
-
-BrowserOpenerGuard::~BrowserOpenerGuard()
-{
-    currentOpener() = std::move(m_previous);
 }
 
 } // namespace korvani

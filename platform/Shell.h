@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ScopedOverride.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -13,17 +15,13 @@ namespace korvani {
 // callers do not look at the result beyond that.
 bool OpenInBrowser(const QString& address);
 
-// Tests replace the desktop's opener for as long as the guard lives.
-class BrowserOpenerGuard {
-public:
-    using Opener = std::function<void(const QUrl&)>;
-    explicit BrowserOpenerGuard(Opener opener);
-    ~BrowserOpenerGuard();
-    BrowserOpenerGuard(const BrowserOpenerGuard&) = delete;
-    BrowserOpenerGuard& operator=(const BrowserOpenerGuard&) = delete;
+using BrowserOpener = std::function<void(const QUrl&)>;
+BrowserOpener& currentBrowserOpener();
 
-private:
-    Opener m_previous;
+// Tests replace the desktop's opener for as long as the guard lives.
+class BrowserOpenerGuard : public ScopedOverride<BrowserOpener> {
+public:
+    explicit BrowserOpenerGuard(BrowserOpener opener) : ScopedOverride(currentBrowserOpener(), std::move(opener)) {}
 };
 
 } // namespace korvani

@@ -100,6 +100,7 @@ void TestChannels::init()
     SharedServer().setHandler([](const RecordedRequest& request) {
         return page("<h1>" + request.url.toUtf8() + "</h1><a id='next' href='next.html'>next</a>");
     });
+    PublishVersion(kVersion);
     m_boxes = std::make_unique<BoxRecorder>();
     m_form = std::make_unique<TForm1>();
     m_form->show();

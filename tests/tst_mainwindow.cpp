@@ -102,6 +102,7 @@ void TestMainWindow::init()
     SharedServer().setPage(kPlaylist, gbkPage(AlbumPage(SampleEpisodes())));
     SharedServer().setPage(kSingle, gbkPage(SinglePage(SampleEpisodes())));
     SharedServer().setHandler([](const RecordedRequest&) { return htmlPage("<html><body>page</body></html>"); });
+    PublishVersion(kVersion);
     m_boxes = std::make_unique<BoxRecorder>();
     m_form = std::make_unique<TForm1>();
     m_form->show();

@@ -7,7 +7,7 @@
 #include "platform/Shell.h"
 #include "platform/StyleManager.h"
 #include "support/WindowHarness.h"
-#include "web/WebError.h"
+#include "common/SystemError.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -58,7 +58,7 @@ void TestPlatform::guardedShowsFailureAndReturns()
 {
     BoxRecorder boxes;
     bool after = false;
-    Guarded([] { throw WebError(QStringLiteral("Empty reply from server")); });
+    Guarded([] { throw SystemError(QStringLiteral("Empty reply from server")); });
     Guarded([] { throw 42; });
     Guarded([&] { after = true; });
     QVERIFY(after);
@@ -86,7 +86,7 @@ void TestPlatform::realErrorBox()
         }
     });
     closer.start(50);
-    HandleException(WebError(QStringLiteral("Could not resolve host: weblog.example")));
+    HandleException(SystemError(QStringLiteral("Could not resolve host: weblog.example")));
     closer.stop();
     QCOMPARE(title, QStringLiteral("Korvani"));
     QCOMPARE(text, QStringLiteral("Could not resolve host: weblog.example."));

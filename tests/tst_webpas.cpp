@@ -3,7 +3,7 @@
 #include "support/Fixtures.h"
 #include "support/TestHttpServer.h"
 #include "web/HttpTransport.h"
-#include "web/WebError.h"
+#include "common/SystemError.h"
 #include "web/WebPas.h"
 
 #include <QTest>
@@ -110,7 +110,7 @@ void TestWebPas::decodeBytesRejectsUnknownCharset()
     try {
         DecodeBytes(QByteArray("x"), QStringLiteral("no-such-charset"));
         QFAIL("an unknown charset was accepted");
-    } catch (const WebError& error) {
+    } catch (const SystemError& error) {
         QCOMPARE(error.text(), QStringLiteral("Unknown charset: no-such-charset"));
     }
 }
@@ -191,7 +191,7 @@ void TestWebPas::unreachableServerRaisesCurlText()
         HttpRequestText(QStringLiteral("http://127.0.0.1:1/x.html"), QStringLiteral("GET"), QString(),
                         QStringLiteral("GB2312"));
         QFAIL("no failure for an unreachable server");
-    } catch (const WebError& error) {
+    } catch (const SystemError& error) {
         QVERIFY2(error.text().startsWith(QStringLiteral("Failed to connect to 127.0.0.1 port 1")), qPrintable(error.text()));
     }
 }
@@ -217,7 +217,7 @@ void TestWebPas::nonHttpSchemesAreRefused()
     try {
         const QString text = HttpRequestText(address, QStringLiteral("GET"), QString(), QStringLiteral("UTF-8"));
         QFAIL(qPrintable(QStringLiteral("fetched: ") + text.left(40)));
-    } catch (const WebError& error) {
+    } catch (const SystemError& error) {
         QVERIFY2(error.text().contains(QLatin1Char('"') + scheme + QLatin1Char('"')), qPrintable(error.text()));
     }
 }
@@ -232,7 +232,7 @@ void TestWebPas::bodyLargerThanLimitRaises()
     try {
         FetchBody(QStringLiteral("http://www.videosite.example/big.html"), QStringLiteral("GET"), QString(), limits);
         QFAIL("a body over the limit was accepted");
-    } catch (const WebError& error) {
+    } catch (const SystemError& error) {
         QCOMPARE(error.text(), QStringLiteral("The response from http://www.videosite.example/big.html is larger than 1000 bytes"));
     }
 }

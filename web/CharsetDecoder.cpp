@@ -1,6 +1,6 @@
 #include "web/CharsetDecoder.h"
 
-#include "web/WebError.h"
+#include "common/SystemError.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
@@ -30,7 +30,7 @@ Converter openConverter(const QString& charset)
     const QByteArray name = icuNameFor(charset);
     Converter converter(name.isEmpty() ? nullptr : ucnv_open(name.constData(), &status));
     if (!converter || U_FAILURE(status))
-        throw WebError(QStringLiteral("Unknown charset: %1").arg(charset));
+        throw SystemError(QStringLiteral("Unknown charset: %1").arg(charset));
     return converter;
 }
 
@@ -61,7 +61,7 @@ QString DecodeWithCharset(const QByteArray& bytes, const QString& charset)
             continue;
         }
         if (U_FAILURE(status))
-            throw WebError(QStringLiteral("Cannot decode the page as %1: %2").arg(charset, QString::fromUtf8(u_errorName(status))));
+            throw SystemError(QStringLiteral("Cannot decode the page as %1: %2").arg(charset, QString::fromUtf8(u_errorName(status))));
         break;
     }
     text.truncate(written);

@@ -8,7 +8,7 @@ namespace korvani {
 // Decodes a complete body in the named charset with ICU. Invalid bytes and a
 // sequence cut off at the end become U+FFFD; a leading byte-order mark is
 // dropped. "GB2312" means code page 936, as the pages that carry that name
-// really use it. Raises WebError("Unknown charset: NAME") for a name ICU does
+// really use it. Raises SystemError("Unknown charset: NAME") for a name ICU does
 // not know.
 QString DecodeWithCharset(const QByteArray& bytes, const QString& charset);
 

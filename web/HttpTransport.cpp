@@ -1,6 +1,6 @@
 #include "web/HttpTransport.h"
 
-#include "web/WebError.h"
+#include "common/SystemError.h"
 
 #include <curl/curl.h>
 
@@ -24,7 +24,7 @@ void ensureGlobalInit()
     // curl_easy_init from doing it lazily on some later thread.
     static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (result != CURLE_OK)
-        throw WebError(QString::fromUtf8(curl_easy_strerror(result)));
+        throw SystemError(QString::fromUtf8(curl_easy_strerror(result)));
 }
 
 struct BodySink {
@@ -50,7 +50,7 @@ size_t appendBody(char* data, size_t size, size_t count, void* userdata)
 void check(CURLcode code)
 {
     if (code != CURLE_OK)
-        throw WebError(QString::fromUtf8(curl_easy_strerror(code)));
+        throw SystemError(QString::fromUtf8(curl_easy_strerror(code)));
 }
 
 QString sizeText(std::int64_t bytes)
@@ -74,7 +74,7 @@ QByteArray FetchBody(const QString& address, const QString& method, const QStrin
     ensureGlobalInit();
     CurlHandle curl(curl_easy_init());
     if (!curl)
-        throw WebError(QStringLiteral("Could not create an HTTP request"));
+        throw SystemError(QStringLiteral("Could not create an HTTP request"));
     CURL* const h = curl.get();
 
     char errorText[CURL_ERROR_SIZE] = {};
@@ -85,7 +85,7 @@ QByteArray FetchBody(const QString& address, const QString& method, const QStrin
     const QByteArray payload = body.toUtf8();
     HeaderList headers(curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded"));
     if (!headers)
-        throw WebError(QStringLiteral("Out of memory"));
+        throw SystemError(QStringLiteral("Out of memory"));
 
     check(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText));
     check(curl_easy_setopt(h, CURLOPT_URL, url.constData()));
@@ -116,10 +116,10 @@ QByteArray FetchBody(const QString& address, const QString& method, const QStrin
 
     const CURLcode result = curl_easy_perform(h);
     if (sink.overflowed || result == CURLE_FILESIZE_EXCEEDED)
-        throw WebError(QStringLiteral("The response from %1 is larger than %2")
+        throw SystemError(QStringLiteral("The response from %1 is larger than %2")
                            .arg(address, sizeText(limits.maxBodyBytes)));
     if (result != CURLE_OK)
-        throw WebError(errorText[0] != '\0' ? QString::fromUtf8(errorText)
+        throw SystemError(errorText[0] != '\0' ? QString::fromUtf8(errorText)
                                             : QString::fromUtf8(curl_easy_strerror(result)));
     return std::move(sink.bytes);
 }

@@ -21,7 +21,7 @@ struct TransportLimits {
 TransportLimits& defaultTransportLimits();
 
 // One synchronous HTTP(S) request; returns the complete response body,
-// whatever the status. Raises WebError with libcurl's description on failure.
+// whatever the status. Raises SystemError with libcurl's description on failure.
 QByteArray FetchBody(const QString& address, const QString& method, const QString& body,
                      const TransportLimits& limits = defaultTransportLimits());
 

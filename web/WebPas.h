@@ -9,7 +9,7 @@ namespace korvani {
 
 // Sends one request, waits for the whole response and returns its body
 // decoded in `charset`. The status is not looked at: an error page is text
-// like any other. Raises WebError when the request cannot be made.
+// like any other. Raises SystemError when the request cannot be made.
 QString HttpRequestText(const QString& address, const QString& method, const QString& body,
                         const QString& charset);
 

@@ -1,5 +1,7 @@
 #include "WindowHarness.h"
 
+#include "common/Constants.h"
+
 namespace korvani::test {
 
 TestHttpServer& SharedServer()
@@ -10,6 +12,17 @@ TestHttpServer& SharedServer()
         return s;
     }();
     return *server;
+}
+
+void PublishVersion(const QString& version)
+{
+    CannedResponse page;
+    page.contentType = "text/html; charset=utf-8";
+    page.body = QStringLiteral("<html><body><p>Korvani无广告播放器###%1###</p>"
+                               "<p>Korvani无广告更新地址###http://www.trelvane.example/download.html###</p></body></html>")
+                    .arg(version)
+                    .toUtf8();
+    SharedServer().setPage(kUpdateInfoPage, page);
 }
 
 BoxRecorder::BoxRecorder()

@@ -4,10 +4,12 @@
 // message boxes instead of the user.
 
 #include "TestHttpServer.h"
+#include "platform/CommandLine.h"
 #include "platform/MessageBoxes.h"
 
 #include <QApplication>
 #include <QList>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace korvani::test {
@@ -15,11 +17,15 @@ namespace korvani::test {
 // The server that http_proxy points at for the whole test run.
 TestHttpServer& SharedServer();
 
+// The update-information page publishing `version`, as the window checks it
+// when first shown.
+void PublishVersion(const QString& version);
+
 class BoxRecorder {
 public:
     BoxRecorder();
     QList<BoxRequest> boxes;
-    bool answerOk = true; // the answer to a question
+    bool answerOk = false; // the answer to a question
 
 private:
     MessageBoxes::HookGuard m_guard;
@@ -31,7 +37,10 @@ private:
     int main(int argc, char* argv[])                      \
     {                                                     \
         korvani::test::SharedServer();                    \
+        QStandardPaths::setTestModeEnabled(true);         \
         QApplication app(argc, argv);                     \
+        /* the test's own options are no video address */ \
+        korvani::ArgumentsGuard noArguments({});          \
         TestClass test;                                   \
         return QTest::qExec(&test, argc, argv);           \
     }

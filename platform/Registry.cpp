@@ -1,0 +1,69 @@
+#include "platform/Registry.h"
+
+#include "common/Constants.h"
+#include "common/SystemError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace korvani {
+namespace {
+
+const QString kRoot = QStringLiteral("HKEY_CURRENT_USER");
+// QSettings has no unnamed value; the default value goes under this name.
+const QString kDefaultValueName = QStringLiteral("@");
+
+} // namespace
+
+TRegistry::TRegistry() = default;
+
+TRegistry::~TRegistry()
+{
+    CloseKey();
+}
+
+QString TRegistry::StoragePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/registry.ini");
+}
+
+bool TRegistry::OpenKey(const QString& key, bool canCreate)
+{
+    CloseKey();
+    const QFileInfo file(StoragePath());
+    if (!file.exists() && !canCreate)
+        return false;
+    if (!QDir().mkpath(file.absolutePath()))
+        return false;
+    m_store = std::make_unique<QSettings>(file.filePath(), QSettings::IniFormat);
+    // INI sections nest with "/", registry keys with "\".
+    m_group = kRoot + QLatin1Char('/') + QString(key).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return true;
+}
+
+void TRegistry::WriteString(const QString& name, const QString& value)
+{
+    if (!m_store)
+        throw SystemError(kRegistryWriteFailedMessage.arg(name));
+    m_store->setValue(m_group + QLatin1Char('/') + (name.isEmpty() ? kDefaultValueName : name), value);
+    m_store->sync();
+    if (m_store->status() != QSettings::NoError)
+        throw SystemError(kRegistryWriteFailedMessage.arg(name));
+}
+
+QString TRegistry::ReadString(const QString& name) const
+{
+    if (!m_store)
+        return QString();
+    return m_store->value(m_group + QLatin1Char('/') + (name.isEmpty() ? kDefaultValueName : name)).toString();
+}
+
+void TRegistry::CloseKey()
+{
+    m_store.reset();
+    m_group.clear();
+}
+
+} // namespace korvani

@@ -1,0 +1,340 @@
+// What the window does when it is first shown: the update check, the start
+// and advert pages, the command-line address, silent mode and the
+// context-menu entry, and how a failure cuts the sequence short.
+
+#include "app/Unit1.h"
+#include "common/Constants.h"
+#include "platform/CommandLine.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
+#include "support/Fixtures.h"
+#include "support/WindowHarness.h"
+#include "ui_Unit1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace korvani;
+using namespace korvani::test;
+
+namespace {
+
+const QString kAlbum = QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.html");
+
+QString contextMenuEntry()
+{
+    TRegistry registry;
+    if (!QFile::exists(TRegistry::StoragePath()) || !registry.OpenKey(kContextMenuKey, false))
+        return QString();
+    return registry.ReadString(QString());
+}
+
+void forgetContextMenuEntry()
+{
+    QFile::remove(TRegistry::StoragePath());
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void publishedVersion_data();
+    void publishedVersion();
+    void acceptedUpdateOpensAddressAndEndsAfterRemainingSteps();
+    void commandLine_data();
+    void commandLine();
+    void unreachableUpdatePageStopsEverything();
+    void failedCommandLineFetchStopsBeforeSilentMode();
+    void illFormedCommandLineOnlyShowsFormatMessage();
+    void contextMenuEntryNamesProgramFolder();
+    void contextMenuEntryFollowsTheProgram();
+    void contextMenuKeyThatCannotBeOpenedIsSkipped();
+    void contextMenuValueThatCannotBeWrittenIsReported();
+    void onlyThePlayerPaneIsSilent();
+
+private:
+    void start(const QStringList& arguments = {});
+    Ui::TForm1& ui() { return m_form->ui(); }
+
+    std::unique_ptr<BoxRecorder> m_boxes;
+    std::unique_ptr<TForm1> m_form;
+    QList<QUrl> m_opened;
+    std::unique_ptr<BrowserOpenerGuard> m_opener;
+};
+
+void TestStartup::init()
+{
+    SharedServer().clearPages();
+    SharedServer().clearRequests();
+    CannedResponse album;
+    album.body = Gbk(AlbumPage(SampleEpisodes()));
+    SharedServer().setPage(kAlbum, album);
+    SharedServer().setHandler([](const RecordedRequest&) {
+        CannedResponse page;
+        page.body = "<html><body>page</body></html>";
+        return page;
+    });
+    PublishVersion(kVersion);
+    forgetContextMenuEntry();
+    m_boxes = std::make_unique<BoxRecorder>();
+    m_opened.clear();
+    m_opener = std::make_unique<BrowserOpenerGuard>([this](const QUrl& url) { m_opened.append(url); });
+}
+
+void TestStartup::cleanup()
+{
+    m_form.reset();
+    m_opener.reset();
+    m_boxes.reset();
+    QDir(QFileInfo(TRegistry::StoragePath()).absolutePath()).removeRecursively();
+}
+
+void TestStartup::start(const QStringList& arguments)
+{
+    ArgumentsGuard commandLine(arguments);
+    m_form = std::make_unique<TForm1>();
+    m_form->show();
+}
+
+void TestStartup::publishedVersion_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<bool>("prompt");
+    QTest::newRow("the same version") << QByteArray("x Korvani无广告播放器###1.1### y") << false;
+    QTest::newRow("1.10") << QByteArray("Korvani无广告播放器###1.10###") << true;
+    QTest::newRow("trailing blank") << QByteArray("Korvani无广告播放器###1.1 ###") << true;
+    QTest::newRow("no markers") << QByteArray("<html>service unavailable</html>") << true;
+}
+
+void TestStartup::publishedVersion()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(bool, prompt);
+    CannedResponse update;
+    update.body = page;
+    SharedServer().setPage(kUpdateInfoPage, update);
+    m_boxes->answerOk = false;
+    start();
+
+    QCOMPARE(m_boxes->boxes.size(), prompt ? 1 : 0);
+    if (prompt) {
+        QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Question);
+        QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("已经有新版本是否更新?"));
+        QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("更新提示"));
+    }
+    // Cancel, or no prompt: the program goes on as usual.
+    QVERIFY(m_opened.isEmpty());
+    QTRY_VERIFY(!SharedServer().requestsFor(kStartPage).isEmpty());
+    QTRY_VERIFY(!SharedServer().requestsFor(kAdvertPage).isEmpty());
+    QVERIFY(ui().WebBrowser1->Silent());
+    QVERIFY(!contextMenuEntry().isEmpty());
+    QTest::qWait(50);
+    QVERIFY(m_form->isVisible());
+    const auto updateRequests = SharedServer().requestsFor(kUpdateInfoPage);
+    QCOMPARE(updateRequests.size(), 1);
+    QCOMPARE(updateRequests.first().header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+}
+
+void TestStartup::acceptedUpdateOpensAddressAndEndsAfterRemainingSteps()
+{
+    PublishVersion(QStringLiteral("1.2"));
+    m_boxes->answerOk = true;
+    start({kAlbum});
+    QVERIFY(m_form->isVisible()); // closing is only asked for, not done yet
+
+    QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("http://www.trelvane.example/download.html"))});
+    // The remaining steps ran before the window goes.
+    QCOMPARE(ui().ListView1->topLevelItemCount(), 6);
+    QVERIFY(ui().WebBrowser1->Silent());
+    QVERIFY(!contextMenuEntry().isEmpty());
+    QTRY_VERIFY(!SharedServer().requestsFor(kAdvertPage).isEmpty());
+    // It happens back in the event loop.
+    QTRY_VERIFY(!m_form->isVisible());
+}
+
+void TestStartup::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("one address") << QStringList{kAlbum} << true;
+    QTest::newRow("none") << QStringList{} << false;
+    QTest::newRow("two") << QStringList{kAlbum, kAlbum} << false;
+}
+
+void TestStartup::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, loads);
+    start(arguments);
+    QCOMPARE(ui().ListView1->topLevelItemCount(), loads ? 6 : 0);
+    QCOMPARE(ui().Edit1->text(), loads ? kAlbum : QString());
+    if (loads) {
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: 第1集 喆的旅程"));
+        QTRY_VERIFY(!SharedServer()
+                         .requestsFor(QStringLiteral("http://www.videosite.example/programs/view/popplayer.action?"
+                                                     "iid_code=AbC123xyz&playTimePos=0"))
+                         .isEmpty());
+    }
+    QTest::qWait(50);
+    QCOMPARE(SharedServer().requestsFor(kAlbum).size(), loads ? 1 : 0);
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestStartup::unreachableUpdatePageStopsEverything()
+{
+    // Port 1 answers nothing: the fetch fails the way it does without a network.
+    qputenv("http_proxy", "http://127.0.0.1:1");
+    const auto restoreProxy = qScopeGuard([] { qputenv("http_proxy", SharedServer().origin().toUtf8()); });
+    start({kAlbum});
+
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Error);
+    QVERIFY2(m_boxes->boxes.first().text.startsWith(QStringLiteral("Failed to connect to 127.0.0.1 port 1")),
+             qPrintable(m_boxes->boxes.first().text));
+    QVERIFY(m_boxes->boxes.first().text.endsWith(QLatin1Char('.')));
+    QVERIFY(!ui().WebBrowser1->Silent());
+    QVERIFY(ui().Edit1->text().isEmpty());
+    QVERIFY(!QFile::exists(TRegistry::StoragePath()));
+    QTest::qWait(200);
+    QVERIFY(SharedServer().requestsFor(kStartPage).isEmpty());
+    QVERIFY(SharedServer().requestsFor(kAdvertPage).isEmpty());
+    QVERIFY(m_form->isVisible());
+}
+
+void TestStartup::failedCommandLineFetchStopsBeforeSilentMode()
+{
+    CannedResponse hangUp;
+    hangUp.raw = [](int) {};
+    SharedServer().setPage(kAlbum, hangUp);
+    start({kAlbum});
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("Empty reply from server."));
+    QVERIFY(!ui().WebBrowser1->Silent());
+    QVERIFY(!QFile::exists(TRegistry::StoragePath()));
+    QTRY_VERIFY(!SharedServer().requestsFor(kStartPage).isEmpty());
+}
+
+void TestStartup::illFormedCommandLineOnlyShowsFormatMessage()
+{
+    start({QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.HTML")});
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QVERIFY(m_boxes->boxes.first().text.startsWith(QStringLiteral("请输入正确格式播放地址 例:")));
+    QVERIFY(ui().WebBrowser1->Silent());
+    QVERIFY(!contextMenuEntry().isEmpty());
+}
+
+void TestStartup::contextMenuEntryNamesProgramFolder()
+{
+    start();
+    QCOMPARE(contextMenuEntry(), QCoreApplication::applicationDirPath() + QStringLiteral("/korvani.html"));
+    // Read as the store keeps it: one section per key, under the user's root.
+    QSettings store(TRegistry::StoragePath(), QSettings::IniFormat);
+    QCOMPARE(store.value(QStringLiteral("HKEY_CURRENT_USER/Software/Microsoft/Internet Explorer/MenuExt/"
+                                        "使用无广告Korvani播放器/@"))
+                 .toString(),
+             QCoreApplication::applicationDirPath() + QStringLiteral("/korvani.html"));
+}
+
+void TestStartup::contextMenuEntryFollowsTheProgram()
+{
+    // The real program, started from two folders in turn, rewrites the entry.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString registryFile = home.filePath(QStringLiteral("config/Korvani/registry.ini"));
+    for (const QString& folder : {QStringLiteral("first"), QStringLiteral("second place")}) {
+        const QString dir = home.filePath(folder);
+        QVERIFY(QDir().mkpath(dir));
+        const QString program = dir + QStringLiteral("/korvani");
+        QFile::remove(program);
+        QVERIFY(QFile::copy(QStringLiteral(KORVANI_EXECUTABLE), program));
+
+        QProcess korvani;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("http_proxy"), SharedServer().origin());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        korvani.setProcessEnvironment(environment);
+        korvani.start(program, {});
+        QVERIFY(korvani.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(QSettings(registryFile, QSettings::IniFormat)
+                                      .value(QStringLiteral("HKEY_CURRENT_USER/Software/Microsoft/Internet Explorer/"
+                                                            "MenuExt/使用无广告Korvani播放器/@"))
+                                      .toString(),
+                                  dir + QStringLiteral("/korvani.html"), 30000);
+        korvani.terminate();
+        QVERIFY(korvani.waitForFinished());
+    }
+}
+
+void TestStartup::contextMenuKeyThatCannotBeOpenedIsSkipped()
+{
+    // The configuration folder is taken by a file: the key can be neither
+    // opened nor created.
+    const QString folder = QFileInfo(TRegistry::StoragePath()).absolutePath();
+    QDir(folder).removeRecursively();
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    start();
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QVERIFY(ui().WebBrowser1->Silent());
+    QFile::remove(folder);
+}
+
+void TestStartup::contextMenuValueThatCannotBeWrittenIsReported()
+{
+    // The store's file is taken by a folder: the key opens, the value cannot be written.
+    QVERIFY(QDir().mkpath(TRegistry::StoragePath()));
+    start();
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Error);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("Failed to set data for ''"));
+    QDir(TRegistry::StoragePath()).removeRecursively();
+}
+
+void TestStartup::onlyThePlayerPaneIsSilent()
+{
+    const QString alertPage = QStringLiteral("http://www.trelvane.example/alert.html");
+    CannedResponse alerting;
+    alerting.body = "<html><body><script>alert('hello from the page');</script></body></html>";
+    SharedServer().setPage(alertPage, alerting);
+    start();
+    QVERIFY(ui().WebBrowser1->Silent());
+    QVERIFY(!ui().WebBrowser2->Silent());
+
+    int dialogs = 0;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++dialogs;
+            modal->close();
+        }
+    });
+    watcher.start(20);
+
+    QSignalSpy playerLoaded(ui().WebBrowser1, &QWebEngineView::loadFinished);
+    ui().WebBrowser1->Navigate(alertPage);
+    QTRY_VERIFY(std::any_of(playerLoaded.begin(), playerLoaded.end(), [&](const QList<QVariant>&) {
+        return ui().WebBrowser1->url().toString() == alertPage;
+    }));
+    QTest::qWait(300);
+    QCOMPARE(dialogs, 0);
+
+    ui().WebBrowser2->Navigate(alertPage);
+    QTRY_COMPARE(dialogs, 1);
+}
+
+KORVANI_WINDOW_TEST_MAIN(TestStartup)
+#include "tst_startup.moc"
