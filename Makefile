@@ -3,11 +3,13 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CTEST_ARGS ?=
 
-.PHONY: run test deps build clean
+DEMO_ADDRESS ?= http://www.videosite.example/albumplay/FgpMiUUsazU.html
 
-# Installs what is missing, builds, and starts the program.
+.PHONY: run test deps build install clean
+
+# Installs what is missing, builds, starts the demo site and the program on it.
 run: build
-	$(BUILD_DIR)/korvani $(ARGS)
+	./scripts/run-demo.sh $(BUILD_DIR) $(DEMO_ADDRESS)
 
 # Installs what is missing, builds, and runs every test headless.
 test: build
@@ -19,6 +21,11 @@ deps:
 build: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build $(BUILD_DIR)
+
+# Installs the program, its desktop entry and icon (PREFIX=/usr/local by default).
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD_DIR)

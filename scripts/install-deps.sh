@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-tools-dev
   libpcre2-dev libcurl4-openssl-dev libicu-dev libgl-dev
   libcpp-httplib-dev
-  xvfb xauth fonts-noto-cjk
+  xvfb xauth x11-utils fonts-noto-cjk
 )
 if [[ "${KORVANI_EXTRA_PACKAGES:-}" != "" ]]; then
   read -r -a extra <<<"$KORVANI_EXTRA_PACKAGES"

@@ -1,0 +1,225 @@
+// The real program against the demo site, as separate processes under an X
+// server: what the site was asked for, in which order, and what the window
+// shows. Run under xvfb-run (see tests/CMakeLists.txt).
+
+#include "common/Constants.h"
+#include "episodes/EpisodeScan.h"
+#include "episodes/PlayerPage.h"
+#include "web/WebPas.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace korvani;
+
+namespace {
+
+const QString kAlbum = QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.html");
+const QString kSingle = QStringLiteral("http://www.videosite.example/programs/view/8CM7kuR4cG8/");
+
+struct LogLine {
+    QString method;
+    QString url;
+    QString contentType;
+};
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Names of the mapped top-level windows on the X server.
+QStringList windowNames()
+{
+    QStringList names;
+    static const QRegularExpression id(QStringLiteral("^\\s+(0x[0-9a-f]+) "));
+    static const QRegularExpression name(QStringLiteral("_NET_WM_NAME\\(UTF8_STRING\\) = \"(.*)\"$"));
+    const QStringList lines = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")})
+                                  .split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        const auto idMatch = id.match(line);
+        if (!idMatch.hasMatch())
+            continue;
+        const QString window = idMatch.captured(1);
+        if (!run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}).contains(QStringLiteral("IsViewable")))
+            continue;
+        const auto nameMatch =
+            name.match(run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_NAME")}).trimmed());
+        if (nameMatch.hasMatch())
+            names << nameMatch.captured(1);
+    }
+    return names;
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void albumAddressLoadsAndPlays();
+    void singlePageAddressPlaysItsOwnCode();
+    void siteDownShowsOneErrorAndKeepsRunning();
+
+private:
+    void startSite();
+    void startKorvani(const QStringList& arguments, const QString& proxy);
+    QList<LogLine> log() const;
+    // The first request the program made for an address starting with urlPrefix.
+    int indexOf(const QList<LogLine>& lines, const QString& urlPrefix) const;
+    EpisodeRow firstRowOf(const QString& address) const;
+    void quitKorvaniCleanly();
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    QProcess m_site;
+    QProcess m_korvani;
+    quint16 m_port = 0;
+    qsizetype m_programStart = 0; // log lines before the program started are the test's own
+};
+
+void TestEndToEnd::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+}
+
+void TestEndToEnd::cleanup()
+{
+    for (QProcess* process : {&m_korvani, &m_site}) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+}
+
+void TestEndToEnd::startSite()
+{
+    m_site.start(QStringLiteral(KORVANI_DEMO_SITE),
+                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--log"), m_home->filePath(QStringLiteral("requests.log"))});
+    QVERIFY(m_site.waitForStarted());
+    QVERIFY(m_site.waitForReadyRead(10000));
+    const QList<QByteArray> first = m_site.readLine().trimmed().split(' ');
+    QCOMPARE(first.value(0), QByteArray("PORT"));
+    m_port = static_cast<quint16>(first.value(1).toUInt());
+    QVERIFY(m_port != 0);
+}
+
+void TestEndToEnd::startKorvani(const QStringList& arguments, const QString& proxy)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("http_proxy"), proxy);
+    environment.remove(QStringLiteral("no_proxy"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM")); // a real X window
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
+    m_korvani.setProcessEnvironment(environment);
+    m_korvani.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_programStart = log().size();
+    m_korvani.start(QStringLiteral(KORVANI_EXECUTABLE), arguments);
+    QVERIFY(m_korvani.waitForStarted());
+}
+
+QList<LogLine> TestEndToEnd::log() const
+{
+    QList<LogLine> lines;
+    QFile file(m_home->filePath(QStringLiteral("requests.log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = raw.split('\t');
+        if (fields.size() >= 2)
+            lines.append({QString::fromUtf8(fields.at(0)), QString::fromUtf8(fields.at(1)),
+                          QString::fromUtf8(fields.value(2))});
+    }
+    return lines;
+}
+
+int TestEndToEnd::indexOf(const QList<LogLine>& lines, const QString& urlPrefix) const
+{
+    for (int i = static_cast<int>(m_programStart); i < lines.size(); ++i) {
+        if (lines.at(i).url.startsWith(urlPrefix))
+            return i;
+    }
+    return -1;
+}
+
+EpisodeRow TestEndToEnd::firstRowOf(const QString& address) const
+{
+    qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(m_port).toUtf8());
+    const EpisodeRows rows = ScanPage(address, HttpRequestText(address, kMethodGet, QString(), kVideoPageCharset));
+    return rows.value(0);
+}
+
+void TestEndToEnd::quitKorvaniCleanly()
+{
+    ::kill(static_cast<pid_t>(m_korvani.processId()), SIGTERM);
+    QVERIFY(m_korvani.waitForFinished(15000));
+    QCOMPARE(m_korvani.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_korvani.exitCode(), 0);
+}
+
+void TestEndToEnd::albumAddressLoadsAndPlays()
+{
+    startSite();
+    const EpisodeRow first = firstRowOf(kAlbum);
+    QVERIFY(!first.title.isEmpty());
+    startKorvani({kAlbum}, QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+
+    const QString player = PlayerAddress(first.code);
+    QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), player) >= 0, 60000);
+    const QList<LogLine> lines = log();
+    const int update = indexOf(lines, kUpdateInfoPage);
+    const int album = indexOf(lines, kAlbum);
+    QVERIFY(update >= 0 && album > update && indexOf(lines, player) > album);
+    QCOMPARE(lines.at(album).method, QStringLiteral("GET"));
+    QCOMPARE(lines.at(album).contentType, QStringLiteral("application/x-www-form-urlencoded"));
+    // The start page's navigation is superseded by the player page before it
+    // reaches the network; the advert strip keeps its page.
+    QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), kAdvertPage) >= 0, 30000);
+
+    QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(kPlayingPrefix + first.title), 30000);
+    quitKorvaniCleanly();
+}
+
+void TestEndToEnd::singlePageAddressPlaysItsOwnCode()
+{
+    startSite();
+    const EpisodeRow first = firstRowOf(kSingle);
+    QVERIFY(first.code.endsWith(QStringLiteral("/?")));
+    startKorvani({kSingle}, QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+
+    const QString player = PlayerAddress(QStringLiteral("8CM7kuR4cG8"));
+    QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), player) >= 0, 60000);
+    QVERIFY(indexOf(log(), kSingle) > indexOf(log(), kUpdateInfoPage));
+    QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(kPlayingPrefix + first.title), 30000);
+    quitKorvaniCleanly();
+}
+
+void TestEndToEnd::siteDownShowsOneErrorAndKeepsRunning()
+{
+    // Nothing listens on port 1: every fetch fails at once.
+    startKorvani({kAlbum}, QStringLiteral("http://127.0.0.1:1"));
+    QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(kApplicationTitle), 30000);
+    QCOMPARE(windowNames().count(kApplicationTitle), 1);
+    QTest::qWait(1000);
+    QCOMPARE(m_korvani.state(), QProcess::Running);
+    QCOMPARE(windowNames().count(kApplicationTitle), 1);
+    quitKorvaniCleanly();
+}
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
