@@ -326,8 +326,7 @@ void TestChannels::videoLinkInNewWindowPlaysOnFirstTab()
     apply(QStringLiteral("tab:7"));
     QCOMPARE(m_form->Web.data(), pane);
     QVERIFY(m_boxes->boxes.isEmpty());
-    const auto windows = QApplication::topLevelWidgets();
-    QCOMPARE(std::count_if(windows.begin(), windows.end(), [](const QWidget* w) { return w->isVisible(); }), 1);
+    QCOMPARE(VisibleWindowCount(), 1);
 }
 
 void TestChannels::otherAddressLoadsInChannelBrowser_data()
@@ -383,8 +382,7 @@ void TestChannels::failedLoadFromNewWindowKeepsWindowCancelled()
     QCOMPARE(ui().PageControl1->currentIndex(), 0);
     QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
     QCOMPARE(m_form->Web->url().toString(), kTv);
-    const auto windows = QApplication::topLevelWidgets();
-    QCOMPARE(std::count_if(windows.begin(), windows.end(), [](const QWidget* w) { return w->isVisible(); }), 1);
+    QCOMPARE(VisibleWindowCount(), 1);
 }
 
 void TestChannels::renewingWhileLoadingIsSafe()

@@ -166,16 +166,7 @@ void TestEpisodeScan::jitAndInterpreterAgree()
 
 void TestEpisodeScan::hostilePageIsScannedQuickly()
 {
-    // 300 starts, then a tail of commas, titles and quotes but no "icode:".
-    // Each start can only fail, after trying every combination in the tail:
-    // just under the interpreter's match limit each time, about 22 s for the
-    // page in all (3 KB).
-    QString page;
-    for (int i = 0; i < 300; ++i)
-        page += QStringLiteral("iid:%1 ").arg(i);
-    for (int i = 0; i < 40; ++i)
-        page += QStringLiteral(", title:\"a\" \"b\" ");
-    const QByteArray utf8 = page.toUtf8();
+    const QByteArray utf8 = HostileTitlePage().toUtf8();
 
     QElapsedTimer timer;
     timer.start();

@@ -309,13 +309,8 @@ void TestMainWindow::loadFillsListAndPlaysFirstRow()
 
 void TestMainWindow::hostilePageKeepsWindowResponsive()
 {
-    QString page;
-    for (int i = 0; i < 300; ++i)
-        page += QStringLiteral("iid:%1 ").arg(i);
-    for (int i = 0; i < 40; ++i)
-        page += QStringLiteral(", title:\"a\" \"b\" ");
     const QString address = QStringLiteral("http://www.videosite.example/albumplay/hostile.html");
-    SharedServer().setPage(address, gbkPage(page));
+    SharedServer().setPage(address, gbkPage(HostileTitlePage()));
     QElapsedTimer timer;
     timer.start();
     load(address);
@@ -433,8 +428,7 @@ void TestMainWindow::playerPaneOpensNoWindows()
     QVERIFY(opened.isEmpty());
     QVERIFY(SharedServer().requestsFor(QStringLiteral("http://www.videosite.example/popup.html")).isEmpty());
     QVERIFY(SharedServer().requestsFor(QStringLiteral("http://www.videosite.example/ad.html")).isEmpty());
-    const auto windows = QApplication::topLevelWidgets();
-    QCOMPARE(std::count_if(windows.begin(), windows.end(), [](const QWidget* w) { return w->isVisible(); }), 1);
+    QCOMPARE(VisibleWindowCount(), 1);
 }
 
 void TestMainWindow::exitMenuItemClosesWindow()

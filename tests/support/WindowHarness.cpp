@@ -2,6 +2,10 @@
 
 #include "common/Constants.h"
 
+#include <QWidget>
+
+#include <algorithm>
+
 namespace korvani::test {
 
 TestHttpServer& SharedServer()
@@ -23,6 +27,12 @@ void PublishVersion(const QString& version)
                     .arg(version)
                     .toUtf8();
     SharedServer().setPage(kUpdateInfoPage, page);
+}
+
+int VisibleWindowCount()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    return static_cast<int>(std::count_if(windows.begin(), windows.end(), [](const QWidget* w) { return w->isVisible(); }));
 }
 
 BoxRecorder::BoxRecorder()

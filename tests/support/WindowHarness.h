@@ -21,6 +21,9 @@ TestHttpServer& SharedServer();
 // when first shown.
 void PublishVersion(const QString& version);
 
+// Top-level windows on screen: the main window alone, unless something opened another.
+int VisibleWindowCount();
+
 class BoxRecorder {
 public:
     BoxRecorder();
