@@ -206,16 +206,20 @@ void TForm1::Button1Click(QObject*)
     }
 }
 
-void TForm1::FillEpisodeList(const EpisodeRows& rows)
+void AddEpisodeRows(QTreeWidget* list, const EpisodeRows& rows)
 {
     QList<QTreeWidgetItem*> items;
     items.reserve(rows.size());
     for (const EpisodeRow& row : rows)
         items.append(new QTreeWidgetItem(QStringList{row.title, row.code, row.itemId}));
-    QTreeWidget* list = m_ui->ListView1;
     list->setUpdatesEnabled(false);
     list->addTopLevelItems(items);
     list->setUpdatesEnabled(true);
+}
+
+void TForm1::FillEpisodeList(const EpisodeRows& rows)
+{
+    AddEpisodeRows(m_ui->ListView1, rows);
 }
 
 // --- Playback ------------------------------------------------------------------

@@ -13,12 +13,17 @@
 #include <memory>
 
 class QMenu;
+class QTreeWidget;
 class QTreeWidgetItem;
 namespace Ui {
 class TForm1;
 }
 
 namespace korvani {
+
+// Appends rows to an episode list in one batch with painting suspended, so a
+// page of thousands of episodes goes in within milliseconds.
+void AddEpisodeRows(QTreeWidget* list, const EpisodeRows& rows);
 
 class TForm1 : public QWidget {
     Q_OBJECT
