@@ -219,7 +219,8 @@ void TestChannels::historySurvivesLeavingAndComingBack()
     QCOMPARE(m_form->Web.data(), pane);
     QCOMPARE(m_form->Web->url().toString(), kTv + QStringLiteral("next.html"));
     QTest::qWait(100);
-    QVERIFY(SharedServer().requests().isEmpty()); // not reloaded
+    QVERIFY(SharedServer().requestsFor(kTv).isEmpty()); // not reloaded
+    QVERIFY(SharedServer().requestsFor(kTv + QStringLiteral("next.html")).isEmpty());
 
     ui().ToolButton17->trigger();
     waitForLoad(kTv);

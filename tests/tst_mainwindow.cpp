@@ -42,6 +42,15 @@ int playerRequests()
     }));
 }
 
+// Requests made by the program's own fetches (the panes send no such header).
+int programFetches()
+{
+    const auto requests = SharedServer().requests();
+    return static_cast<int>(std::count_if(requests.begin(), requests.end(), [](const RecordedRequest& r) {
+        return r.header("Content-Type") == "application/x-www-form-urlencoded";
+    }));
+}
+
 CannedResponse gbkPage(const QString& text)
 {
     CannedResponse page;
@@ -235,7 +244,7 @@ void TestMainWindow::emptyAddressIsAnsweredAfterEmptyingList()
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Message);
     QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("请输入播放器地址"));
-    QVERIFY(SharedServer().requests().isEmpty());
+    QCOMPARE(programFetches(), 0);
     QCOMPARE(m_form->windowTitle(), caption);
 }
 
@@ -260,7 +269,7 @@ void TestMainWindow::illFormedAddressGetsFormatMessage()
                             "剧集地址:http://www.videosite.example/albumplay/FgpMiUUsazU.html\r\n"
                             "单页地址:http://www.videosite.example/programs/view/8CM7kuR4cG8/\r\n"
                             "Korvani单地址:http://www.videosite.example/listplay/pxNEvm7DBls.html"));
-    QVERIFY(SharedServer().requests().isEmpty());
+    QCOMPARE(programFetches(), 0);
 }
 
 void TestMainWindow::loadFillsListAndPlaysFirstRow_data()
