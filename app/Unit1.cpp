@@ -13,6 +13,7 @@
 #include "platform/Resources.h"
 #include "platform/Shell.h"
 #include "platform/WaitCursor.h"
+#include "web/WebAddress.h"
 #include "web/WebPas.h"
 
 #include <QGuiApplication>
@@ -22,6 +23,8 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
+
+#include <limits>
 
 namespace korvani {
 
@@ -43,6 +46,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TFo
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     list->setPalette(palette);
+
+    m_ui->Edit1->setMaxLength(std::numeric_limits<int>::max());
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -97,6 +102,14 @@ void TForm1::resizeEvent(QResizeEvent* event)
     Guarded([this] { FormResize(this); });
 }
 
+void TForm1::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // The window manager's frame is known only once the window is mapped, and
+    // it arrives with a move, not a resize: the rule counts the frame in.
+    Guarded([this] { FormResize(this); });
+}
+
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -104,6 +117,12 @@ void TForm1::showEvent(QShowEvent* event)
         return;
     m_shown = true;
     Guarded([this] { FormShow(this); });
+    if (m_closeAfterShow) {
+        // Posted only now: a box of the show-time tasks runs an event loop of
+        // its own, which must not close the window before the main loop can
+        // end the program with it.
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
     // Centred once, after the show-time tasks, never again.
     if (const QScreen* screen = this->screen()) {
         QRect frame = frameGeometry();
@@ -155,7 +174,7 @@ void TForm1::CheckForUpdate()
     OpenInBrowser(TextBetween(page, kUpdateAddressMarker, kEndMarker));
     // Only asks to close: the remaining show-time steps still run, and the
     // program ends once control is back in the event loop.
-    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    m_closeAfterShow = true;
 }
 
 void TForm1::RegisterContextMenuEntry()
@@ -338,7 +357,8 @@ void TForm1::NewWindow3(QObject*, bool& cancel, const QString& url)
         SelectTabQuietly(0);
         m_ui->Edit1->setText(url);
         Button1Click(this);
-    } else if (Web) {
+    } else if (Web && (url.isEmpty() || IsWebAddress(url))) {
+        // A remote page may not send the pane to local files or other schemes.
         Web->Navigate(url);
     }
 }

@@ -60,6 +60,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -75,6 +76,7 @@ private:
 
     std::unique_ptr<Ui::TForm1> m_ui;
     bool m_shown = false;
+    bool m_closeAfterShow = false; // an accepted update ends the program after the show-time tasks
 };
 
 } // namespace korvani

@@ -1,5 +1,7 @@
 #include "platform/Shell.h"
 
+#include "web/WebAddress.h"
+
 #include <QDesktopServices>
 
 namespace korvani {
@@ -11,11 +13,9 @@ BrowserOpener& currentBrowserOpener()
 
 bool OpenInBrowser(const QString& address)
 {
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!IsWebAddress(address))
         return false;
+    const QUrl url(address, QUrl::StrictMode);
     if (currentBrowserOpener())
         currentBrowserOpener()(url);
     else

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void videoLinkInNewWindowPlaysOnFirstTab();
     void otherAddressLoadsInChannelBrowser_data();
     void otherAddressLoadsInChannelBrowser();
+    void localAddressFromNewWindowIsRefused();
     void videoLinkOfWrongFormGetsFormatMessage();
     void failedLoadFromNewWindowKeepsWindowCancelled();
     void renewingWhileLoadingIsSafe();
@@ -335,6 +336,23 @@ void TestChannels::otherAddressLoadsInChannelBrowser_data()
     QTest::addColumn<QString>("address");
     QTest::newRow("marker in another case") << QStringLiteral("http://hot.videosite.example/Programs/view/x/");
     QTest::newRow("no marker") << QStringLiteral("http://hot.videosite.example/news/1.html");
+}
+
+void TestChannels::localAddressFromNewWindowIsRefused()
+{
+    apply(QStringLiteral("sub:100"));
+    waitForLoad(kHot);
+    runInChannelPage(QStringLiteral("window.open('file:///etc/passwd');"));
+    QTest::qWait(500);
+    QCOMPARE(m_form->Web->url().toString(), kHot);
+    QCOMPARE(VisibleWindowCount(), 1);
+    QVERIFY(m_boxes->boxes.isEmpty());
+    // Navigating the pane itself to such an address is what is refused.
+    bool cancel = false;
+    m_form->NewWindow3(m_form->Web, cancel, QStringLiteral("file:///etc/passwd"));
+    QVERIFY(cancel);
+    QTest::qWait(300);
+    QCOMPARE(m_form->Web->url().toString(), kHot);
 }
 
 void TestChannels::otherAddressLoadsInChannelBrowser()

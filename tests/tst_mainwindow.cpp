@@ -163,6 +163,10 @@ void TestMainWindow::controlsAndCaptions()
     QCOMPARE(ui().Label1->geometry(), QRect(155, 4, 88, 13));
     QCOMPARE(ui().Edit1->geometry(), QRect(244, 1, 375, 21));
     QVERIFY(ui().Edit1->text().isEmpty());
+    const QString longAddress = QStringLiteral("http://www.videosite.example/") + QString(40000, QLatin1Char('a'));
+    ui().Edit1->setText(longAddress); // no length limit
+    QCOMPARE(ui().Edit1->text(), longAddress);
+    ui().Edit1->clear();
     QCOMPARE(ui().Button1->text(), QStringLiteral("开始播放"));
     QCOMPARE(ui().Button1->geometry(), QRect(622, 1, 58, 21));
 

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void publishedVersion_data();
     void publishedVersion();
     void acceptedUpdateOpensAddressAndEndsAfterRemainingSteps();
+    void acceptedUpdateWaitsForBoxesOfLaterSteps();
     void commandLine_data();
     void commandLine();
     void unreachableUpdatePageStopsEverything();
@@ -160,6 +161,21 @@ void TestStartup::acceptedUpdateOpensAddressAndEndsAfterRemainingSteps()
     QVERIFY(!contextMenuEntry().isEmpty());
     QTRY_VERIFY(!SharedServer().requestsFor(kAdvertPage).isEmpty());
     // It happens back in the event loop.
+    QTRY_VERIFY(!m_form->isVisible());
+}
+
+void TestStartup::acceptedUpdateWaitsForBoxesOfLaterSteps()
+{
+    // The address-format box of the command-line step runs its own event
+    // loop: the window must not go while the show-time tasks still run.
+    PublishVersion(QStringLiteral("1.2"));
+    m_boxes->answerOk = true;
+    m_boxes->runsEventLoop = true;
+    start({QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.HTML")});
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    QCOMPARE(m_boxes->boxes.at(1).kind, BoxKind::Message);
+    QVERIFY(m_form->isVisible());
+    QVERIFY(ui().WebBrowser1->Silent());
     QTRY_VERIFY(!m_form->isVisible());
 }
 

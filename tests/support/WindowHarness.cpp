@@ -38,6 +38,8 @@ int VisibleWindowCount()
 BoxRecorder::BoxRecorder()
     : m_guard([this](const BoxRequest& request) {
           boxes.append(request);
+          if (runsEventLoop)
+              QTest::qWait(100);
           return request.kind == BoxKind::Question ? answerOk : true;
       })
 {

@@ -29,6 +29,9 @@ public:
     BoxRecorder();
     QList<BoxRequest> boxes;
     bool answerOk = false; // the answer to a question
+    // A real box runs an event loop of its own while it is open; set this to
+    // do the same for a while before answering.
+    bool runsEventLoop = false;
 
 private:
     MessageBoxes::HookGuard m_guard;
