@@ -25,6 +25,7 @@
 #include <unicode/ucnv.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -117,6 +118,24 @@ public:
     }
     BareScan(const BareScan&) = delete;
     BareScan& operator=(const BareScan&) = delete;
+
+    // The match loop and the three groups of each match made into strings,
+    // which is all a scan has to do.
+    qsizetype rows(const QByteArray& subject) const
+    {
+        PCRE2_SIZE offset = 0;
+        std::vector<std::array<QString, 3>> found;
+        const auto text = [&](const PCRE2_SIZE* v, int n) {
+            return QString::fromUtf8(subject.constData() + v[2 * n], static_cast<qsizetype>(v[2 * n + 1] - v[2 * n]));
+        };
+        while (pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(subject.constData()), static_cast<PCRE2_SIZE>(subject.size()),
+                           offset, PCRE2_NOTEMPTY | PCRE2_NO_UTF_CHECK, m_data, m_context) >= 0) {
+            const PCRE2_SIZE* v = pcre2_get_ovector_pointer(m_data);
+            found.push_back({text(v, 2), text(v, 3), text(v, 1)});
+            offset = v[1];
+        }
+        return static_cast<qsizetype>(found.size());
+    }
 
     int count(const QByteArray& subject, bool checkUtf) const
     {
@@ -236,7 +255,8 @@ void measureLoad(const char* name, const QByteArray& gbk, int repeats, int basel
 {
     const QString address = QString::fromUtf8(demo::kLargeAlbumAddress.data(), static_cast<qsizetype>(demo::kLargeAlbumAddress.size()));
     const QString text = DecodeBytes(gbk, kVideoPageCharset);
-    const QByteArray utf8 = text.toUtf8();
+    const Utf8Page page(text);
+    const QByteArray& utf8 = page.bytes();
     const EpisodeRows rows = ScanPage(address, text);
     const qsizetype size = gbk.size();
     std::printf("\n%s: %.2f MB as fetched (GBK), %.2f MB as UTF-8, %lld rows, %d runs each, medians\n", name, size / 1e6,
@@ -244,15 +264,16 @@ void measureLoad(const char* name, const QByteArray& gbk, int repeats, int basel
 
     const double decodeMs = medianMs(repeats, [&] { (void)DecodeBytes(gbk, kVideoPageCharset); });
     const double decodeFloor = icuFloorMs(gbk, repeats);
-    const double utf8Ms = medianMs(repeats, [&] { (void)text.toUtf8(); });
+    const double utf8Ms = medianMs(repeats, [&] { (void)Utf8Page(text); });
     const double utf8Floor = medianMs(repeats, [&] { (void)text.toUtf8(); });
-    const double titleMs = medianMs(repeats, [&] { (void)RunScan(Scan::Title, utf8); });
-    const double kwMs = medianMs(repeats, [&] { (void)RunScan(Scan::Kw, utf8); });
+    const double titleMs = medianMs(repeats, [&] { (void)RunScan(Scan::Title, page); });
+    const double kwMs = medianMs(repeats, [&] { (void)RunScan(Scan::Kw, page); });
     const BareScan bareTitle(Scan::Title), bareKw(Scan::Kw);
-    const double titleFloor = medianMs(repeats, [&] { (void)bareTitle.count(utf8, false); });
-    const double kwFloor = medianMs(repeats, [&] { (void)bareKw.count(utf8, false); });
-    const double checkedFloor = medianMs(repeats, [&] { (void)bareKw.count(utf8, true); });
-    std::printf("  (kw match loop with PCRE2's UTF-8 check on the first call: %.2f ms)\n", checkedFloor);
+    const double titleLoop = medianMs(repeats, [&] { (void)bareTitle.count(utf8, false); });
+    const double kwLoop = medianMs(repeats, [&] { (void)bareKw.count(utf8, false); });
+    const double titleFloor = medianMs(repeats, [&] { (void)bareTitle.rows(utf8); });
+    const double kwFloor = medianMs(repeats, [&] { (void)bareKw.rows(utf8); });
+    const double checkedLoop = medianMs(repeats, [&] { (void)bareKw.count(utf8, true); });
     const double clearMs = medianMs(repeats, [&] { view.list->clear(); }, [&] { AddEpisodeRows(view.list, rows); });
     const double fillMs = medianMs(repeats, [&] { AddEpisodeRows(view.list, rows); }, [&] { view.list->clear(); });
     const double wholeMs = medianMs(
@@ -264,6 +285,9 @@ void measureLoad(const char* name, const QByteArray& gbk, int repeats, int basel
     row("to UTF-8 (QString::toUtf8)", utf8Ms, size, utf8Floor);
     row("title scan (RunScan)", titleMs, size, titleFloor);
     row("kw scan (RunScan)", kwMs, size, kwFloor);
+    std::printf("  %-28s title %.2f ms, kw %.2f ms; with PCRE2's UTF-8 check of the page: %.2f ms\n",
+                "  bare pcre2_match loops:", titleLoop, kwLoop, checkedLoop);
+    std::printf("  %-28s (the floors above are those loops plus each match's groups as QStrings)\n", "");
     std::printf("  %-28s %9.2f ms   (%lld rows)\n", "rows into the list", fillMs, static_cast<long long>(rows.size()));
     std::printf("  %-28s %9.2f ms   (before each load, not counted below)\n", "emptying the list", clearMs);
     row("whole: decode -> rows in list", wholeMs, size, std::nullopt);
@@ -396,7 +420,8 @@ void measureHostile(int baselineTimeout)
         double worstMs = -1;
         Candidate worst;
         for (const Candidate& page : hostilePages(shape, kSize)) {
-            const double ms = medianMs(3, [&] { (void)RunScan(shape.scan, page.page); });
+            const Utf8Page utf8(QString::fromUtf8(page.page));
+            const double ms = medianMs(3, [&] { (void)RunScan(shape.scan, utf8); });
             if (ms > worstMs) {
                 worstMs = ms;
                 worst = page;

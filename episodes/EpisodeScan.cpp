@@ -19,19 +19,33 @@ QString ScanPattern(Scan scan)
     return QString();
 }
 
-EpisodeRows RunScan(Scan scan, const QByteArray& utf8Page, PatternMatcher::Engine engine)
+namespace {
+
+EpisodeRows scan(Scan which, const QByteArray& utf8Page, PatternMatcher::Engine engine, PatternMatcher::Utf8 validity)
 {
     EpisodeRows rows;
-    PatternMatcher matcher(ScanPattern(scan), engine);
-    matcher.setSubject(utf8Page);
+    PatternMatcher matcher(ScanPattern(which), engine);
+    matcher.setSubject(utf8Page, validity);
     while (matcher.matchAgain())
         rows.append(EpisodeRow{matcher.group(2), matcher.group(3), matcher.group(1)});
     return rows;
 }
 
+} // namespace
+
+EpisodeRows RunScan(Scan scan, const QByteArray& utf8Page, PatternMatcher::Engine engine)
+{
+    return korvani::scan(scan, utf8Page, engine, PatternMatcher::Utf8::Check);
+}
+
+EpisodeRows RunScan(Scan scan, const Utf8Page& page, PatternMatcher::Engine engine)
+{
+    return korvani::scan(scan, page.bytes(), engine, PatternMatcher::Utf8::KnownValid);
+}
+
 EpisodeRows ScanPage(const QString& address, const QString& pageText)
 {
-    const QByteArray page = pageText.toUtf8();
+    const Utf8Page page(pageText);
     EpisodeRows rows;
     if (EndsWithHtml(address))
         rows += RunScan(Scan::Title, page);

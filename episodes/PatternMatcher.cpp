@@ -68,11 +68,17 @@ PatternMatcher::PatternMatcher(const QString& pattern, Engine preferred) : m_han
 
 PatternMatcher::~PatternMatcher() = default;
 
-void PatternMatcher::setSubject(const QByteArray& utf8Subject)
+void PatternMatcher::setMatchLimit(uint32_t limit)
+{
+    pcre2_set_match_limit(m_handles->matchContext.get(), limit);
+}
+
+void PatternMatcher::setSubject(const QByteArray& utf8Subject, Utf8 validity)
 {
     m_subject = &utf8Subject;
     m_offset = 0;
-    m_checkedUtf = false;
+    m_checkedUtf = validity == Utf8::KnownValid;
+    m_error = false;
 }
 
 bool PatternMatcher::matchAgain()
@@ -87,8 +93,10 @@ bool PatternMatcher::matchAgain()
     const int rc = pcre2_match(m_handles->code.get(), reinterpret_cast<PCRE2_SPTR>(m_subject->constData()),
                                static_cast<PCRE2_SIZE>(m_subject->size()), m_offset, options,
                                m_handles->matchData.get(), m_handles->matchContext.get());
-    if (rc < 0)
+    if (rc < 0) {
+        m_error = rc != PCRE2_ERROR_NOMATCH;
         return false;
+    }
     m_checkedUtf = true;
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(m_handles->matchData.get());
     m_offset = ovector[1];

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -27,9 +28,19 @@ public:
 
     bool usesJit() const { return m_jit; }
 
+    // Lowers the engine's work limit per start position (PCRE2's default is
+    // ten million steps); the tests use it to keep the interpreter short.
+    void setMatchLimit(uint32_t limit);
+
+    // Whether the engine checks the subject is UTF-8 before the first search.
+    // The check reads the whole subject and costs several times a scan, so it
+    // is left out only for bytes that are valid by construction; anything
+    // else must be checked, or the engine may read out of bounds.
+    enum class Utf8 { Check, KnownValid };
+
     // Sets the text to search; the search starts again from its first byte.
     // The subject must outlive the matching.
-    void setSubject(const QByteArray& utf8Subject);
+    void setSubject(const QByteArray& utf8Subject, Utf8 validity = Utf8::Check);
 
     // Finds the next match after the previous one. False when there is none,
     // or when the engine reports any error (match limit, bad UTF-8, ...).
@@ -38,6 +49,10 @@ public:
     // The text of group n of the last match; empty when it took no part.
     QString group(int n) const;
 
+    // True when the last matchAgain() ended on an engine error (match limit,
+    // bad UTF-8, ...) rather than on running out of matches.
+    bool stoppedOnError() const { return m_error; }
+
 private:
     struct Handles;
     std::unique_ptr<Handles> m_handles;
@@ -45,6 +60,7 @@ private:
     const QByteArray* m_subject = nullptr;
     size_t m_offset = 0;
     bool m_checkedUtf = false;
+    bool m_error = false;
 };
 
 } // namespace korvani
