@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the whole program and its tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer (g++) in build-asan/ and runs every test there.
+# Qt, WebEngine and Chromium's helper processes are not instrumented; leaks in
+# libraries that are not ours are listed in scripts/lsan.supp.
+#   scripts/sanitize.sh [extra ctest arguments, e.g. -R tst_webpas]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${KORVANI_ASAN_DIR:-build-asan}
+jobs=${KORVANI_JOBS:-2}
+
+flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+cmake -S . -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS="$flags -O1" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DKORVANI_WERROR=OFF >/dev/null
+cmake --build "$build" -j "$jobs"
+
+# Chromium's helper processes are separate, uninstrumented binaries; the
+# sanitizer runtime only lives in ours.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_odr_violation=0:strict_string_checks=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+cd "$build"
+ctest --output-on-failure "$@"

@@ -1,0 +1,497 @@
+// Loads against broken and hostile servers and pages, through the real
+// window: each ends in the documented outcome, the window goes on working and
+// the next load succeeds. Also the engine and decoder checks those pages need.
+
+#include "app/Unit1.h"
+#include "common/Constants.h"
+#include "episodes/EpisodeScan.h"
+#include "support/Fixtures.h"
+#include "support/WindowHarness.h"
+#include "ui_Unit1.h"
+#include "web/HttpTransport.h"
+#include "web/WebPas.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unicode/ucnv.h>
+
+#include <array>
+#include <memory>
+#include <thread>
+
+using namespace korvani;
+using namespace korvani::test;
+
+namespace {
+
+const QString kAlbum = QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.html");
+
+QString hostileAddress(const char* name)
+{
+    return QStringLiteral("http://www.videosite.example/albumplay/%1.html").arg(QLatin1String(name));
+}
+
+CannedResponse gbkPage(const QByteArray& bytes)
+{
+    CannedResponse page;
+    page.contentType = "text/html; charset=gb2312";
+    page.body = bytes;
+    return page;
+}
+
+// Headers for a body of `length` bytes, of which only `sent` are written.
+QByteArray head(qint64 length, const QByteArray& extra = {})
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gb2312\r\nContent-Length: " + QByteArray::number(length) +
+           "\r\n" + extra + "Connection: close\r\n\r\n";
+}
+
+// Waits until the client hangs up, at most `seconds`.
+void waitForHangUp(int socket, int seconds)
+{
+    pollfd pfd{socket, POLLIN, 0};
+    char buffer[256];
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < seconds * 1000) {
+        if (::poll(&pfd, 1, 100) > 0 && ::recv(socket, buffer, sizeof buffer, 0) <= 0)
+            return;
+    }
+}
+
+quint32 crc32(const QByteArray& bytes)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFu;
+    for (char b : bytes)
+        c = table[(c ^ static_cast<uchar>(b)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+// A gzip stream of about `size` zero bytes, a few hundred times smaller than
+// what it expands to: one literal zero, then copies of 258 bytes from one
+// back, in a fixed-Huffman deflate block.
+QByteArray gzipOfZeros(qint64 size)
+{
+    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+    quint32 bits = 0;
+    int count = 0;
+    const auto put = [&](quint32 value, int n, bool huffman) {
+        for (int i = 0; i < n; ++i) {
+            const int bit = huffman ? (value >> (n - 1 - i)) & 1 : (value >> i) & 1;
+            bits |= static_cast<quint32>(bit) << count;
+            if (++count == 8) {
+                out.append(static_cast<char>(bits));
+                bits = 0;
+                count = 0;
+            }
+        }
+    };
+    put(1, 1, false);       // last block
+    put(1, 2, false);       // fixed Huffman codes
+    put(0x30, 8, true);     // literal 0
+    const qint64 copies = (size - 1) / 258;
+    for (qint64 i = 0; i < copies; ++i) {
+        put(0xC5, 8, true); // length 258
+        put(0, 5, true);    // distance 1
+    }
+    put(0, 7, true);        // end of block
+    if (count > 0)
+        out.append(static_cast<char>(bits));
+    const qint64 expanded = 1 + copies * 258;
+    const quint32 crc = crc32(QByteArray(expanded, '\0'));
+    for (int i = 0; i < 4; ++i)
+        out.append(static_cast<char>((crc >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i)
+        out.append(static_cast<char>((static_cast<quint64>(expanded) >> (8 * i)) & 0xFF));
+    return out;
+}
+
+// ICU alone on the whole input, as the decoder worked before its table.
+QString icuGbk(const QByteArray& bytes)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open("GBK", &status), &ucnv_close);
+    QString text(bytes.size() * 2 + 16, Qt::Uninitialized);
+    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()), static_cast<int32_t>(text.size()),
+                                         bytes.constData(), static_cast<int32_t>(bytes.size()), &status);
+    if (U_FAILURE(status))
+        return QStringLiteral("ICU failed");
+    text.truncate(length);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+// The rows of one scan by the interpreter, unless it gave up on its limit.
+std::optional<EpisodeRows> interpreterRows(Scan scan, const QByteArray& page)
+{
+    PatternMatcher matcher(ScanPattern(scan), PatternMatcher::Engine::Interpreter);
+    matcher.setMatchLimit(1000000);
+    matcher.setSubject(page);
+    EpisodeRows rows;
+    while (matcher.matchAgain())
+        rows.append(EpisodeRow{matcher.group(2), matcher.group(3), matcher.group(1)});
+    const bool validUtf8 = QString::fromUtf8(page).toUtf8() == page;
+    if (matcher.stoppedOnError() && validUtf8)
+        return std::nullopt;
+    return rows;
+}
+
+QByteArray repeated(const QByteArray& unit, qsizetype times)
+{
+    QByteArray out;
+    out.reserve(unit.size() * times);
+    for (qsizetype i = 0; i < times; ++i)
+        out += unit;
+    return out;
+}
+
+// About 2 MB where every start can only fail after trying the pieces of the
+// tail in every combination the engine allows; the worst shapes the
+// benchmark found for each pattern.
+QByteArray hostilePage(Scan scan)
+{
+    constexpr qsizetype size = 2 * 1000 * 1000;
+    switch (scan) {
+    case Scan::Title:
+        return repeated("iid:", size / 1000 / 4) + repeated(",title:\"a\"", size / 10) + "icode:\"";
+    case Scan::Kw:
+        return repeated("iid:,kw:\"a\"\"", size / 12);
+    case Scan::Link:
+        return repeated("iid=\"\"><div class=\"txt\"><h6><a title=\"a/?fr=rec1\">", size / 52);
+    }
+    return {};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(korvani::test::CannedResponse)
+
+class TestHostile : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void brokenServerEndsInErrorBox_data();
+    void brokenServerEndsInErrorBox();
+    void strangePageGivesListWithoutBox_data();
+    void strangePageGivesListWithoutBox();
+    void realSizeCapStopsCompressedBody();
+
+    void gbkDecodingMatchesIcu();
+    void hostilePagesAreScannedQuickly_data();
+    void hostilePagesAreScannedQuickly();
+    void jitAndInterpreterAgreeOnFixturesAndCorpus();
+
+private:
+    Ui::TForm1& ui() { return m_form->ui(); }
+    void load(const QString& address);
+    void expectWindowStillWorks();
+
+    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<BoxRecorder> m_boxes;
+    TransportLimits m_savedLimits;
+};
+
+void TestHostile::init()
+{
+    m_savedLimits = defaultTransportLimits();
+    SharedServer().clearPages();
+    SharedServer().clearRequests();
+    CannedResponse album;
+    album.contentType = "text/html; charset=gb2312";
+    album.body = Gbk(AlbumPage(SampleEpisodes()));
+    SharedServer().setPage(kAlbum, album);
+    SharedServer().setHandler([](const RecordedRequest&) {
+        CannedResponse page;
+        page.body = "<html><body>page</body></html>";
+        return page;
+    });
+    PublishVersion(kVersion);
+    m_boxes = std::make_unique<BoxRecorder>();
+    m_form = std::make_unique<TForm1>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_boxes->boxes.clear();
+}
+
+void TestHostile::cleanup()
+{
+    m_form.reset();
+    m_boxes.reset();
+    defaultTransportLimits() = m_savedLimits;
+}
+
+void TestHostile::load(const QString& address)
+{
+    ui().Edit1->setText(address);
+    QTest::mouseClick(ui().Button1, Qt::LeftButton);
+}
+
+void TestHostile::expectWindowStillWorks()
+{
+    m_boxes->boxes.clear();
+    load(kAlbum);
+    QCOMPARE(ui().ListView1->topLevelItemCount(), 6);
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: 第1集 喆的旅程"));
+}
+
+void TestHostile::brokenServerEndsInErrorBox_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<CannedResponse>("response");
+    QTest::addColumn<int>("maxBodyBytes");
+    QTest::addColumn<QString>("message"); // %1: the address; the box adds the full stop
+
+    const QByteArray album = Gbk(AlbumPage(SampleEpisodes()));
+    const QString cut = hostileAddress("cut");
+    CannedResponse closedMidBody;
+    closedMidBody.raw = [album](int socket) {
+        TestHttpServer::writeAll(socket, head(album.size() * 10) + album);
+    };
+    QTest::newRow("connection closed in the middle of the body")
+        << cut << closedMidBody << 0
+        << QStringLiteral("transfer closed with %1 bytes remaining to read.").arg(album.size() * 9);
+
+    CannedResponse stalled;
+    stalled.raw = [album](int socket) {
+        TestHttpServer::writeAll(socket, head(album.size() * 2) + album);
+        waitForHangUp(socket, 20);
+    };
+    QTest::newRow("body that stops coming")
+        << hostileAddress("stall") << stalled << 0
+        << QStringLiteral("Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds.");
+
+    const QString loop = hostileAddress("loop");
+    CannedResponse redirect;
+    redirect.status = 302;
+    redirect.headers = {{"Location", loop.toUtf8()}};
+    QTest::newRow("redirect loop") << loop << redirect << 0 << QStringLiteral("Maximum (10) redirects followed.");
+
+    CannedResponse bomb;
+    bomb.headers = {{"Content-Encoding", "gzip"}};
+    bomb.body = gzipOfZeros(3 * 1024 * 1024);
+    QTest::newRow("compressed body expanding past the cap")
+        << hostileAddress("bomb") << bomb << 1024 * 1024 << QStringLiteral("The response from %1 is larger than 1 MiB.");
+
+    CannedResponse big = gbkPage(QByteArray(2 * 1024 * 1024, 'x'));
+    QTest::newRow("announced body past the cap")
+        << hostileAddress("big") << big << 1024 * 1024 << QStringLiteral("The response from %1 is larger than 1 MiB.");
+}
+
+void TestHostile::brokenServerEndsInErrorBox()
+{
+    QFETCH(QString, address);
+    QFETCH(CannedResponse, response);
+    QFETCH(int, maxBodyBytes);
+    QFETCH(QString, message);
+
+    load(kAlbum);
+    defaultTransportLimits().stallTime = std::chrono::seconds(1);
+    if (maxBodyBytes > 0)
+        defaultTransportLimits().maxBodyBytes = maxBodyBytes;
+    SharedServer().setPage(address, response);
+    m_boxes->boxes.clear();
+    QElapsedTimer timer;
+    timer.start();
+    load(address);
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+
+    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Error);
+    QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("Korvani"));
+    QCOMPARE(m_boxes->boxes.first().text, message.contains(QLatin1String("%1")) ? message.arg(address) : message);
+    expectWindowStillWorks();
+}
+
+void TestHostile::strangePageGivesListWithoutBox_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<CannedResponse>("response");
+    QTest::addColumn<QStringList>("titles");
+
+    // A lead byte before a blank and one cut off at the very end become
+    // U+FFFD, 0xFF what code page 936 makes of it; the rows stay.
+    QVector<FixtureEpisode> episodes = SampleEpisodes();
+    episodes[1].title = QStringLiteral("@BAD@");
+    QByteArray broken = Gbk(AlbumPage(episodes));
+    broken.replace("@BAD@", "\x81\x20\xff" + Gbk(QStringLiteral("镕")));
+    broken += "\xb0";
+    const QString bad = QStringLiteral("\uFFFD \uF8F5镕");
+    QTest::newRow("invalid and truncated GB2312")
+        << hostileAddress("broken") << gbkPage(broken)
+        << QStringList{QStringLiteral("第1集 喆的旅程"), bad, QStringLiteral("第3集 大结局"), QStringLiteral("旅程一"),
+                       QStringLiteral("旅程二"), QStringLiteral("旅程三")};
+
+    QByteArray binary(1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator random(936);
+    for (char& c : binary)
+        c = static_cast<char>(random.generate() & 0xFF);
+    CannedResponse file = gbkPage(binary);
+    file.contentType = "application/octet-stream";
+    QTest::newRow("binary file") << hostileAddress("binary") << file << QStringList{};
+
+    const QByteArray text = Gbk(QStringLiteral("<p>这一页很长，却一集也没有：iid 与 title 都不成对。</p>\n"));
+    QTest::newRow("10 MB without a match")
+        << hostileAddress("long") << gbkPage(repeated(text, 10 * 1000 * 1000 / text.size())) << QStringList{};
+
+    QTest::newRow("compressed body within the cap")
+        << hostileAddress("zeros") << [] {
+               CannedResponse zeros;
+               zeros.headers = {{"Content-Encoding", "gzip"}};
+               zeros.body = gzipOfZeros(1024 * 1024);
+               return zeros;
+           }() << QStringList{};
+
+    for (Scan scan : {Scan::Title, Scan::Kw}) {
+        QTest::addRow("hostile 2 MB page for scan %d", static_cast<int>(scan))
+            << hostileAddress("hostile") << gbkPage(hostilePage(scan)) << QStringList{};
+    }
+}
+
+void TestHostile::strangePageGivesListWithoutBox()
+{
+    QFETCH(QString, address);
+    QFETCH(CannedResponse, response);
+    QFETCH(QStringList, titles);
+
+    SharedServer().setPage(address, response);
+    QElapsedTimer timer;
+    timer.start();
+    load(address);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+
+    QStringList got;
+    for (int i = 0; i < ui().ListView1->topLevelItemCount(); ++i)
+        got << ui().ListView1->topLevelItem(i)->text(0);
+    QCOMPARE(got, titles);
+    QVERIFY(m_boxes->boxes.isEmpty());
+    expectWindowStillWorks();
+}
+
+void TestHostile::realSizeCapStopsCompressedBody()
+{
+    // 65 MiB from about 250 KB on the wire, against the real 64 MiB cap.
+    const QString address = hostileAddress("bigbomb");
+    CannedResponse bomb;
+    bomb.headers = {{"Content-Encoding", "gzip"}};
+    bomb.body = gzipOfZeros(65 * 1024 * 1024);
+    QVERIFY(bomb.body.size() < 1024 * 1024);
+    SharedServer().setPage(address, bomb);
+    load(address);
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("The response from %1 is larger than 64 MiB.").arg(address));
+    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    expectWindowStillWorks();
+}
+
+void TestHostile::gbkDecodingMatchesIcu()
+{
+    // Every two-byte sequence, alone, before ASCII and between ASCII: the
+    // decoder's table and its hand-over to ICU must give what ICU alone gives.
+    const QByteArray contexts[][2] = {{"", ""}, {"", "A"}, {"a", "@b"}, {"\x81", "\x40"}, {"", "\x81"}};
+    int checked = 0;
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            const char pair[2] = {static_cast<char>(first), static_cast<char>(second)};
+            for (const auto& context : contexts) {
+                const QByteArray bytes = context[0] + QByteArray(pair, 2) + context[1];
+                const QString got = DecodeBytes(bytes, QStringLiteral("GB2312"));
+                if (got != icuGbk(bytes))
+                    QFAIL(qPrintable(QStringLiteral("bytes %1").arg(QString::fromLatin1(bytes.toHex(' ')))));
+                ++checked;
+            }
+        }
+    }
+    // Random runs weighted towards the bytes where the rules change.
+    const uchar interesting[] = {0x00, 0x30, 0x3f, 0x40, 0x41, 0x7e, 0x7f, 0x80, 0x81, 0xa1, 0xa2, 0xaa, 0xb0, 0xd7, 0xf7, 0xfe, 0xff};
+    QRandomGenerator random(2312);
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray bytes;
+        const int length = 1 + static_cast<int>(random.bounded(40));
+        for (int i = 0; i < length; ++i) {
+            bytes.append(random.bounded(2) ? static_cast<char>(interesting[random.bounded(static_cast<quint32>(sizeof interesting))])
+                                           : static_cast<char>(random.bounded(256)));
+        }
+        QCOMPARE(DecodeBytes(bytes, QStringLiteral("GB2312")), icuGbk(bytes));
+        ++checked;
+    }
+    const QByteArray page = Gbk(AlbumPage(SampleEpisodes()) + QStringLiteral("€ＡＢ\uE000"));
+    QCOMPARE(DecodeBytes(page, QStringLiteral("GB2312")), icuGbk(page));
+    QVERIFY(checked > 300000);
+}
+
+void TestHostile::hostilePagesAreScannedQuickly_data()
+{
+    QTest::addColumn<int>("scan");
+    QTest::newRow("title") << static_cast<int>(Scan::Title);
+    QTest::newRow("kw") << static_cast<int>(Scan::Kw);
+    QTest::newRow("link") << static_cast<int>(Scan::Link);
+}
+
+void TestHostile::hostilePagesAreScannedQuickly()
+{
+    QFETCH(int, scan);
+    const Utf8Page page(QString::fromUtf8(hostilePage(static_cast<Scan>(scan))));
+    QVERIFY(page.bytes().size() > 1900000);
+    QElapsedTimer timer;
+    timer.start();
+    const EpisodeRows rows = RunScan(static_cast<Scan>(scan), page);
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY(rows.isEmpty());
+    // About 30 ms in a release build; the bound leaves room for sanitizers.
+    QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+}
+
+void TestHostile::jitAndInterpreterAgreeOnFixturesAndCorpus()
+{
+    QList<QByteArray> pages;
+    const auto episodes = SampleEpisodes();
+    pages << AlbumPage(episodes).toUtf8() << SinglePage(episodes).toUtf8() << (AlbumPage(episodes) + SinglePage(episodes)).toUtf8();
+    const QDir corpus(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../fuzz/corpus/scan_page"));
+    const QStringList files = corpus.entryList(QDir::Files);
+    QVERIFY2(files.size() >= 5, qPrintable(corpus.absolutePath()));
+    for (const QString& name : files) {
+        QFile file(corpus.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        pages << file.readAll();
+    }
+    int compared = 0;
+    for (const QByteArray& page : pages) {
+        for (Scan scan : {Scan::Title, Scan::Link, Scan::Kw}) {
+            const EpisodeRows jit = RunScan(scan, page, PatternMatcher::Engine::Jit);
+            const std::optional<EpisodeRows> reference = interpreterRows(scan, page);
+            if (!reference)
+                continue;
+            QCOMPARE(jit, *reference);
+            // Valid pages scanned without the engine's own UTF-8 check.
+            const QString text = QString::fromUtf8(page);
+            if (text.toUtf8() == page)
+                QCOMPARE(RunScan(scan, Utf8Page(text)), jit);
+            ++compared;
+        }
+    }
+    QVERIFY(compared >= 3 * 8);
+}
+
+KORVANI_WINDOW_TEST_MAIN(TestHostile)
+#include "tst_hostile.moc"
