@@ -1,0 +1,54 @@
+// The three scans over any page. The JIT must find what the interpreter
+// finds wherever the interpreter finishes within its limit, and a page
+// scanned as converted text must give what its bytes give.
+#include "episodes/EpisodeScan.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+
+using namespace korvani;
+
+namespace {
+
+std::optional<EpisodeRows> interpreterRows(Scan scan, const QByteArray& page, bool validUtf8)
+{
+    PatternMatcher matcher(ScanPattern(scan), PatternMatcher::Engine::Interpreter);
+    // Low enough that a hostile input cannot stall the fuzzer.
+    matcher.setMatchLimit(100000);
+    matcher.setSubject(page);
+    EpisodeRows rows;
+    while (matcher.matchAgain())
+        rows.append(EpisodeRow{matcher.group(2), matcher.group(3), matcher.group(1)});
+    if (matcher.stoppedOnError() && validUtf8)
+        return std::nullopt;
+    return rows;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray page(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QString text = QString::fromUtf8(page);
+    const bool validUtf8 = text.toUtf8() == page;
+    const Utf8Page converted(text);
+    for (Scan scan : {Scan::Title, Scan::Link, Scan::Kw}) {
+        const EpisodeRows jit = RunScan(scan, page);
+        if (!validUtf8 && !jit.isEmpty())
+            std::abort();
+        if (validUtf8 && RunScan(scan, converted) != jit)
+            std::abort();
+        const std::optional<EpisodeRows> reference = interpreterRows(scan, page, validUtf8);
+        if (reference && *reference != jit)
+            std::abort();
+    }
+    for (const char* address : {"http://www.videosite.example/albumplay/x.html", "http://www.videosite.example/programs/view/x/",
+                                "http://www.videosite.example/listplay/x.html"})
+        (void)ScanPage(QString::fromLatin1(address), text);
+    return 0;
+}
