@@ -457,6 +457,11 @@ int main(int argc, char* argv[])
     while (tenMb.size() < 10 * 1000 * 1000)
         tenMb += large;
 
+    // Once per run the decoder asks ICU for its table of pairs.
+    const auto first = Clock::now();
+    (void)DecodeBytes(QByteArray("\xb0\xa1"), kVideoPageCharset);
+    std::printf("First GB2312 decode of the run (builds the pair table): %.2f ms\n", msSince(first));
+
     EpisodeList view;
     measureLoad("large album", large, repeats, baselineTimeout, view);
     measureLoad("10 MB page", tenMb, std::max(3, repeats / 3), baselineTimeout, view);
