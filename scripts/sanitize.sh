@@ -19,8 +19,10 @@ cmake -S . -B "$build" -G Ninja \
 cmake --build "$build" -j "$jobs"
 
 # Chromium's helper processes are separate, uninstrumented binaries; the
-# sanitizer runtime only lives in ours.
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_odr_violation=0:strict_string_checks=0"
+# sanitizer runtime only lives in ours. Chromium inside WebEngineCore frees
+# some objects through a base class of another size, which ASan reports as
+# new-delete-type-mismatch on every page teardown: that check is off.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_odr_violation=0:new_delete_type_mismatch=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 cd "$build"
