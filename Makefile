@@ -5,7 +5,7 @@ CTEST_ARGS ?=
 
 DEMO_ADDRESS ?= http://www.videosite.example/albumplay/FgpMiUUsazU.html
 
-.PHONY: run test deps build install clean
+.PHONY: run test deps build install bench fuzz sanitize clean
 
 # Installs what is missing, builds, starts the demo site and the program on it.
 run: build
@@ -27,5 +27,17 @@ PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
+# The load benchmark: figures per step, against the library floors and a Python scraper.
+bench:
+	./scripts/bench.sh
+
+# The libFuzzer targets, KORVANI_FUZZ_SECONDS (30) each.
+fuzz:
+	./scripts/fuzz.sh
+
+# Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize:
+	./scripts/sanitize.sh
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-asan build-fuzz build-bench

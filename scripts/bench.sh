@@ -9,6 +9,7 @@
 # Exit status 1 when a goal is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+KORVANI_EXTRA_PACKAGES="python3" ./scripts/install-deps.sh
 build=${KORVANI_BENCH_DIR:-build-bench}
 jobs=${KORVANI_JOBS:-2}
 

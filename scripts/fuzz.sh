@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+KORVANI_EXTRA_PACKAGES="clang-14 libclang-rt-14-dev" ./scripts/install-deps.sh
 build=${KORVANI_FUZZ_DIR:-build-fuzz}
 seconds=${KORVANI_FUZZ_SECONDS:-30}
 jobs=${KORVANI_JOBS:-2}
