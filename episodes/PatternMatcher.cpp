@@ -4,6 +4,9 @@
 
 #include <pcre2.h>
 
+#include <map>
+#include <mutex>
+
 namespace korvani {
 namespace {
 
@@ -28,14 +31,17 @@ constexpr size_t kJitStackMax = 1024 * 1024;
 
 } // namespace
 
-struct PatternMatcher::Handles {
+// A compiled pattern is shared by every matcher of the same pattern and
+// engine: the program's patterns are fixed, and compiling them (with the JIT
+// above all) would otherwise cost a load about as much as a scan.
+struct CompiledPattern {
     std::unique_ptr<pcre2_code, CodeDeleter> code;
-    std::unique_ptr<pcre2_match_data, MatchDataDeleter> matchData;
-    std::unique_ptr<pcre2_match_context, MatchContextDeleter> matchContext;
-    std::unique_ptr<pcre2_jit_stack, JitStackDeleter> jitStack;
+    bool jit = false;
 };
 
-PatternMatcher::PatternMatcher(const QString& pattern, Engine preferred) : m_handles(std::make_unique<Handles>())
+namespace {
+
+std::shared_ptr<const CompiledPattern> compile(const QString& pattern, PatternMatcher::Engine engine)
 {
     std::unique_ptr<pcre2_compile_context, CompileContextDeleter> compileContext(pcre2_compile_context_create(nullptr));
     if (!compileContext)
@@ -45,25 +51,54 @@ PatternMatcher::PatternMatcher(const QString& pattern, Engine preferred) : m_han
     const QByteArray utf8 = pattern.toUtf8();
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    m_handles->code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.constData()), static_cast<PCRE2_SIZE>(utf8.size()),
-                                        PCRE2_UTF | PCRE2_DOTALL, &errorCode, &errorOffset, compileContext.get()));
-    if (!m_handles->code) {
+    auto compiled = std::make_shared<CompiledPattern>();
+    compiled->code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.constData()), static_cast<PCRE2_SIZE>(utf8.size()),
+                                       PCRE2_UTF | PCRE2_DOTALL, &errorCode, &errorOffset, compileContext.get()));
+    if (!compiled->code) {
         PCRE2_UCHAR message[256];
         pcre2_get_error_message(errorCode, message, sizeof message);
         throw SystemError(QString::fromUtf8(reinterpret_cast<const char*>(message)));
     }
-    m_handles->matchData.reset(pcre2_match_data_create_from_pattern(m_handles->code.get(), nullptr));
+    compiled->jit = engine == PatternMatcher::Engine::Jit && pcre2_jit_compile(compiled->code.get(), PCRE2_JIT_COMPLETE) == 0;
+    return compiled;
+}
+
+std::shared_ptr<const CompiledPattern> compiledOnce(const QString& pattern, PatternMatcher::Engine engine)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<QString, PatternMatcher::Engine>, std::shared_ptr<const CompiledPattern>> cache;
+    const std::lock_guard lock(mutex);
+    auto& entry = cache[{pattern, engine}];
+    if (!entry)
+        entry = compile(pattern, engine);
+    return entry;
+}
+
+} // namespace
+
+struct PatternMatcher::Handles {
+    std::shared_ptr<const CompiledPattern> compiled;
+    std::unique_ptr<pcre2_match_data, MatchDataDeleter> matchData;
+    std::unique_ptr<pcre2_match_context, MatchContextDeleter> matchContext;
+    std::unique_ptr<pcre2_jit_stack, JitStackDeleter> jitStack;
+};
+
+PatternMatcher::PatternMatcher(const QString& pattern, Engine preferred) : m_handles(std::make_unique<Handles>())
+{
+    m_handles->compiled = compiledOnce(pattern, preferred);
+    pcre2_code* const code = m_handles->compiled->code.get();
+    m_handles->matchData.reset(pcre2_match_data_create_from_pattern(code, nullptr));
     m_handles->matchContext.reset(pcre2_match_context_create(nullptr));
     if (!m_handles->matchData || !m_handles->matchContext)
         throw SystemError(QStringLiteral("Out of memory"));
 
-    if (preferred == Engine::Jit && pcre2_jit_compile(m_handles->code.get(), PCRE2_JIT_COMPLETE) == 0) {
+    if (m_handles->compiled->jit) {
         m_handles->jitStack.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
-        if (m_handles->jitStack) {
+        if (m_handles->jitStack)
             pcre2_jit_stack_assign(m_handles->matchContext.get(), nullptr, m_handles->jitStack.get());
-            m_jit = true;
-        }
     }
+    // Without its stack the JIT cannot run: the interpreter takes over.
+    m_jit = m_handles->compiled->jit && m_handles->jitStack;
 }
 
 PatternMatcher::~PatternMatcher() = default;
@@ -90,7 +125,9 @@ bool PatternMatcher::matchAgain()
     uint32_t options = PCRE2_NOTEMPTY;
     if (m_checkedUtf)
         options |= PCRE2_NO_UTF_CHECK;
-    const int rc = pcre2_match(m_handles->code.get(), reinterpret_cast<PCRE2_SPTR>(m_subject->constData()),
+    if (!m_jit)
+        options |= PCRE2_NO_JIT;
+    const int rc = pcre2_match(m_handles->compiled->code.get(), reinterpret_cast<PCRE2_SPTR>(m_subject->constData()),
                                static_cast<PCRE2_SIZE>(m_subject->size()), m_offset, options,
                                m_handles->matchData.get(), m_handles->matchContext.get());
     if (rc < 0) {
