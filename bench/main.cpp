@@ -321,15 +321,6 @@ void measureLoad(const char* name, const QByteArray& gbk, int repeats, int basel
 
 // --- Hostile pages -----------------------------------------------------------------
 
-QByteArray repeated(const QByteArray& unit, qsizetype times)
-{
-    QByteArray out;
-    out.reserve(unit.size() * times);
-    for (qsizetype i = 0; i < times; ++i)
-        out += unit;
-    return out;
-}
-
 // A scan's pattern as its literal pieces: the start, the pieces met between
 // the lazy gaps, and the end piece whose absence makes every start fail.
 struct Shape {
@@ -377,12 +368,12 @@ QList<Candidate> hostilePages(const Shape& shape, qsizetype size)
         const qsizetype starts = static_cast<qsizetype>(size * share) / shape.start.size();
         const qsizetype units = (size - starts * shape.start.size()) / allButLast.size();
         pages.append({QStringLiteral("starts then tail (%1% starts)").arg(share * 100),
-                      repeated(shape.start, starts) + repeated(allButLast, units) + last});
+                      shape.start.repeated(starts) + allButLast.repeated(units) + last});
     }
     // Starts interleaved with the tail, so no two starts see the same text.
     for (int per : {1, 3, 10, 100, 1000}) {
-        const QByteArray unit = shape.start + repeated(allButLast, per);
-        pages.append({QStringLiteral("interleaved, %1 units per start").arg(per), repeated(unit, size / unit.size()) + last});
+        const QByteArray unit = shape.start + allButLast.repeated(per);
+        pages.append({QStringLiteral("interleaved, %1 units per start").arg(per), unit.repeated(size / unit.size()) + last});
     }
     // The shape of the program's own test: numbered starts, then the pieces
     // but the last twice over with blanks, never the last one.
@@ -395,7 +386,7 @@ QList<Candidate> hostilePages(const Shape& shape, qsizetype size)
             unit += shape.pieces.at(i) + ' ';
         unit += unit;
         pages.append({QStringLiteral("%1 numbered starts, then doubled pieces").arg(starts),
-                      page + repeated(unit, (size - page.size()) / unit.size())});
+                      page + unit.repeated((size - page.size()) / unit.size())});
     }
     // Every piece but one, for each piece in turn.
     for (qsizetype skip = 0; skip < shape.pieces.size(); ++skip) {
@@ -405,10 +396,10 @@ QList<Candidate> hostilePages(const Shape& shape, qsizetype size)
                 unit += shape.pieces.at(i);
         }
         unit += shape.end;
-        pages.append({QStringLiteral("every piece but piece %1").arg(skip + 1), repeated(unit, size / unit.size())});
+        pages.append({QStringLiteral("every piece but piece %1").arg(skip + 1), unit.repeated(size / unit.size())});
     }
     // Nothing but starts and one end piece.
-    pages.append({QStringLiteral("starts only"), repeated(shape.start, size / shape.start.size()) + shape.end});
+    pages.append({QStringLiteral("starts only"), shape.start.repeated(size / shape.start.size()) + shape.end});
     return pages;
 }
 

@@ -152,15 +152,6 @@ std::optional<EpisodeRows> interpreterRows(Scan scan, const QByteArray& page)
     return rows;
 }
 
-QByteArray repeated(const QByteArray& unit, qsizetype times)
-{
-    QByteArray out;
-    out.reserve(unit.size() * times);
-    for (qsizetype i = 0; i < times; ++i)
-        out += unit;
-    return out;
-}
-
 // About 2 MB where every start can only fail after trying the pieces of the
 // tail in every combination the engine allows; the worst shapes the
 // benchmark found for each pattern.
@@ -169,11 +160,11 @@ QByteArray hostilePage(Scan scan)
     constexpr qsizetype size = 2 * 1000 * 1000;
     switch (scan) {
     case Scan::Title:
-        return repeated("iid:", size / 1000 / 4) + repeated(",title:\"a\"", size / 10) + "icode:\"";
+        return QByteArray("iid:").repeated(size / 1000 / 4) + QByteArray(",title:\"a\"").repeated(size / 10) + "icode:\"";
     case Scan::Kw:
-        return repeated("iid:,kw:\"a\"\"", size / 12);
+        return QByteArray("iid:,kw:\"a\"\"").repeated(size / 12);
     case Scan::Link:
-        return repeated("iid=\"\"><div class=\"txt\"><h6><a title=\"a/?fr=rec1\">", size / 52);
+        return QByteArray("iid=\"\"><div class=\"txt\"><h6><a title=\"a/?fr=rec1\">").repeated(size / 52);
     }
     return {};
 }
@@ -352,7 +343,7 @@ void TestHostile::strangePageGivesListWithoutBox_data()
 
     const QByteArray text = Gbk(QStringLiteral("<p>这一页很长，却一集也没有：iid 与 title 都不成对。</p>\n"));
     QTest::newRow("10 MB without a match")
-        << hostileAddress("long") << gbkPage(repeated(text, 10 * 1000 * 1000 / text.size())) << QStringList{};
+        << hostileAddress("long") << gbkPage(text.repeated(10 * 1000 * 1000 / text.size())) << QStringList{};
 
     QTest::newRow("compressed body within the cap")
         << hostileAddress("zeros") << [] {
