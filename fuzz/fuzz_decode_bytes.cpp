@@ -1,6 +1,7 @@
 // DecodeBytes with any bytes: the first byte picks the charset (even:
 // GB2312, odd: UTF-8). For GB2312 the fast table path must give exactly what
 // ICU alone gives on the whole input.
+#include "support/ReferenceResults.h"
 #include "web/WebPas.h"
 
 #include <QByteArray>
@@ -13,24 +14,6 @@
 #include <cstdlib>
 #include <memory>
 
-namespace {
-
-QString icuAlone(const QByteArray& bytes)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open("GBK", &status), &ucnv_close);
-    QString text(bytes.size() * 2 + 16, Qt::Uninitialized);
-    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()), static_cast<int32_t>(text.size()),
-                                         bytes.constData(), static_cast<int32_t>(bytes.size()), &status);
-    if (U_FAILURE(status))
-        std::abort();
-    text.truncate(length);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -41,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString text = korvani::DecodeBytes(bytes, gbk ? QStringLiteral("GB2312") : QStringLiteral("UTF-8"));
     if (text.size() > bytes.size())
         std::abort();
-    if (gbk && text != icuAlone(bytes))
+    if (gbk && korvani::test::IcuGbk(bytes) != text)
         std::abort();
     return 0;
 }

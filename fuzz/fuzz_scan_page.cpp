@@ -2,6 +2,7 @@
 // finds wherever the interpreter finishes within its limit, and a page
 // scanned as converted text must give what its bytes give.
 #include "episodes/EpisodeScan.h"
+#include "support/ReferenceResults.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,23 +14,9 @@
 
 using namespace korvani;
 
-namespace {
+// Low enough that a hostile input cannot stall the fuzzer.
+constexpr uint32_t kInterpreterLimit = 100000;
 
-std::optional<EpisodeRows> interpreterRows(Scan scan, const QByteArray& page, bool validUtf8)
-{
-    PatternMatcher matcher(ScanPattern(scan), PatternMatcher::Engine::Interpreter);
-    // Low enough that a hostile input cannot stall the fuzzer.
-    matcher.setMatchLimit(100000);
-    matcher.setSubject(page);
-    EpisodeRows rows;
-    while (matcher.matchAgain())
-        rows.append(EpisodeRow{matcher.group(2), matcher.group(3), matcher.group(1)});
-    if (matcher.stoppedOnError() && validUtf8)
-        return std::nullopt;
-    return rows;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -43,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         if (validUtf8 && RunScan(scan, converted) != jit)
             std::abort();
-        const std::optional<EpisodeRows> reference = interpreterRows(scan, page, validUtf8);
+        const std::optional<EpisodeRows> reference = korvani::test::InterpreterRows(scan, page, kInterpreterLimit);
         if (reference && *reference != jit)
             std::abort();
     }

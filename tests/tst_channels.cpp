@@ -21,7 +21,6 @@ const QString kMovie = QStringLiteral("http://movie.videosite.example/");
 const QString kTop = QStringLiteral("http://www.videosite.example/top/");
 const QString kHot = QStringLiteral("http://hot.videosite.example/");
 const QString kFinance = QStringLiteral("http://finance.videosite.example/");
-const QString kAlbum = QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.html");
 
 bool isChannelHome(const QString& url)
 {
@@ -91,17 +90,10 @@ private:
 
 void TestChannels::init()
 {
-    SharedServer().clearPages();
-    SharedServer().clearRequests();
-    SharedServer().setPage(kAlbum, [] {
-        CannedResponse album;
-        album.body = Gbk(AlbumPage(SampleEpisodes()));
-        return album;
-    }());
+    ServeSampleSite();
     SharedServer().setHandler([](const RecordedRequest& request) {
         return page("<h1>" + request.url.toUtf8() + "</h1><a id='next' href='next.html'>next</a>");
     });
-    PublishVersion(kVersion);
     m_boxes = std::make_unique<BoxRecorder>();
     m_form = std::make_unique<TForm1>();
     m_form->show();
@@ -310,11 +302,11 @@ void TestChannels::videoLinkInNewWindowPlaysOnFirstTab()
     const TWebBrowser* pane = m_form->Web.data();
     QSignalSpy tabChanges(ui().PageControl1, &QTabWidget::currentChanged);
 
-    runInChannelPage(script.arg(kAlbum));
+    runInChannelPage(script.arg(kSampleAlbum));
     QTRY_COMPARE(ui().ListView1->topLevelItemCount(), 6);
     QCOMPARE(ui().PageControl1->currentIndex(), 0);
     QCOMPARE(tabChanges.count(), 0);
-    QCOMPARE(ui().Edit1->text(), kAlbum);
+    QCOMPARE(ui().Edit1->text(), kSampleAlbum);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: 第1集 喆的旅程"));
     QTRY_VERIFY(!SharedServer()
                      .requestsFor(QStringLiteral("http://www.videosite.example/programs/view/popplayer.action?"

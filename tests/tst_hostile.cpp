@@ -6,6 +6,7 @@
 #include "common/Constants.h"
 #include "episodes/EpisodeScan.h"
 #include "support/Fixtures.h"
+#include "support/ReferenceResults.h"
 #include "support/WindowHarness.h"
 #include "ui_Unit1.h"
 #include "web/HttpTransport.h"
@@ -18,7 +19,6 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <unicode/ucnv.h>
 
 #include <array>
 #include <memory>
@@ -29,7 +29,6 @@ using namespace korvani::test;
 
 namespace {
 
-const QString kAlbum = QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.html");
 
 QString hostileAddress(const char* name)
 {
@@ -121,37 +120,6 @@ QByteArray gzipOfZeros(qint64 size)
     return out;
 }
 
-// ICU alone on the whole input, as the decoder worked before its table.
-QString icuGbk(const QByteArray& bytes)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open("GBK", &status), &ucnv_close);
-    QString text(bytes.size() * 2 + 16, Qt::Uninitialized);
-    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()), static_cast<int32_t>(text.size()),
-                                         bytes.constData(), static_cast<int32_t>(bytes.size()), &status);
-    if (U_FAILURE(status))
-        return QStringLiteral("ICU failed");
-    text.truncate(length);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
-}
-
-// The rows of one scan by the interpreter, unless it gave up on its limit.
-std::optional<EpisodeRows> interpreterRows(Scan scan, const QByteArray& page)
-{
-    PatternMatcher matcher(ScanPattern(scan), PatternMatcher::Engine::Interpreter);
-    matcher.setMatchLimit(1000000);
-    matcher.setSubject(page);
-    EpisodeRows rows;
-    while (matcher.matchAgain())
-        rows.append(EpisodeRow{matcher.group(2), matcher.group(3), matcher.group(1)});
-    const bool validUtf8 = QString::fromUtf8(page).toUtf8() == page;
-    if (matcher.stoppedOnError() && validUtf8)
-        return std::nullopt;
-    return rows;
-}
-
 // About 2 MB where every start can only fail after trying the pieces of the
 // tail in every combination the engine allows; the worst shapes the
 // benchmark found for each pattern.
@@ -204,18 +172,7 @@ private:
 void TestHostile::init()
 {
     m_savedLimits = defaultTransportLimits();
-    SharedServer().clearPages();
-    SharedServer().clearRequests();
-    CannedResponse album;
-    album.contentType = "text/html; charset=gb2312";
-    album.body = Gbk(AlbumPage(SampleEpisodes()));
-    SharedServer().setPage(kAlbum, album);
-    SharedServer().setHandler([](const RecordedRequest&) {
-        CannedResponse page;
-        page.body = "<html><body>page</body></html>";
-        return page;
-    });
-    PublishVersion(kVersion);
+    ServeSampleSite();
     m_boxes = std::make_unique<BoxRecorder>();
     m_form = std::make_unique<TForm1>();
     m_form->show();
@@ -239,7 +196,7 @@ void TestHostile::load(const QString& address)
 void TestHostile::expectWindowStillWorks()
 {
     m_boxes->boxes.clear();
-    load(kAlbum);
+    load(kSampleAlbum);
     QCOMPARE(ui().ListView1->topLevelItemCount(), 6);
     QVERIFY(m_boxes->boxes.isEmpty());
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: 第1集 喆的旅程"));
@@ -295,7 +252,7 @@ void TestHostile::brokenServerEndsInErrorBox()
     QFETCH(int, maxBodyBytes);
     QFETCH(QString, message);
 
-    load(kAlbum);
+    load(kSampleAlbum);
     defaultTransportLimits().stallTime = std::chrono::seconds(1);
     if (maxBodyBytes > 0)
         defaultTransportLimits().maxBodyBytes = maxBodyBytes;
@@ -407,7 +364,7 @@ void TestHostile::gbkDecodingMatchesIcu()
             for (const auto& context : contexts) {
                 const QByteArray bytes = context[0] + QByteArray(pair, 2) + context[1];
                 const QString got = DecodeBytes(bytes, QStringLiteral("GB2312"));
-                if (got != icuGbk(bytes))
+                if (got != IcuGbk(bytes))
                     QFAIL(qPrintable(QStringLiteral("bytes %1").arg(QString::fromLatin1(bytes.toHex(' ')))));
                 ++checked;
             }
@@ -423,11 +380,11 @@ void TestHostile::gbkDecodingMatchesIcu()
             bytes.append(random.bounded(2) ? static_cast<char>(interesting[random.bounded(static_cast<quint32>(sizeof interesting))])
                                            : static_cast<char>(random.bounded(256)));
         }
-        QCOMPARE(DecodeBytes(bytes, QStringLiteral("GB2312")), icuGbk(bytes));
+        QCOMPARE(DecodeBytes(bytes, QStringLiteral("GB2312")), IcuGbk(bytes).value_or(QStringLiteral("ICU failed")));
         ++checked;
     }
     const QByteArray page = Gbk(AlbumPage(SampleEpisodes()) + QStringLiteral("€ＡＢ\uE000"));
-    QCOMPARE(DecodeBytes(page, QStringLiteral("GB2312")), icuGbk(page));
+    QCOMPARE(DecodeBytes(page, QStringLiteral("GB2312")), IcuGbk(page).value_or(QStringLiteral("ICU failed")));
     QVERIFY(checked > 300000);
 }
 
@@ -470,7 +427,7 @@ void TestHostile::jitAndInterpreterAgreeOnFixturesAndCorpus()
     for (const QByteArray& page : pages) {
         for (Scan scan : {Scan::Title, Scan::Link, Scan::Kw}) {
             const EpisodeRows jit = RunScan(scan, page, PatternMatcher::Engine::Jit);
-            const std::optional<EpisodeRows> reference = interpreterRows(scan, page);
+            const std::optional<EpisodeRows> reference = InterpreterRows(scan, page, 1000000);
             if (!reference)
                 continue;
             QCOMPARE(jit, *reference);

@@ -23,7 +23,6 @@ using namespace korvani::test;
 
 namespace {
 
-const QString kAlbum = QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.html");
 const QString kPlaylist = QStringLiteral("http://www.videosite.example/listplay/pxNEvm7DBls.html");
 const QString kSingle = QStringLiteral("http://www.videosite.example/programs/view/8CM7kuR4cG8/");
 
@@ -49,14 +48,6 @@ int programFetches()
     return static_cast<int>(std::count_if(requests.begin(), requests.end(), [](const RecordedRequest& r) {
         return r.header("Content-Type") == "application/x-www-form-urlencoded";
     }));
-}
-
-CannedResponse gbkPage(const QString& text)
-{
-    CannedResponse page;
-    page.contentType = "text/html; charset=gb2312";
-    page.body = Gbk(text);
-    return page;
 }
 
 CannedResponse htmlPage(const QByteArray& body)
@@ -105,13 +96,9 @@ private:
 
 void TestMainWindow::init()
 {
-    SharedServer().clearPages();
-    SharedServer().clearRequests();
-    SharedServer().setPage(kAlbum, gbkPage(AlbumPage(SampleEpisodes())));
-    SharedServer().setPage(kPlaylist, gbkPage(AlbumPage(SampleEpisodes())));
-    SharedServer().setPage(kSingle, gbkPage(SinglePage(SampleEpisodes())));
-    SharedServer().setHandler([](const RecordedRequest&) { return htmlPage("<html><body>page</body></html>"); });
-    PublishVersion(kVersion);
+    ServeSampleSite();
+    SharedServer().setPage(kPlaylist, GbkPage(AlbumPage(SampleEpisodes())));
+    SharedServer().setPage(kSingle, GbkPage(SinglePage(SampleEpisodes())));
     m_boxes = std::make_unique<BoxRecorder>();
     m_form = std::make_unique<TForm1>();
     m_form->show();
@@ -227,18 +214,18 @@ void TestMainWindow::resizeRulePlacesPlayerPane()
 
 void TestMainWindow::enterInAddressBoxLoadsNothing()
 {
-    ui().Edit1->setText(kAlbum);
+    ui().Edit1->setText(kSampleAlbum);
     ui().Edit1->setFocus();
     QTest::keyClick(ui().Edit1, Qt::Key_Return);
     QTest::keyClick(ui().Edit1, Qt::Key_Enter);
     QTest::qWait(100);
     QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
-    QVERIFY(SharedServer().requestsFor(kAlbum).isEmpty());
+    QVERIFY(SharedServer().requestsFor(kSampleAlbum).isEmpty());
 }
 
 void TestMainWindow::emptyAddressIsAnsweredAfterEmptyingList()
 {
-    load(kAlbum);
+    load(kSampleAlbum);
     QVERIFY(ui().ListView1->topLevelItemCount() > 0);
     SharedServer().clearRequests();
     const QString caption = m_form->windowTitle();
@@ -263,7 +250,7 @@ void TestMainWindow::illFormedAddressGetsFormatMessage_data()
 void TestMainWindow::illFormedAddressGetsFormatMessage()
 {
     QFETCH(QString, address);
-    load(kAlbum);
+    load(kSampleAlbum);
     SharedServer().clearRequests();
     load(address);
     QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
@@ -286,7 +273,7 @@ void TestMainWindow::loadFillsListAndPlaysFirstRow_data()
     const QStringList titles = {QStringLiteral("第1集 喆的旅程"), QStringLiteral("第2集 镕与昇"), QStringLiteral("第3集 大结局")};
     const QStringList kws = {QStringLiteral("旅程一"), QStringLiteral("旅程二"), QStringLiteral("旅程三")};
     const QStringList codes = {QStringLiteral("AbC123xyz"), QStringLiteral("DeF456uvw"), QStringLiteral("GhI789rst")};
-    QTest::newRow("album: title rows, then kw rows") << kAlbum << titles + kws << codes + codes << codes.first();
+    QTest::newRow("album: title rows, then kw rows") << kSampleAlbum << titles + kws << codes + codes << codes.first();
     QTest::newRow("playlist") << kPlaylist << titles + kws << codes + codes << codes.first();
     QStringList linkCodes;
     for (const QString& code : codes)
@@ -323,7 +310,7 @@ void TestMainWindow::loadFillsListAndPlaysFirstRow()
 void TestMainWindow::hostilePageKeepsWindowResponsive()
 {
     const QString address = QStringLiteral("http://www.videosite.example/albumplay/hostile.html");
-    SharedServer().setPage(address, gbkPage(HostileTitlePage()));
+    SharedServer().setPage(address, GbkPage(HostileTitlePage()));
     QElapsedTimer timer;
     timer.start();
     load(address);
@@ -334,7 +321,7 @@ void TestMainWindow::hostilePageKeepsWindowResponsive()
 void TestMainWindow::pageWithoutMatchesChangesNothingElse()
 {
     const QString address = QStringLiteral("http://www.videosite.example/albumplay/gone.html");
-    CannedResponse missing = gbkPage(QStringLiteral("<html>404 未找到</html>"));
+    CannedResponse missing = GbkPage(QStringLiteral("<html>404 未找到</html>"));
     missing.status = 404;
     SharedServer().setPage(address, missing);
     load(address);
@@ -345,7 +332,7 @@ void TestMainWindow::pageWithoutMatchesChangesNothingElse()
 
 void TestMainWindow::failedFetchShowsErrorAndEmptyList()
 {
-    load(kAlbum);
+    load(kSampleAlbum);
     const QString address = QStringLiteral("http://www.videosite.example/albumplay/hangup.html");
     CannedResponse hangUp;
     hangUp.raw = [](int) {}; // the connection is closed without an answer
@@ -357,13 +344,13 @@ void TestMainWindow::failedFetchShowsErrorAndEmptyList()
     QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("Korvani"));
     QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("Empty reply from server."));
     // The window goes on working.
-    load(kAlbum);
+    load(kSampleAlbum);
     QCOMPARE(ui().ListView1->topLevelItemCount(), 6);
 }
 
 void TestMainWindow::doubleClickPlaysSelectedRow()
 {
-    load(kAlbum);
+    load(kSampleAlbum);
     QTreeWidgetItem* row = ui().ListView1->topLevelItem(4);
     const QRect place = ui().ListView1->visualItemRect(row);
     QTest::mouseClick(ui().ListView1->viewport(), Qt::LeftButton, {}, place.center());
@@ -385,7 +372,7 @@ void TestMainWindow::addressBoxDecidesAtEachPlayback()
 
     // Edited to a series address: the row's own code.
     SharedServer().clearRequests();
-    ui().Edit1->setText(kAlbum);
+    ui().Edit1->setText(kSampleAlbum);
     m_form->ListView1DblClick(nullptr);
     QTRY_VERIFY(!SharedServer().requestsFor(player(QStringLiteral("GhI789rst/?"))).isEmpty());
 
@@ -400,7 +387,7 @@ void TestMainWindow::addressBoxDecidesAtEachPlayback()
 
 void TestMainWindow::doubleClickWithoutSelectionChangesNothing()
 {
-    load(kAlbum);
+    load(kSampleAlbum);
     QTRY_VERIFY(playerRequests() > 0);
     ui().ListView1->clearSelection();
     SharedServer().clearRequests();
@@ -417,7 +404,7 @@ void TestMainWindow::downloadMenuItem()
 {
     ui().N1->trigger();
     QVERIFY(m_boxes->boxes.isEmpty());
-    load(kAlbum);
+    load(kSampleAlbum);
     ui().N1->trigger();
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("功能头疼中"));

@@ -25,7 +25,6 @@ using namespace korvani::test;
 
 namespace {
 
-const QString kAlbum = QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.html");
 
 QString contextMenuEntry()
 {
@@ -76,17 +75,7 @@ private:
 
 void TestStartup::init()
 {
-    SharedServer().clearPages();
-    SharedServer().clearRequests();
-    CannedResponse album;
-    album.body = Gbk(AlbumPage(SampleEpisodes()));
-    SharedServer().setPage(kAlbum, album);
-    SharedServer().setHandler([](const RecordedRequest&) {
-        CannedResponse page;
-        page.body = "<html><body>page</body></html>";
-        return page;
-    });
-    PublishVersion(kVersion);
+    ServeSampleSite();
     forgetContextMenuEntry();
     m_boxes = std::make_unique<BoxRecorder>();
     m_opened.clear();
@@ -151,7 +140,7 @@ void TestStartup::acceptedUpdateOpensAddressAndEndsAfterRemainingSteps()
 {
     PublishVersion(QStringLiteral("1.2"));
     m_boxes->answerOk = true;
-    start({kAlbum});
+    start({kSampleAlbum});
     QVERIFY(m_form->isVisible()); // closing is only asked for, not done yet
 
     QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("http://www.trelvane.example/download.html"))});
@@ -183,9 +172,9 @@ void TestStartup::commandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("loads");
-    QTest::newRow("one address") << QStringList{kAlbum} << true;
+    QTest::newRow("one address") << QStringList{kSampleAlbum} << true;
     QTest::newRow("none") << QStringList{} << false;
-    QTest::newRow("two") << QStringList{kAlbum, kAlbum} << false;
+    QTest::newRow("two") << QStringList{kSampleAlbum, kSampleAlbum} << false;
 }
 
 void TestStartup::commandLine()
@@ -194,7 +183,7 @@ void TestStartup::commandLine()
     QFETCH(bool, loads);
     start(arguments);
     QCOMPARE(ui().ListView1->topLevelItemCount(), loads ? 6 : 0);
-    QCOMPARE(ui().Edit1->text(), loads ? kAlbum : QString());
+    QCOMPARE(ui().Edit1->text(), loads ? kSampleAlbum : QString());
     if (loads) {
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: 第1集 喆的旅程"));
         QTRY_VERIFY(!SharedServer()
@@ -203,7 +192,7 @@ void TestStartup::commandLine()
                          .isEmpty());
     }
     QTest::qWait(50);
-    QCOMPARE(SharedServer().requestsFor(kAlbum).size(), loads ? 1 : 0);
+    QCOMPARE(SharedServer().requestsFor(kSampleAlbum).size(), loads ? 1 : 0);
     QVERIFY(m_boxes->boxes.isEmpty());
 }
 
@@ -212,7 +201,7 @@ void TestStartup::unreachableUpdatePageStopsEverything()
     // Port 1 answers nothing: the fetch fails the way it does without a network.
     qputenv("http_proxy", "http://127.0.0.1:1");
     const auto restoreProxy = qScopeGuard([] { qputenv("http_proxy", SharedServer().origin().toUtf8()); });
-    start({kAlbum});
+    start({kSampleAlbum});
 
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Error);
@@ -232,8 +221,8 @@ void TestStartup::failedCommandLineFetchStopsBeforeSilentMode()
 {
     CannedResponse hangUp;
     hangUp.raw = [](int) {};
-    SharedServer().setPage(kAlbum, hangUp);
-    start({kAlbum});
+    SharedServer().setPage(kSampleAlbum, hangUp);
+    start({kSampleAlbum});
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("Empty reply from server."));
     QVERIFY(!ui().WebBrowser1->Silent());

@@ -1,5 +1,7 @@
 #include "WindowHarness.h"
 
+#include "Fixtures.h"
+
 #include "common/Constants.h"
 
 #include <QWidget>
@@ -27,6 +29,27 @@ void PublishVersion(const QString& version)
                     .arg(version)
                     .toUtf8();
     SharedServer().setPage(kUpdateInfoPage, page);
+}
+
+CannedResponse GbkPage(const QString& text)
+{
+    CannedResponse page;
+    page.contentType = "text/html; charset=gb2312";
+    page.body = Gbk(text);
+    return page;
+}
+
+void ServeSampleSite()
+{
+    SharedServer().clearPages();
+    SharedServer().clearRequests();
+    SharedServer().setPage(kSampleAlbum, GbkPage(AlbumPage(SampleEpisodes())));
+    SharedServer().setHandler([](const RecordedRequest&) {
+        CannedResponse page;
+        page.body = "<html><body>page</body></html>";
+        return page;
+    });
+    PublishVersion(kVersion);
 }
 
 int VisibleWindowCount()

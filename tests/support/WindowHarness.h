@@ -21,6 +21,17 @@ TestHttpServer& SharedServer();
 // when first shown.
 void PublishVersion(const QString& version);
 
+// An album of the sample episodes, served by ServeSampleSite().
+inline const QString kSampleAlbum = QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.html");
+
+// A page sent as the video site sends its pages: GB2312 (code page 936).
+CannedResponse GbkPage(const QString& text);
+
+// What every window test starts from: no requests yet, the sample album at
+// kSampleAlbum, a plain page at every other address, and the update page
+// publishing this build's version.
+void ServeSampleSite();
+
 // Top-level windows on screen: the main window alone, unless something opened another.
 int VisibleWindowCount();
 

@@ -1,0 +1,53 @@
+#pragma once
+// The slow, plain ways to the results the program computes fast, for the
+// tests and the fuzzers to compare against. Header-only: the fuzzers build
+// without Qt Test.
+
+#include "episodes/EpisodeScan.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <unicode/ucnv.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace korvani::test {
+
+// Code page 936 decoded by ICU alone on the whole input, as DecodeBytes
+// decodes "GB2312"; nothing when ICU fails.
+inline std::optional<QString> IcuGbk(const QByteArray& bytes)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open("GBK", &status), &ucnv_close);
+    QString text(bytes.size() * 2 + 16, Qt::Uninitialized);
+    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()), static_cast<int32_t>(text.size()),
+                                         bytes.constData(), static_cast<int32_t>(bytes.size()), &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    text.truncate(length);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+// The rows of one scan by the interpreter with the given match limit;
+// nothing when it gave up on a valid page (an invalid one matches nothing,
+// whichever engine runs).
+inline std::optional<EpisodeRows> InterpreterRows(Scan scan, const QByteArray& page, uint32_t matchLimit)
+{
+    PatternMatcher matcher(ScanPattern(scan), PatternMatcher::Engine::Interpreter);
+    matcher.setMatchLimit(matchLimit);
+    matcher.setSubject(page);
+    EpisodeRows rows;
+    while (matcher.matchAgain())
+        rows.append(EpisodeRow{matcher.group(2), matcher.group(3), matcher.group(1)});
+    const bool validUtf8 = QString::fromUtf8(page).toUtf8() == page;
+    if (matcher.stoppedOnError() && validUtf8)
+        return std::nullopt;
+    return rows;
+}
+
+} // namespace korvani::test
