@@ -21,6 +21,9 @@ unset no_proxy NO_PROXY HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 if [[ $(id -u) -eq 0 ]]; then
   export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
+# With no session bus (a bare X server), Chromium would try to autolaunch one
+# for the playing video, and a slow autolaunch delays the program's exit.
+export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-disabled:}
 status=0
 "$build/korvani" "$address" || status=$?
 exit "$status"
