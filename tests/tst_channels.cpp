@@ -205,15 +205,16 @@ void TestChannels::historySurvivesLeavingAndComingBack()
     m_form->Web->Navigate(kTv + QStringLiteral("next.html"));
     waitForLoad(kTv + QStringLiteral("next.html"));
     const TWebBrowser* pane = m_form->Web.data();
-    SharedServer().clearRequests();
+    // The pane's own signal, not the server's log, which a pane of an
+    // earlier test may still reach.
+    QSignalSpy loads(m_form->Web.data(), &QWebEngineView::loadStarted);
 
     apply(QStringLiteral("tab:0"));
     apply(QStringLiteral("tab:2"));
     QCOMPARE(m_form->Web.data(), pane);
     QCOMPARE(m_form->Web->url().toString(), kTv + QStringLiteral("next.html"));
-    QTest::qWait(100);
-    QVERIFY(SharedServer().requestsFor(kTv).isEmpty()); // not reloaded
-    QVERIFY(SharedServer().requestsFor(kTv + QStringLiteral("next.html")).isEmpty());
+    QTest::qWait(300);
+    QVERIFY(loads.isEmpty()); // not reloaded
 
     ui().ToolButton17->trigger();
     waitForLoad(kTv);

@@ -190,7 +190,10 @@ void TestStartup::commandLine()
                          .requestsFor(QStringLiteral("http://www.videosite.example/programs/view/popplayer.action?"
                                                      "iid_code=AbC123xyz&playTimePos=0"))
                          .isEmpty());
+    } else {
+        QTRY_COMPARE(ui().WebBrowser1->url(), QUrl(kStartPage));
     }
+    QTRY_COMPARE(ui().WebBrowser2->url(), QUrl(kAdvertPage));
     QTest::qWait(50);
     QCOMPARE(SharedServer().requestsFor(kSampleAlbum).size(), loads ? 1 : 0);
     QVERIFY(m_boxes->boxes.isEmpty());
@@ -211,9 +214,13 @@ void TestStartup::unreachableUpdatePageStopsEverything()
     QVERIFY(!ui().WebBrowser1->Silent());
     QVERIFY(ui().Edit1->text().isEmpty());
     QVERIFY(!QFile::exists(TRegistry::StoragePath()));
-    QTest::qWait(200);
-    QVERIFY(SharedServer().requestsFor(kStartPage).isEmpty());
-    QVERIFY(SharedServer().requestsFor(kAdvertPage).isEmpty());
+    // Asked of the panes, not of the server's log: a pane of the previous
+    // test may still have a request for the same pages on the way. A pane
+    // shows its address once Chromium starts the navigation (about 150 ms
+    // here), well within this.
+    QTest::qWait(1000);
+    QVERIFY(ui().WebBrowser1->url().isEmpty());
+    QVERIFY(ui().WebBrowser2->url().isEmpty());
     QVERIFY(m_form->isVisible());
 }
 
