@@ -4,12 +4,14 @@
 #include "app/Unit1.h"
 #include "common/Constants.h"
 #include "support/Fixtures.h"
-#include "support/WindowHarness.h"
+#include "support/WindowFixture.h"
 #include "ui_Unit1.h"
 
 #include <QSignalSpy>
 #include <QToolBar>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 
 using namespace korvani;
 using namespace korvani::test;
@@ -46,6 +48,20 @@ QStringList ev(std::initializer_list<const char*> events)
     return list;
 }
 
+// Every address a pane starts to load while this lives, even one that a
+// later load cuts short before it reaches the server.
+class StartedLoads : public QObject {
+public:
+    explicit StartedLoads(QWebEnginePage* page)
+    {
+        connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+                addresses << info.url().toString();
+        });
+    }
+    QStringList addresses;
+};
+
 CannedResponse page(const QByteArray& body)
 {
     CannedResponse response;
@@ -55,7 +71,7 @@ CannedResponse page(const QByteArray& body)
 
 } // namespace
 
-class TestChannels : public QObject {
+class TestChannels : public WindowFixture {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -79,33 +95,23 @@ private Q_SLOTS:
     void renewingWhileLoadingIsSafe();
 
 private:
-    Ui::TForm1& ui() { return m_form->ui(); }
     void apply(const QString& event);
     void waitForLoad(const QString& url);
     void runInChannelPage(const QString& script);
-
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<BoxRecorder> m_boxes;
 };
 
 void TestChannels::init()
 {
-    ServeSampleSite();
+    prepareSite();
     SharedServer().setHandler([](const RecordedRequest& request) {
         return page("<h1>" + request.url.toUtf8() + "</h1><a id='next' href='next.html'>next</a>");
     });
-    m_boxes = std::make_unique<BoxRecorder>();
-    m_form = std::make_unique<TForm1>();
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    SharedServer().clearRequests();
-    m_boxes->boxes.clear();
+    openWindow();
 }
 
 void TestChannels::cleanup()
 {
-    m_form.reset();
-    m_boxes.reset();
+    closeWindow();
 }
 
 // "tab:N" selects tab N as a user does; "sub:TAG" presses that sub-category button.
@@ -193,7 +199,7 @@ void TestChannels::transitions()
     QCOMPARE(m_form->xiaolei, xiaolei);
     if (!loads.isEmpty())
         QTRY_COMPARE(channelLoads(), loads);
-    QTest::qWait(100);
+    awaitSentinel();
     QCOMPARE(channelLoads(), loads);
     QVERIFY(m_boxes->boxes.isEmpty());
 }
@@ -213,7 +219,7 @@ void TestChannels::historySurvivesLeavingAndComingBack()
     apply(QStringLiteral("tab:2"));
     QCOMPARE(m_form->Web.data(), pane);
     QCOMPARE(m_form->Web->url().toString(), kTv + QStringLiteral("next.html"));
-    QTest::qWait(300);
+    awaitSentinel();
     QVERIFY(loads.isEmpty()); // not reloaded
 
     ui().ToolButton17->trigger();
@@ -240,7 +246,7 @@ void TestChannels::backAndForwardWithoutPagesDoNothing()
     waitForLoad(kTv);
     ui().ToolButton17->trigger();
     ui().ToolButton18->trigger();
-    QTest::qWait(100);
+    awaitSentinel();
     QCOMPARE(m_form->Web->url().toString(), kTv);
 
     // With no channel browser at all (its creation failed), nothing happens.
@@ -335,17 +341,26 @@ void TestChannels::localAddressFromNewWindowIsRefused()
 {
     apply(QStringLiteral("sub:100"));
     waitForLoad(kHot);
-    runInChannelPage(QStringLiteral("window.open('file:///etc/passwd');"));
-    QTest::qWait(500);
-    QCOMPARE(m_form->Web->url().toString(), kHot);
+    StartedLoads loads(m_form->Web->page());
+    // The page's next request is handled after this one: once it has
+    // loaded, the local address has had its answer.
+    const QString next = kHot + QStringLiteral("after.html");
+    runInChannelPage(QStringLiteral("window.open('file:///etc/passwd'); window.open('%1');").arg(next));
+    waitForLoad(next);
+    QCOMPARE(loads.addresses, QStringList{next});
     QCOMPARE(VisibleWindowCount(), 1);
     QVERIFY(m_boxes->boxes.isEmpty());
+    ui().ToolButton17->trigger();
+    waitForLoad(kHot);
+
     // Navigating the pane itself to such an address is what is refused.
+    loads.addresses.clear();
     bool cancel = false;
     m_form->NewWindow3(m_form->Web, cancel, QStringLiteral("file:///etc/passwd"));
     QVERIFY(cancel);
-    QTest::qWait(300);
+    awaitSentinel();
     QCOMPARE(m_form->Web->url().toString(), kHot);
+    QCOMPARE(loads.addresses, QStringList{});
 }
 
 void TestChannels::otherAddressLoadsInChannelBrowser()
@@ -411,7 +426,7 @@ void TestChannels::renewingWhileLoadingIsSafe()
         apply(QStringLiteral("sub:100"));
         apply(QStringLiteral("sub:101"));
     }
-    QTest::qWait(200);
+    awaitSentinel();
     QCOMPARE(m_form->Web->parentWidget(), ui().TabSheet8);
     QCOMPARE(m_form->xiaolei, kFinance);
     QCOMPARE(ui().TabSheet8->findChildren<TWebBrowser*>().size(), 1);

@@ -115,8 +115,12 @@ void TestEpisodeScan::scanPage_data()
         links.append(EpisodeRow{e.title, e.code + QStringLiteral("/?"), e.itemId});
     QTest::newRow("single page: link scan, codes end in /?")
         << "http://www.videosite.example/programs/view/8CM7kuR4cG8/" << SinglePage(episodes) << links;
+    // A single page that also carries the script objects of a series page.
+    const QString mixed = SinglePage(episodes) + AlbumPage(episodes);
+    QTest::newRow("single page with script objects: link scan only")
+        << "http://www.videosite.example/programs/view/8CM7kuR4cG8/" << mixed << links;
     QTest::newRow("single page address naming albumplay: link rows, then kw scan")
-        << "http://www.videosite.example/programs/view/albumplay/" << SinglePage(episodes) << links;
+        << "http://www.videosite.example/programs/view/albumplay/" << mixed << links + rowsOf(episodes, true);
 
     QTest::newRow("line breaks inside an item")
         << "http://www.videosite.example/albumplay/x.html"

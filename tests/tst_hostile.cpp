@@ -7,7 +7,7 @@
 #include "episodes/EpisodeScan.h"
 #include "support/Fixtures.h"
 #include "support/ReferenceResults.h"
-#include "support/WindowHarness.h"
+#include "support/WindowFixture.h"
 #include "ui_Unit1.h"
 #include "web/HttpTransport.h"
 #include "web/WebPas.h"
@@ -141,7 +141,7 @@ QByteArray hostilePage(Scan scan)
 
 Q_DECLARE_METATYPE(korvani::test::CannedResponse)
 
-class TestHostile : public QObject {
+class TestHostile : public WindowFixture {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -160,37 +160,22 @@ private Q_SLOTS:
     void jitAndInterpreterAgreeOnFixturesAndCorpus();
 
 private:
-    Ui::TForm1& ui() { return m_form->ui(); }
-    void load(const QString& address);
     void expectWindowStillWorks();
 
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<BoxRecorder> m_boxes;
     TransportLimits m_savedLimits;
 };
 
 void TestHostile::init()
 {
     m_savedLimits = defaultTransportLimits();
-    ServeSampleSite();
-    m_boxes = std::make_unique<BoxRecorder>();
-    m_form = std::make_unique<TForm1>();
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    m_boxes->boxes.clear();
+    prepareSite();
+    openWindow();
 }
 
 void TestHostile::cleanup()
 {
-    m_form.reset();
-    m_boxes.reset();
+    closeWindow();
     defaultTransportLimits() = m_savedLimits;
-}
-
-void TestHostile::load(const QString& address)
-{
-    ui().Edit1->setText(address);
-    QTest::mouseClick(ui().Button1, Qt::LeftButton);
 }
 
 void TestHostile::expectWindowStillWorks()
@@ -328,10 +313,7 @@ void TestHostile::strangePageGivesListWithoutBox()
     load(address);
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
 
-    QStringList got;
-    for (int i = 0; i < ui().ListView1->topLevelItemCount(); ++i)
-        got << ui().ListView1->topLevelItem(i)->text(0);
-    QCOMPARE(got, titles);
+    QCOMPARE(listTitles(), titles);
     QVERIFY(m_boxes->boxes.isEmpty());
     expectWindowStillWorks();
 }
@@ -415,7 +397,8 @@ void TestHostile::jitAndInterpreterAgreeOnFixturesAndCorpus()
     QList<QByteArray> pages;
     const auto episodes = SampleEpisodes();
     pages << AlbumPage(episodes).toUtf8() << SinglePage(episodes).toUtf8() << (AlbumPage(episodes) + SinglePage(episodes)).toUtf8();
-    const QDir corpus(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../fuzz/corpus/scan_page"));
+    // The source folder as CMake knows it: __FILE__ is relative under ccache.
+    const QDir corpus(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../fuzz/corpus/scan_page"));
     const QStringList files = corpus.entryList(QDir::Files);
     QVERIFY2(files.size() >= 5, qPrintable(corpus.absolutePath()));
     for (const QString& name : files) {

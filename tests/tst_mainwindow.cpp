@@ -5,7 +5,7 @@
 #include "common/Constants.h"
 #include "platform/Shell.h"
 #include "support/Fixtures.h"
-#include "support/WindowHarness.h"
+#include "support/WindowFixture.h"
 #include "ui_Unit1.h"
 
 #include <QElapsedTimer>
@@ -59,7 +59,7 @@ CannedResponse htmlPage(const QByteArray& body)
 
 } // namespace
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public WindowFixture {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -86,37 +86,20 @@ private Q_SLOTS:
     void exitMenuItemClosesWindow();
 
 private:
-    Ui::TForm1& ui() { return m_form->ui(); }
-    void load(const QString& address);
     QString selectedTitle();
-
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<BoxRecorder> m_boxes;
 };
 
 void TestMainWindow::init()
 {
-    ServeSampleSite();
+    prepareSite();
     SharedServer().setPage(kPlaylist, GbkPage(AlbumPage(SampleEpisodes())));
     SharedServer().setPage(kSingle, GbkPage(SinglePage(SampleEpisodes())));
-    m_boxes = std::make_unique<BoxRecorder>();
-    m_form = std::make_unique<TForm1>();
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    m_boxes->boxes.clear();
-    SharedServer().clearRequests();
+    openWindow();
 }
 
 void TestMainWindow::cleanup()
 {
-    m_form.reset();
-    m_boxes.reset();
-}
-
-void TestMainWindow::load(const QString& address)
-{
-    ui().Edit1->setText(address);
-    QTest::mouseClick(ui().Button1, Qt::LeftButton);
+    closeWindow();
 }
 
 QString TestMainWindow::selectedTitle()
@@ -202,7 +185,10 @@ void TestMainWindow::resizeRulePlacesPlayerPane()
     QFETCH(QSize, size);
     m_form->resize(size);
     QTRY_COMPARE(m_form->size(), size);
+    // The rule counts the frame in; without one (an X server without a
+    // window manager) the client size would pass for the outer one.
     const QRect outer = m_form->frameGeometry();
+    QVERIFY2(outer.size() != size, "no window frame to tell the outer size from the client size");
     QCOMPARE(ui().WebBrowser1->geometry(),
              QRect(156, 25, std::max(0, outer.width() - 175), std::max(0, outer.height() - 165)));
     QCOMPARE(ui().ListView1->geometry(), QRect(0, 0, 153, ui().TabSheet1->height()));
@@ -218,7 +204,7 @@ void TestMainWindow::enterInAddressBoxLoadsNothing()
     ui().Edit1->setFocus();
     QTest::keyClick(ui().Edit1, Qt::Key_Return);
     QTest::keyClick(ui().Edit1, Qt::Key_Enter);
-    QTest::qWait(100);
+    awaitSentinel();
     QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
     QVERIFY(SharedServer().requestsFor(kSampleAlbum).isEmpty());
 }
@@ -289,12 +275,10 @@ void TestMainWindow::loadFillsListAndPlaysFirstRow()
     QFETCH(QString, playedCode);
 
     load(address);
-    QStringList gotTitles, gotCodes;
-    for (int i = 0; i < ui().ListView1->topLevelItemCount(); ++i) {
-        gotTitles << ui().ListView1->topLevelItem(i)->text(0);
+    QStringList gotCodes;
+    for (int i = 0; i < ui().ListView1->topLevelItemCount(); ++i)
         gotCodes << ui().ListView1->topLevelItem(i)->text(1);
-    }
-    QCOMPARE(gotTitles, titles);
+    QCOMPARE(listTitles(), titles);
     QCOMPARE(gotCodes, codes);
     QCOMPARE(ui().ListView1->topLevelItem(0)->text(2), QStringLiteral("1001"));
     QCOMPARE(selectedTitle(), titles.first());
@@ -363,25 +347,33 @@ void TestMainWindow::doubleClickPlaysSelectedRow()
 void TestMainWindow::addressBoxDecidesAtEachPlayback()
 {
     load(kSingle);
+    const QString ownCode = player(QStringLiteral("8CM7kuR4cG8"));
+    const QString rowCode = player(QStringLiteral("GhI789rst/?"));
+    QTRY_VERIFY(!SharedServer().requestsFor(ownCode).isEmpty());
+    awaitSentinel();
+    SharedServer().clearRequests();
     ui().ListView1->topLevelItem(2)->setSelected(true);
     ui().ListView1->topLevelItem(0)->setSelected(false);
 
     // A single-page address: its own code, whichever row is selected.
     m_form->ListView1DblClick(nullptr);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: 第3集 大结局"));
+    QTRY_VERIFY(!SharedServer().requestsFor(ownCode).isEmpty());
+    awaitSentinel();
+    QVERIFY(SharedServer().requestsFor(rowCode).isEmpty());
 
     // Edited to a series address: the row's own code.
     SharedServer().clearRequests();
     ui().Edit1->setText(kSampleAlbum);
     m_form->ListView1DblClick(nullptr);
-    QTRY_VERIFY(!SharedServer().requestsFor(player(QStringLiteral("GhI789rst/?"))).isEmpty());
+    QTRY_VERIFY(!SharedServer().requestsFor(rowCode).isEmpty());
 
     // Emptied: the plain caption and nothing loaded.
     SharedServer().clearRequests();
     ui().Edit1->clear();
     m_form->ListView1DblClick(nullptr);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
-    QTest::qWait(200);
+    awaitSentinel();
     QCOMPARE(playerRequests(), 0);
 }
 
@@ -396,7 +388,7 @@ void TestMainWindow::doubleClickWithoutSelectionChangesNothing()
                        QPoint(10, ui().ListView1->viewport()->height() - 5));
     QCOMPARE(m_form->windowTitle(), caption);
     QCOMPARE(ui().ListView1->selectedItems().size(), 0);
-    QTest::qWait(200);
+    awaitSentinel();
     QCOMPARE(playerRequests(), 0);
 }
 
@@ -424,7 +416,7 @@ void TestMainWindow::playerPaneOpensNoWindows()
     QSignalSpy loaded(ui().WebBrowser1, &QWebEngineView::loadFinished);
     ui().WebBrowser1->Navigate(popupPage);
     QTRY_VERIFY(!loaded.isEmpty());
-    QTest::qWait(300);
+    awaitSentinel();
     QVERIFY(opened.isEmpty());
     QVERIFY(SharedServer().requestsFor(QStringLiteral("http://www.videosite.example/popup.html")).isEmpty());
     QVERIFY(SharedServer().requestsFor(QStringLiteral("http://www.videosite.example/ad.html")).isEmpty());

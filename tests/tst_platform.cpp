@@ -1,5 +1,6 @@
 // The small layers under the window: the default exception handler and its
-// box, the style manager, the browser hand-over and the docking layout.
+// box, the real question box, the style manager, the browser hand-over and
+// the docking layout.
 
 #include "platform/EdgeLayout.h"
 #include "platform/ExceptionHandler.h"
@@ -26,6 +27,8 @@ private Q_SLOTS:
     void exceptionMessage();
     void guardedShowsFailureAndReturns();
     void realErrorBox();
+    void realQuestionBox_data();
+    void realQuestionBox();
     void styleIsApplied();
     void missingStyleIsReported();
     void browserHandOver_data();
@@ -92,6 +95,47 @@ void TestPlatform::realErrorBox()
     QCOMPARE(text, QStringLiteral("Could not resolve host: weblog.example."));
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(buttons.size(), 1);
+}
+
+void TestPlatform::realQuestionBox_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("Enter takes the default, OK") << static_cast<int>(Qt::Key_Return) << true;
+    QTest::newRow("Esc cancels") << static_cast<int>(Qt::Key_Escape) << false;
+}
+
+void TestPlatform::realQuestionBox()
+{
+    // The update prompt as the user meets it, answered from the keyboard.
+    QFETCH(int, key);
+    QFETCH(bool, answer);
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            answerer.stop();
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->standardButtons();
+            defaultButton = box->standardButton(box->defaultButton());
+            escapeButton = box->standardButton(box->escapeButton());
+            QTest::keyClick(box, static_cast<Qt::Key>(key));
+        }
+    });
+    answerer.start(50);
+    QCOMPARE(MessageBoxes::AskOkCancel(nullptr, QStringLiteral("已经有新版本是否更新?"), QStringLiteral("更新提示")), answer);
+    QCOMPARE(title, QStringLiteral("更新提示"));
+    QCOMPARE(text, QStringLiteral("已经有新版本是否更新?"));
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(defaultButton, QMessageBox::Ok);
+    QCOMPARE(escapeButton, QMessageBox::Cancel);
 }
 
 void TestPlatform::styleIsApplied()

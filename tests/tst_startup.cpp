@@ -8,7 +8,7 @@
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "support/Fixtures.h"
-#include "support/WindowHarness.h"
+#include "support/WindowFixture.h"
 #include "ui_Unit1.h"
 
 #include <QDir>
@@ -41,7 +41,7 @@ void forgetContextMenuEntry()
 
 } // namespace
 
-class TestStartup : public QObject {
+class TestStartup : public WindowFixture {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -64,37 +64,23 @@ private Q_SLOTS:
     void onlyThePlayerPaneIsSilent();
 
 private:
-    void start(const QStringList& arguments = {});
-    Ui::TForm1& ui() { return m_form->ui(); }
-
-    std::unique_ptr<BoxRecorder> m_boxes;
-    std::unique_ptr<TForm1> m_form;
     QList<QUrl> m_opened;
     std::unique_ptr<BrowserOpenerGuard> m_opener;
 };
 
 void TestStartup::init()
 {
-    ServeSampleSite();
+    prepareSite();
     forgetContextMenuEntry();
-    m_boxes = std::make_unique<BoxRecorder>();
     m_opened.clear();
     m_opener = std::make_unique<BrowserOpenerGuard>([this](const QUrl& url) { m_opened.append(url); });
 }
 
 void TestStartup::cleanup()
 {
-    m_form.reset();
+    closeWindow();
     m_opener.reset();
-    m_boxes.reset();
     QDir(QFileInfo(TRegistry::StoragePath()).absolutePath()).removeRecursively();
-}
-
-void TestStartup::start(const QStringList& arguments)
-{
-    ArgumentsGuard commandLine(arguments);
-    m_form = std::make_unique<TForm1>();
-    m_form->show();
 }
 
 void TestStartup::publishedVersion_data()
@@ -115,7 +101,7 @@ void TestStartup::publishedVersion()
     update.body = page;
     SharedServer().setPage(kUpdateInfoPage, update);
     m_boxes->answerOk = false;
-    start();
+    showWindow();
 
     QCOMPARE(m_boxes->boxes.size(), prompt ? 1 : 0);
     if (prompt) {
@@ -129,7 +115,7 @@ void TestStartup::publishedVersion()
     QTRY_VERIFY(!SharedServer().requestsFor(kAdvertPage).isEmpty());
     QVERIFY(ui().WebBrowser1->Silent());
     QVERIFY(!contextMenuEntry().isEmpty());
-    QTest::qWait(50);
+    awaitSentinel();
     QVERIFY(m_form->isVisible());
     const auto updateRequests = SharedServer().requestsFor(kUpdateInfoPage);
     QCOMPARE(updateRequests.size(), 1);
@@ -140,7 +126,7 @@ void TestStartup::acceptedUpdateOpensAddressAndEndsAfterRemainingSteps()
 {
     PublishVersion(QStringLiteral("1.2"));
     m_boxes->answerOk = true;
-    start({kSampleAlbum});
+    showWindow({kSampleAlbum});
     QVERIFY(m_form->isVisible()); // closing is only asked for, not done yet
 
     QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("http://www.trelvane.example/download.html"))});
@@ -160,7 +146,7 @@ void TestStartup::acceptedUpdateWaitsForBoxesOfLaterSteps()
     PublishVersion(QStringLiteral("1.2"));
     m_boxes->answerOk = true;
     m_boxes->runsEventLoop = true;
-    start({QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.HTML")});
+    showWindow({QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.HTML")});
     QCOMPARE(m_boxes->boxes.size(), 2);
     QCOMPARE(m_boxes->boxes.at(1).kind, BoxKind::Message);
     QVERIFY(m_form->isVisible());
@@ -181,7 +167,7 @@ void TestStartup::commandLine()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, loads);
-    start(arguments);
+    showWindow(arguments);
     QCOMPARE(ui().ListView1->topLevelItemCount(), loads ? 6 : 0);
     QCOMPARE(ui().Edit1->text(), loads ? kSampleAlbum : QString());
     if (loads) {
@@ -194,7 +180,7 @@ void TestStartup::commandLine()
         QTRY_COMPARE(ui().WebBrowser1->url(), QUrl(kStartPage));
     }
     QTRY_COMPARE(ui().WebBrowser2->url(), QUrl(kAdvertPage));
-    QTest::qWait(50);
+    awaitSentinel();
     QCOMPARE(SharedServer().requestsFor(kSampleAlbum).size(), loads ? 1 : 0);
     QVERIFY(m_boxes->boxes.isEmpty());
 }
@@ -204,7 +190,7 @@ void TestStartup::unreachableUpdatePageStopsEverything()
     // Port 1 answers nothing: the fetch fails the way it does without a network.
     qputenv("http_proxy", "http://127.0.0.1:1");
     const auto restoreProxy = qScopeGuard([] { qputenv("http_proxy", SharedServer().origin().toUtf8()); });
-    start({kSampleAlbum});
+    showWindow({kSampleAlbum});
 
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Error);
@@ -216,9 +202,9 @@ void TestStartup::unreachableUpdatePageStopsEverything()
     QVERIFY(!QFile::exists(TRegistry::StoragePath()));
     // Asked of the panes, not of the server's log: a pane of the previous
     // test may still have a request for the same pages on the way. A pane
-    // shows its address once Chromium starts the navigation (about 150 ms
-    // here), well within this.
-    QTest::qWait(1000);
+    // shows its address once Chromium starts the navigation, before a
+    // navigation started after it reaches the server.
+    awaitSentinel();
     QVERIFY(ui().WebBrowser1->url().isEmpty());
     QVERIFY(ui().WebBrowser2->url().isEmpty());
     QVERIFY(m_form->isVisible());
@@ -229,7 +215,7 @@ void TestStartup::failedCommandLineFetchStopsBeforeSilentMode()
     CannedResponse hangUp;
     hangUp.raw = [](int) {};
     SharedServer().setPage(kSampleAlbum, hangUp);
-    start({kSampleAlbum});
+    showWindow({kSampleAlbum});
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("Empty reply from server."));
     QVERIFY(!ui().WebBrowser1->Silent());
@@ -239,7 +225,7 @@ void TestStartup::failedCommandLineFetchStopsBeforeSilentMode()
 
 void TestStartup::illFormedCommandLineOnlyShowsFormatMessage()
 {
-    start({QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.HTML")});
+    showWindow({QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.HTML")});
     QCOMPARE(m_boxes->boxes.size(), 1);
     QVERIFY(m_boxes->boxes.first().text.startsWith(QStringLiteral("请输入正确格式播放地址 例:")));
     QVERIFY(ui().WebBrowser1->Silent());
@@ -248,7 +234,7 @@ void TestStartup::illFormedCommandLineOnlyShowsFormatMessage()
 
 void TestStartup::contextMenuEntryNamesProgramFolder()
 {
-    start();
+    showWindow();
     QCOMPARE(contextMenuEntry(), QCoreApplication::applicationDirPath() + QStringLiteral("/korvani.html"));
     // Read as the store keeps it: one section per key, under the user's root.
     QSettings store(TRegistry::StoragePath(), QSettings::IniFormat);
@@ -299,7 +285,7 @@ void TestStartup::contextMenuKeyThatCannotBeOpenedIsSkipped()
     QFile blocker(folder);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    start();
+    showWindow();
     QVERIFY(m_boxes->boxes.isEmpty());
     QVERIFY(ui().WebBrowser1->Silent());
     QFile::remove(folder);
@@ -309,7 +295,7 @@ void TestStartup::contextMenuValueThatCannotBeWrittenIsReported()
 {
     // The store's file is taken by a folder: the key opens, the value cannot be written.
     QVERIFY(QDir().mkpath(TRegistry::StoragePath()));
-    start();
+    showWindow();
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Error);
     QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("Failed to set data for ''"));
@@ -322,7 +308,7 @@ void TestStartup::onlyThePlayerPaneIsSilent()
     CannedResponse alerting;
     alerting.body = "<html><body><script>alert('hello from the page');</script></body></html>";
     SharedServer().setPage(alertPage, alerting);
-    start();
+    showWindow();
     QVERIFY(ui().WebBrowser1->Silent());
     QVERIFY(!ui().WebBrowser2->Silent());
 
@@ -341,7 +327,7 @@ void TestStartup::onlyThePlayerPaneIsSilent()
     QTRY_VERIFY(std::any_of(playerLoaded.begin(), playerLoaded.end(), [&](const QList<QVariant>&) {
         return ui().WebBrowser1->url().toString() == alertPage;
     }));
-    QTest::qWait(300);
+    awaitSentinel();
     QCOMPARE(dialogs, 0);
 
     ui().WebBrowser2->Navigate(alertPage);

@@ -93,6 +93,10 @@ private:
 
 void TestEndToEnd::init()
 {
+    // libcurl honours these as well as http_proxy: neither the program nor
+    // the test's own fetches may pass the demo site by.
+    for (const char* bypass : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(bypass);
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
 }
@@ -123,7 +127,6 @@ void TestEndToEnd::startKorvani(const QStringList& arguments, const QString& pro
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("http_proxy"), proxy);
-    environment.remove(QStringLiteral("no_proxy"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM")); // a real X window
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
     m_korvani.setProcessEnvironment(environment);
@@ -215,7 +218,8 @@ void TestEndToEnd::siteDownShowsOneErrorAndKeepsRunning()
     startKorvani({kAlbum}, QStringLiteral("http://127.0.0.1:1"));
     QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(kApplicationTitle), 30000);
     QCOMPARE(windowNames().count(kApplicationTitle), 1);
-    QTest::qWait(1000);
+    // Nothing to wait for in another process but its end, which must not come.
+    QVERIFY(!m_korvani.waitForFinished(1000));
     QCOMPARE(m_korvani.state(), QProcess::Running);
     QCOMPARE(windowNames().count(kApplicationTitle), 1);
     quitKorvaniCleanly();

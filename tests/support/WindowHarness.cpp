@@ -4,6 +4,7 @@
 
 #include "common/Constants.h"
 
+#include <QEventLoop>
 #include <QWidget>
 
 #include <algorithm>
@@ -61,8 +62,12 @@ int VisibleWindowCount()
 BoxRecorder::BoxRecorder()
     : m_guard([this](const BoxRequest& request) {
           boxes.append(request);
-          if (runsEventLoop)
-              QTest::qWait(100);
+          if (runsEventLoop) {
+              // Until everything posted before the box has run.
+              QEventLoop loop;
+              QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+              loop.exec();
+          }
           return request.kind == BoxKind::Question ? answerOk : true;
       })
 {

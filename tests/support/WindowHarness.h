@@ -41,7 +41,7 @@ public:
     QList<BoxRequest> boxes;
     bool answerOk = false; // the answer to a question
     // A real box runs an event loop of its own while it is open; set this to
-    // do the same for a while before answering.
+    // do the same, until what was posted before the box has run.
     bool runsEventLoop = false;
 
 private:

@@ -1,0 +1,67 @@
+#include "WindowFixture.h"
+
+#include "platform/CommandLine.h"
+#include "ui_Unit1.h"
+
+#include <QPushButton>
+#include <QWebEngineView>
+
+namespace korvani::test {
+
+WindowFixture::WindowFixture() = default;
+WindowFixture::~WindowFixture() = default;
+
+void WindowFixture::prepareSite()
+{
+    ServeSampleSite();
+    m_boxes = std::make_unique<BoxRecorder>();
+}
+
+void WindowFixture::showWindow(const QStringList& arguments)
+{
+    if (!m_boxes)
+        m_boxes = std::make_unique<BoxRecorder>();
+    ArgumentsGuard commandLine(arguments);
+    m_form = std::make_unique<TForm1>();
+    m_form->show();
+}
+
+void WindowFixture::openWindow()
+{
+    showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_boxes->boxes.clear();
+    SharedServer().clearRequests();
+}
+
+void WindowFixture::closeWindow()
+{
+    m_form.reset();
+    m_probe.reset();
+    m_boxes.reset();
+}
+
+void WindowFixture::load(const QString& address)
+{
+    ui().Edit1->setText(address);
+    QTest::mouseClick(ui().Button1, Qt::LeftButton);
+}
+
+QStringList WindowFixture::listTitles()
+{
+    QStringList titles;
+    for (int i = 0; i < ui().ListView1->topLevelItemCount(); ++i)
+        titles << ui().ListView1->topLevelItem(i)->text(0);
+    return titles;
+}
+
+void WindowFixture::awaitSentinel()
+{
+    if (!m_probe)
+        m_probe = std::make_unique<QWebEngineView>();
+    const QString sentinel = QStringLiteral("http://sentinel.example/%1").arg(++m_sentinels);
+    m_probe->load(QUrl(sentinel));
+    QTRY_VERIFY(!SharedServer().requestsFor(sentinel).isEmpty());
+}
+
+} // namespace korvani::test

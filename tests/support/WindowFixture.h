@@ -1,0 +1,55 @@
+#pragma once
+// The start and the end every window test shares, and a barrier that lets a
+// test assert that something did not happen without sleeping for it.
+
+#include "WindowHarness.h"
+
+#include "app/Unit1.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class QWebEngineView;
+
+namespace korvani::test {
+
+class WindowFixture : public QObject {
+    Q_OBJECT
+public:
+    WindowFixture();
+    ~WindowFixture() override;
+
+protected:
+    // The sample site with no requests yet and a fresh box recorder; no
+    // window. A test adds its own pages after this.
+    void prepareSite();
+    // A new window with the given command line, shown: its show-time tasks
+    // have run when this returns.
+    void showWindow(const QStringList& arguments = {});
+    // As showWindow, then exposed, with its start's boxes and requests forgotten.
+    void openWindow();
+    // The window goes first, while the boxes it may raise are still recorded.
+    void closeWindow();
+
+    // Types an address into the address box and presses the button.
+    void load(const QString& address);
+    QStringList listTitles();
+
+    // Loads a fresh sentinel address in a pane of the test's own and waits
+    // until the server has seen it. A request the program made before the
+    // call has arrived by then; so has anything the event loop still had to do.
+    void awaitSentinel();
+
+    Ui::TForm1& ui() { return m_form->ui(); }
+
+    std::unique_ptr<BoxRecorder> m_boxes;
+    std::unique_ptr<TForm1> m_form;
+
+private:
+    std::unique_ptr<QWebEngineView> m_probe;
+    int m_sentinels = 0;
+};
+
+} // namespace korvani::test
