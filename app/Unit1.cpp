@@ -16,6 +16,8 @@
 #include "web/WebAddress.h"
 #include "web/WebPas.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -27,9 +29,35 @@
 #include <limits>
 
 namespace korvani {
+namespace {
+
+const QString kChannelBrowserName = QStringLiteral("频道浏览器");
+
+// A bare top-level QWidget reaches assistive technology as a filler; the
+// window is announced as a window, named by its caption.
+QAccessibleInterface* windowAccessibility(const QString&, QObject* object)
+{
+    if (auto* form = qobject_cast<TForm1*>(object))
+        return new QAccessibleWidget(form, QAccessible::Window);
+    return nullptr;
+}
+
+TWebBrowser* newChannelBrowser(QWidget* owner)
+{
+    TWebBrowser* pane = TWebBrowser::CreateOwned(owner);
+    pane->setAccessibleName(kChannelBrowserName);
+    return pane;
+}
+
+} // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TForm1>())
 {
+    static const bool accessibilityInstalled = [] {
+        QAccessible::installFactory(windowAccessibility);
+        return true;
+    }();
+    Q_UNUSED(accessibilityInstalled);
     LoadResources();
     m_ui->setupUi(this);
     EdgeLayout::ApplyAlignments(this);
@@ -136,7 +164,7 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::FormCreate(QObject*)
 {
     ver = kVersion;
-    Web = TWebBrowser::CreateOwned(this);
+    Web = newChannelBrowser(this);
 }
 
 void TForm1::FormResize(QObject*)
@@ -332,12 +360,12 @@ void TForm1::RenewChannelBrowser(QWidget* tab, const QString& url)
     // event loop.
     if (TWebBrowser* old = Web.data()) {
         Web = nullptr;
-        old->OnNewWindow3 = nullptr;
+        old->Retire();
         old->stop();
         old->hide();
         old->deleteLater();
     }
-    Web = TWebBrowser::CreateOwned(this);
+    Web = newChannelBrowser(this);
     Web->SetParent(tab);
     if (m_ui->ToolBar2->parentWidget() != tab) {
         m_ui->ToolBar2->setParent(tab);

@@ -1,5 +1,7 @@
 #include "app/browser.h"
 
+#include "app/AppLog.h"
+
 #include "platform/EdgeLayout.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/Shell.h"
@@ -43,7 +45,9 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWebEngineView(parent), m_page(new P
     // An episode should start playing as soon as its player page is loaded.
     m_page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     connect(m_page, &QWebEnginePage::newWindowRequested, this,
-            [this](QWebEngineNewWindowRequest& request) { newWindowRequested(request.requestedUrl()); });
+            [this](QWebEngineNewWindowRequest& request) {
+                newWindowRequested(request.requestedUrl(), request.isUserInitiated());
+            });
 }
 
 TWebBrowser* TWebBrowser::CreateOwned(QWidget* owner)
@@ -100,19 +104,38 @@ bool TWebBrowser::Silent() const
     return m_page->silent;
 }
 
-void TWebBrowser::newWindowRequested(const QUrl& url)
+void TWebBrowser::Retire()
+{
+    m_retired = true;
+    OnNewWindow2 = nullptr;
+    OnNewWindow3 = nullptr;
+}
+
+void TWebBrowser::newWindowRequested(const QUrl& url, bool userInitiated)
 {
     // Not calling openIn() is what refuses the window; the flag is set before
     // the handlers run any further, so a failure in them still refuses it.
+    if (m_retired) {
+        qCDebug(lcPanes) << "retired pane refused a window for" << url;
+        return;
+    }
+    const QString address = QString::fromUtf8(url.toEncoded());
     bool cancel = false;
     Guarded([&] {
         if (OnNewWindow2)
             OnNewWindow2(cancel);
         if (!cancel && OnNewWindow3)
-            OnNewWindow3(cancel, url.toString());
+            OnNewWindow3(cancel, address);
     });
-    if (!cancel)
-        OpenInBrowser(url.toString());
+    if (cancel)
+        return;
+    // A page may open windows on a timer; only a click or a key of the user's
+    // reaches the desktop browser.
+    if (!userInitiated) {
+        qCInfo(lcPanes) << "refused a window the user did not ask for:" << url;
+        return;
+    }
+    OpenInBrowser(address);
 }
 
 } // namespace korvani

@@ -35,13 +35,20 @@ public:
     void SetSilent(bool silent);
     bool Silent() const;
 
-    // Called when a page asks for a new window. Setting `cancel` refuses the
-    // window; a window nobody refuses opens in the user's web browser.
+    // Called when a page asks for a new window, with the address as the page
+    // gave it (percent-escapes kept). Setting `cancel` refuses the window; a
+    // window nobody refuses opens in the user's web browser, but only when
+    // the user asked for it with a click or a key.
     std::function<void(bool& cancel)> OnNewWindow2;
     std::function<void(bool& cancel, const QString& url)> OnNewWindow3;
 
+    // A pane on its way out refuses every new window and calls no handler.
+    void Retire();
+    bool Retired() const { return m_retired; }
+
 private:
-    void newWindowRequested(const QUrl& url);
+    void newWindowRequested(const QUrl& url, bool userInitiated);
+    bool m_retired = false;
 
     class Page;
     Page* m_page;

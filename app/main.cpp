@@ -15,5 +15,5 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/korvani.svg")));
     korvani::TForm1 Form1;
     Form1.show();
-    return QApplication::exec();
+    return korvani::QuitOnSignal::exec();
 }

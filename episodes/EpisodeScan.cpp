@@ -2,6 +2,9 @@
 
 #include "common/Constants.h"
 #include "episodes/AddressRules.h"
+#include "episodes/ScanLog.h"
+
+#include <QElapsedTimer>
 
 namespace korvani {
 
@@ -19,40 +22,104 @@ QString ScanPattern(Scan scan)
     return QString();
 }
 
+QString BoundedTitle(const QString& title, qsizetype maxLength)
+{
+    if (title.size() <= maxLength)
+        return title;
+    qsizetype keep = std::max<qsizetype>(0, maxLength);
+    if (keep > 0 && title.at(keep - 1).isHighSurrogate())
+        --keep;
+    return title.left(keep) + kTitleCutMark;
+}
+
 namespace {
 
-EpisodeRows scan(Scan which, const QByteArray& utf8Page, PatternMatcher::Engine engine, PatternMatcher::Utf8 validity)
+const char* scanName(Scan scan)
 {
+    switch (scan) {
+    case Scan::Title:
+        return "title";
+    case Scan::Link:
+        return "link";
+    case Scan::Kw:
+        return "kw";
+    }
+    return "?";
+}
+
+EpisodeRows scan(Scan which, const QByteArray& utf8Page, PatternMatcher::Engine engine, PatternMatcher::Utf8 validity,
+                 const ScanBounds& bounds)
+{
+    QElapsedTimer clock;
+    clock.start();
     EpisodeRows rows;
     PatternMatcher matcher(ScanPattern(which), engine);
     matcher.setSubject(utf8Page, validity);
-    while (matcher.matchAgain())
-        rows.append(EpisodeRow{matcher.group(2), matcher.group(3), matcher.group(1)});
+    qsizetype cutTitles = 0;
+    qsizetype droppedRows = 0;
+    bool full = rows.size() >= bounds.maxRows;
+    while (!full && matcher.matchAgain()) {
+        EpisodeRow row{matcher.group(2), matcher.group(3), matcher.group(1)};
+        if (row.code.size() > bounds.maxFieldLength || row.itemId.size() > bounds.maxFieldLength) {
+            // A cut code would only build a wrong player address.
+            ++droppedRows;
+            continue;
+        }
+        if (row.title.size() > bounds.maxTitleLength) {
+            row.title = BoundedTitle(row.title, bounds.maxTitleLength);
+            ++cutTitles;
+        }
+        rows.append(std::move(row));
+        full = rows.size() >= bounds.maxRows;
+    }
+    if (matcher.stoppedOnError())
+        qCWarning(lcScan, "%s scan stopped by the engine after %lld rows", scanName(which),
+                  static_cast<long long>(rows.size()));
+    if (cutTitles > 0)
+        qCWarning(lcScan, "%s scan: %lld titles longer than %lld characters were cut", scanName(which),
+                  static_cast<long long>(cutTitles), static_cast<long long>(bounds.maxTitleLength));
+    if (droppedRows > 0)
+        qCWarning(lcScan, "%s scan: %lld rows with a code or item id longer than %lld characters were dropped",
+                  scanName(which), static_cast<long long>(droppedRows), static_cast<long long>(bounds.maxFieldLength));
+    if (full)
+        qCWarning(lcScan, "%s scan stopped at the limit of %lld rows per page", scanName(which),
+                  static_cast<long long>(bounds.maxRows));
+    qCDebug(lcScan, "%s scan: %lld rows from %lld bytes in %lld ms", scanName(which),
+            static_cast<long long>(rows.size()), static_cast<long long>(utf8Page.size()),
+            static_cast<long long>(clock.elapsed()));
     return rows;
 }
 
 } // namespace
 
-EpisodeRows RunScan(Scan scan, const QByteArray& utf8Page, PatternMatcher::Engine engine)
+EpisodeRows RunScan(Scan scan, const QByteArray& utf8Page, PatternMatcher::Engine engine, const ScanBounds& bounds)
 {
-    return korvani::scan(scan, utf8Page, engine, PatternMatcher::Utf8::Check);
+    return korvani::scan(scan, utf8Page, engine, PatternMatcher::Utf8::Check, bounds);
 }
 
-EpisodeRows RunScan(Scan scan, const Utf8Page& page, PatternMatcher::Engine engine)
+EpisodeRows RunScan(Scan scan, const Utf8Page& page, PatternMatcher::Engine engine, const ScanBounds& bounds)
 {
-    return korvani::scan(scan, page.bytes(), engine, PatternMatcher::Utf8::KnownValid);
+    return korvani::scan(scan, page.bytes(), engine, PatternMatcher::Utf8::KnownValid, bounds);
 }
 
-EpisodeRows ScanPage(const QString& address, const QString& pageText)
+EpisodeRows ScanPage(const QString& address, const QString& pageText, const ScanBounds& bounds)
 {
     const Utf8Page page(pageText);
     EpisodeRows rows;
+    ScanBounds left = bounds;
+    auto add = [&](Scan which) {
+        if (left.maxRows <= 0)
+            return;
+        const EpisodeRows found = RunScan(which, page, PatternMatcher::Engine::Jit, left);
+        left.maxRows -= found.size();
+        rows += found;
+    };
     if (EndsWithHtml(address))
-        rows += RunScan(Scan::Title, page);
+        add(Scan::Title);
     else if (EndsWithSlash(address))
-        rows += RunScan(Scan::Link, page);
+        add(Scan::Link);
     if (WantsKwScan(address))
-        rows += RunScan(Scan::Kw, page);
+        add(Scan::Kw);
     return rows;
 }
 

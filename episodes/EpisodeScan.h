@@ -19,13 +19,27 @@ using EpisodeRows = QVector<EpisodeRow>;
 
 enum class Scan { Title, Link, Kw };
 
+// What one page may put into the list. A real title is a few dozen
+// characters and a real code or item id a dozen; a hostile page can send
+// millions, which would take the window's caption and memory with them.
+struct ScanBounds {
+    qsizetype maxTitleLength = 1024; // longer titles are cut and end in kTitleCutMark
+    qsizetype maxFieldLength = 256;  // a row whose code or item id is longer is dropped
+    qsizetype maxRows = 100000;      // per page, all scans together
+};
+inline const QString kTitleCutMark = QStringLiteral("\u2026");
+
+// A title cut to `maxLength` characters plus the cut mark, never splitting a
+// surrogate pair; a title within the bound comes back as it is.
+QString BoundedTitle(const QString& title, qsizetype maxLength);
+
 QString ScanPattern(Scan scan);
 
-// Every match of one scan over a page given as UTF-8, in page order. An
-// engine error ends the scan with the rows found so far; bytes that are not
-// UTF-8 give no rows.
+// Every match of one scan over a page given as UTF-8, in page order, within
+// `bounds`. An engine error ends the scan with the rows found so far; bytes
+// that are not UTF-8 give no rows.
 EpisodeRows RunScan(Scan scan, const QByteArray& utf8Page,
-                    PatternMatcher::Engine engine = PatternMatcher::Engine::Jit);
+                    PatternMatcher::Engine engine = PatternMatcher::Engine::Jit, const ScanBounds& bounds = {});
 
 // A page's text as UTF-8. Qt writes any lone surrogate as '?', so these
 // bytes are valid UTF-8 by construction and the scans need not check them.
@@ -40,11 +54,13 @@ private:
 
 // The same as above over a converted page, without the engine's own check
 // of the whole page, which costs more than the scan itself.
-EpisodeRows RunScan(Scan scan, const Utf8Page& page, PatternMatcher::Engine engine = PatternMatcher::Engine::Jit);
+EpisodeRows RunScan(Scan scan, const Utf8Page& page, PatternMatcher::Engine engine = PatternMatcher::Engine::Jit,
+                    const ScanBounds& bounds = {});
 
 // The rows a load of `address` finds in `pageText`: the title scan or the
 // link scan by the address's ending, then the kw scan where the address asks
-// for it. The page is converted to UTF-8 once for all scans.
-EpisodeRows ScanPage(const QString& address, const QString& pageText);
+// for it. The page is converted to UTF-8 once for all scans; `bounds.maxRows`
+// counts the rows of all scans together.
+EpisodeRows ScanPage(const QString& address, const QString& pageText, const ScanBounds& bounds = {});
 
 } // namespace korvani

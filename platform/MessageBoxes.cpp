@@ -1,6 +1,7 @@
 #include "platform/MessageBoxes.h"
 
 #include "common/Constants.h"
+#include "platform/QuitOnSignal.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -46,6 +47,10 @@ bool MessageBoxes::show(QWidget* owner, const BoxRequest& request)
 {
     if (current())
         return current()(request);
+    // The program is ending: a box now would hold it up with a loop of its
+    // own, and nobody is there to answer it.
+    if (QuitOnSignal::quitRequested())
+        return request.kind != BoxKind::Question;
 
     QMessageBox box(owner);
     box.setWindowTitle(request.title);

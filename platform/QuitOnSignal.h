@@ -9,11 +9,21 @@ namespace korvani {
 // Ends the program the way its close box does when the session asks it to
 // (SIGTERM, SIGINT, SIGHUP): every window closes, a message box that is open
 // included, and the event loop quits with exit code 0.
+//
+// A signal can arrive before the main event loop runs, while a box of the
+// show-time tasks runs a loop of its own. That loop ends, no further box is
+// shown (MessageBoxes asks quitRequested()), and exec() returns at once.
 class QuitOnSignal : public QObject {
     Q_OBJECT
 public:
     explicit QuitOnSignal(QObject* parent = nullptr);
     ~QuitOnSignal() override;
+
+    // Runs the main event loop, unless a quit came before it could start.
+    static int exec();
+
+    // Whether the session has asked the program to end.
+    static bool quitRequested();
 
 private:
     void quitNow();

@@ -48,6 +48,10 @@ private Q_SLOTS:
     void jitAndInterpreterAgree_data();
     void jitAndInterpreterAgree();
     void hostilePageIsScannedQuickly();
+    void rowsAreBounded_data();
+    void rowsAreBounded();
+    void rowLimitCountsEveryScan();
+    void titleCutKeepsSurrogatePairs();
     void playerAddress();
 };
 
@@ -178,6 +182,72 @@ void TestEpisodeScan::hostilePageIsScannedQuickly()
     const qint64 elapsed = timer.elapsed();
     QVERIFY(rows.isEmpty());
     QVERIFY2(elapsed < 500, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+}
+
+void TestEpisodeScan::rowsAreBounded_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<EpisodeRows>("rows");
+
+    const QString album = QStringLiteral("http://www.videosite.example/albumplay/x.html");
+    const QString single = QStringLiteral("http://www.videosite.example/programs/view/x/");
+    const auto item = [](const QString& id, const QString& title, const QString& code) {
+        return QStringLiteral("{iid:%1,title:\"%2\",icode:\"%3\"}").arg(id, title, code);
+    };
+    const QString a1024(1024, QLatin1Char('a'));
+    const QString a256(256, QLatin1Char('c'));
+
+    QTest::newRow("title at the bound stays whole")
+        << album << item(QStringLiteral("1"), a1024, QStringLiteral("X"))
+        << EpisodeRows{{a1024, QStringLiteral("X"), QStringLiteral("1")}};
+    QTest::newRow("title over the bound is cut and marked")
+        << album << item(QStringLiteral("1"), a1024 + QStringLiteral("bc"), QStringLiteral("X"))
+        << EpisodeRows{{a1024 + QStringLiteral("…"), QStringLiteral("X"), QStringLiteral("1")}};
+    QTest::newRow("code and item id at the bound are kept")
+        << album << item(a256, QStringLiteral("t"), a256) << EpisodeRows{{QStringLiteral("t"), a256, a256}};
+    QTest::newRow("row with an over-long code is dropped, the next kept")
+        << album
+        << item(QStringLiteral("1"), QStringLiteral("t1"), a256 + QLatin1Char('c')) +
+               item(QStringLiteral("2"), QStringLiteral("t2"), QStringLiteral("Y"))
+        << EpisodeRows{{QStringLiteral("t2"), QStringLiteral("Y"), QStringLiteral("2")}};
+    QTest::newRow("row with an over-long item id is dropped")
+        << album << item(a256 + QLatin1Char('1'), QStringLiteral("t"), QStringLiteral("X")) << EpisodeRows{};
+    QTest::newRow("link rows obey the same bounds")
+        << single
+        << QStringLiteral("<li iid=\"%1\"><div class=\"txt\"><h6><a title=\"T\" "
+                          "href=\"http://www.videosite.example/programs/view/Q/?fr=rec1\">")
+               .arg(a256 + QLatin1Char('1'))
+        << EpisodeRows{};
+}
+
+void TestEpisodeScan::rowsAreBounded()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, page);
+    QFETCH(EpisodeRows, rows);
+    const EpisodeRows found = ScanPage(address, page);
+    QVERIFY2(found == rows, qPrintable(QStringLiteral("found:\n%1\nexpected:\n%2").arg(describe(found), describe(rows))));
+}
+
+void TestEpisodeScan::rowLimitCountsEveryScan()
+{
+    // Seven title rows, then three of the seven kw rows.
+    const QString both = QStringLiteral("iid:1,title:\"t\",kw:\"k\",icode:\"c\"").repeated(7);
+    ScanBounds bounds;
+    bounds.maxRows = 10;
+    const EpisodeRows capped = ScanPage(QStringLiteral("http://www.videosite.example/albumplay/x.html"), both, bounds);
+    QCOMPARE(capped.size(), 10);
+    QCOMPARE(capped.at(6).title, QStringLiteral("t"));
+    QCOMPARE(capped.at(7).title, QStringLiteral("k"));
+}
+
+void TestEpisodeScan::titleCutKeepsSurrogatePairs()
+{
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    QCOMPARE(BoundedTitle(QStringLiteral("ab") + pair, 3), QStringLiteral("ab…"));
+    QCOMPARE(BoundedTitle(QStringLiteral("a") + pair + QStringLiteral("b"), 3), QStringLiteral("a") + pair + QStringLiteral("…"));
+    QCOMPARE(BoundedTitle(QStringLiteral("abc"), 3), QStringLiteral("abc"));
 }
 
 void TestEpisodeScan::playerAddress()

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <csignal>
+
 using namespace korvani;
 using namespace korvani::test;
 
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void contextMenuKeyThatCannotBeOpenedIsSkipped();
     void contextMenuValueThatCannotBeWrittenIsReported();
     void onlyThePlayerPaneIsSilent();
+    void signalDuringStartupBoxesEndsProgram();
 
 private:
     QList<QUrl> m_opened;
@@ -332,6 +335,30 @@ void TestStartup::onlyThePlayerPaneIsSilent()
 
     ui().WebBrowser2->Navigate(alertPage);
     QTRY_COMPARE(dialogs, 1);
+}
+
+void TestStartup::signalDuringStartupBoxesEndsProgram()
+{
+    // The update prompt is up (a newer version is published) and an
+    // ill-formed address waits to bring up the next box: SIGTERM must end
+    // the program, not just the box that happens to run.
+    PublishVersion(QStringLiteral("1.2"));
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcess korvani;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("http_proxy"), SharedServer().origin());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    korvani.setProcessEnvironment(environment);
+    korvani.start(QStringLiteral(KORVANI_EXECUTABLE), {QStringLiteral("not-an-address")});
+    QVERIFY(korvani.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!SharedServer().requestsFor(kUpdateInfoPage).isEmpty(), 30000);
+
+    ::kill(static_cast<pid_t>(korvani.processId()), SIGTERM);
+    QVERIFY2(korvani.waitForFinished(5000), "still running 5 s after SIGTERM");
+    QCOMPARE(korvani.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(korvani.exitCode(), 0);
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestStartup)

@@ -1,0 +1,209 @@
+// What a hostile page can make the window do: rows and captions stay
+// bounded however large the page, and pop-up windows reach the desktop
+// browser only when the user asked for them.
+
+#include "app/Unit1.h"
+#include "platform/Shell.h"
+#include "support/Fixtures.h"
+#include "support/WindowHarness.h"
+#include "ui_Unit1.h"
+
+#include <QAccessible>
+#include <QSignalSpy>
+#include <QWebEngineSettings>
+
+using namespace korvani;
+using namespace korvani::test;
+
+namespace {
+
+const QString kCaptionPrefix = QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: ");
+const QString kSentinel = QStringLiteral("http://sentinel.example/done");
+
+CannedResponse html(const QString& text)
+{
+    CannedResponse page;
+    page.contentType = "text/html; charset=utf-8";
+    page.body = text.toUtf8();
+    return page;
+}
+
+// A page that asks for a window every 50 ms, ten times, and then for the
+// sentinel: once the server sees it, every request has been made.
+QString timedPopupPage()
+{
+    return QStringLiteral("<html><body><script>"
+                          "let n = 0;"
+                          "const t = setInterval(() => {"
+                          "  window.open('http://popup.example/' + n);"
+                          "  if (++n == 10) { clearInterval(t); new Image().src = '%1'; }"
+                          "}, 50);"
+                          "</script></body></html>")
+        .arg(kSentinel);
+}
+
+// A page that is one big link opening a new window.
+QString clickablePage(const QString& target)
+{
+    return QStringLiteral("<html><body style='margin:0'><a id='x' target='_blank' href='%1' "
+                          "style='display:block;width:100vw;height:100vh'>x</a></body></html>")
+        .arg(target);
+}
+
+} // namespace
+
+class TestHostilePages : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void hugeTitleIsCutInListAndCaption();
+    void millionRowPageIsCappedAtRowLimit();
+    void advertOpensWindowsOnlyOnClick();
+    void retiredChannelPaneRefusesEveryWindow();
+    void windowIsAnnouncedAsWindow();
+
+private:
+    void load(const QString& address);
+    void waitForSentinel();
+    Ui::TForm1& ui() { return m_form->ui(); }
+
+    std::unique_ptr<BoxRecorder> m_boxes;
+    std::unique_ptr<TForm1> m_form;
+    QList<QUrl> m_opened;
+    std::unique_ptr<BrowserOpenerGuard> m_opener;
+};
+
+void TestHostilePages::init()
+{
+    ServeSampleSite();
+    m_opened.clear();
+    m_opener = std::make_unique<BrowserOpenerGuard>([this](const QUrl& url) { m_opened.append(url); });
+    m_boxes = std::make_unique<BoxRecorder>();
+    m_form = std::make_unique<TForm1>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_boxes->boxes.clear();
+    SharedServer().clearRequests();
+}
+
+void TestHostilePages::cleanup()
+{
+    m_form.reset();
+    m_boxes.reset();
+    m_opener.reset();
+}
+
+void TestHostilePages::load(const QString& address)
+{
+    ui().Edit1->setText(address);
+    QTest::mouseClick(ui().Button1, Qt::LeftButton);
+}
+
+void TestHostilePages::waitForSentinel()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!SharedServer().requestsFor(kSentinel).isEmpty(), 20000);
+}
+
+void TestHostilePages::hugeTitleIsCutInListAndCaption()
+{
+    // Six million CJK characters in one title: 12 MB as GB2312. Shown whole,
+    // such a caption breaks the window system's connection.
+    const QString address = QStringLiteral("http://www.videosite.example/albumplay/huge.html");
+    const QString title(6'000'000, QChar(0x957F));
+    SharedServer().setPage(address, GbkPage(QStringLiteral("{iid:1,title:\"%1\",icode:\"X\"}").arg(title)));
+    load(address);
+
+    QCOMPARE(ui().ListView1->topLevelItemCount(), 1);
+    const QString shown = ui().ListView1->topLevelItem(0)->text(0);
+    QCOMPARE(shown, title.left(1024) + QStringLiteral("…"));
+    QCOMPARE(m_form->windowTitle(), kCaptionPrefix + shown);
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestHostilePages::millionRowPageIsCappedAtRowLimit()
+{
+    // One row per 21 bytes: a million rows from a 21 MB page.
+    const QString address = QStringLiteral("http://www.videosite.example/albumplay/rows.html");
+    SharedServer().setPage(address, GbkPage(QStringLiteral("iid:,title:\"\"icode:\"\"").repeated(1'000'000)));
+    load(address);
+    QCOMPARE(ui().ListView1->topLevelItemCount(), 100'000);
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestHostilePages::advertOpensWindowsOnlyOnClick()
+{
+    ui().WebBrowser2->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    const QString timed = QStringLiteral("http://www.trelvane.example/adt/timed.html");
+    SharedServer().setPage(timed, html(timedPopupPage()));
+    ui().WebBrowser2->Navigate(timed);
+    waitForSentinel();
+    QVERIFY2(m_opened.isEmpty(), qPrintable(QStringLiteral("%1 windows opened").arg(m_opened.size())));
+
+    // A click of the user's still opens the advertised page, unchanged.
+    const QString target = QStringLiteral("http://www.trelvane.example/offer?q=%E4%B8%AD&x=1");
+    const QString clickable = QStringLiteral("http://www.trelvane.example/adt/click.html");
+    SharedServer().setPage(clickable, html(clickablePage(target)));
+    QSignalSpy loaded(ui().WebBrowser2, &QWebEngineView::loadFinished);
+    ui().WebBrowser2->Navigate(clickable);
+    QTRY_VERIFY(!loaded.isEmpty());
+    QWidget* surface = ui().WebBrowser2->focusProxy();
+    QVERIFY(surface);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 10));
+    QTRY_COMPARE(m_opened.size(), 1);
+    QCOMPARE(QString::fromUtf8(m_opened.first().toEncoded()), target);
+}
+
+void TestHostilePages::retiredChannelPaneRefusesEveryWindow()
+{
+    ui().PageControl1->setCurrentIndex(1);
+    QPointer<TWebBrowser> pane = m_form->Web;
+    QVERIFY(pane);
+    const QString target = QStringLiteral("http://other.example/page.html");
+    const QString clickable = QStringLiteral("http://original.videosite.example/click.html");
+    SharedServer().setPage(clickable, html(clickablePage(target)));
+    QSignalSpy loaded(pane.data(), &QWebEngineView::loadFinished);
+    pane->Navigate(clickable);
+    QTRY_VERIFY(!loaded.isEmpty());
+
+    bool handled = false;
+    pane->OnNewWindow3 = [&](bool&, const QString&) { handled = true; };
+    pane->Retire();
+    QTest::mouseClick(pane->focusProxy(), Qt::LeftButton, {}, QPoint(20, 10));
+    // The click is the page's last act; a sentinel load after it shows the
+    // pane has handled it.
+    pane->page()->runJavaScript(QStringLiteral("new Image().src = '%1';").arg(kSentinel));
+    waitForSentinel();
+    QVERIFY(!handled);
+    QVERIFY(m_opened.isEmpty());
+    QVERIFY(SharedServer().requestsFor(target).isEmpty());
+}
+
+void TestHostilePages::windowIsAnnouncedAsWindow()
+{
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_form.get());
+    QVERIFY(window);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
+
+    const struct {
+        QWidget* widget;
+        QString name;
+    } named[] = {
+        {ui().Edit1, QStringLiteral("自定义播放地址:")},
+        {ui().ListView1, QStringLiteral("剧集列表")},
+        {ui().WebBrowser1, QStringLiteral("播放器")},
+        {ui().WebBrowser2, QStringLiteral("广告")},
+        {m_form->Web.data(), QStringLiteral("频道浏览器")},
+    };
+    for (const auto& [widget, name] : named) {
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(control);
+        QCOMPARE(control->text(QAccessible::Name), name);
+    }
+}
+
+KORVANI_WINDOW_TEST_MAIN(TestHostilePages)
+#include "tst_hostilepages.moc"
