@@ -5,27 +5,39 @@ CTEST_ARGS ?=
 
 DEMO_ADDRESS ?= http://www.videosite.example/albumplay/FgpMiUUsazU.html
 
-.PHONY: run test deps build install bench fuzz sanitize clean
+.PHONY: run test deps test-deps build install uninstall package bench fuzz sanitize clean
 
 # Installs what is missing, builds, starts the demo site and the program on it.
 run: build
 	./scripts/run-demo.sh $(BUILD_DIR) $(DEMO_ADDRESS)
 
 # Installs what is missing, builds, and runs every test headless.
-test: build
+test: test-deps build
 	cd $(BUILD_DIR) && ctest --output-on-failure $(CTEST_ARGS)
 
+# What building needs; the tests' X server and tools come with test-deps.
 deps:
-	./scripts/install-deps.sh
+	./scripts/install-deps.sh build
+
+test-deps:
+	./scripts/install-deps.sh test
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build $(BUILD_DIR)
 
-# Installs the program, its desktop entry and icon (PREFIX=/usr/local by default).
+# Installs the program, its desktop entry, metainfo and icons (PREFIX=/usr/local by default).
 PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# Removes what the last `make install` installed.
+uninstall:
+	cmake --build $(BUILD_DIR) --target uninstall
+
+# A Debian package of everything `make install` installs: $(BUILD_DIR)/korvani_VERSION_ARCH.deb.
+package: build
+	cd $(BUILD_DIR) && cpack
 
 # The load benchmark: figures per step, against the library floors and a Python scraper.
 bench:

@@ -1,15 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need, when
-# any of them is missing. Runs apt-get as root, or through sudo.
+# Installs the Debian packages that are missing for what is asked:
+#   scripts/install-deps.sh [build] [test]
+# build (the default): compiling everything, the demo site, and what the
+#   program loads at run time (plugins, translations, a Chinese font);
+# test: the X server and X tools the tests run under.
+# Runs apt-get as root, or through sudo.
 set -euo pipefail
 
-packages=(
+build_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-tools-dev
   libpcre2-dev libcurl4-openssl-dev libicu-dev libgl-dev
   libcpp-httplib-dev
-  xvfb xauth x11-utils fonts-noto-cjk
+  librsvg2-bin
+  libqt6webenginecore6-bin libqt6svg6 qt6-translations-l10n fonts-noto-cjk
 )
+test_packages=(
+  xvfb xauth x11-utils
+)
+
+groups=("$@")
+[[ ${#groups[@]} -eq 0 ]] && groups=(build)
+packages=()
+for group in "${groups[@]}"; do
+  case "$group" in
+    build) packages+=("${build_packages[@]}") ;;
+    test) packages+=("${test_packages[@]}") ;;
+    *) echo "install-deps.sh: unknown group '$group' (build, test)" >&2; exit 2 ;;
+  esac
+done
 if [[ "${KORVANI_EXTRA_PACKAGES:-}" != "" ]]; then
   read -r -a extra <<<"$KORVANI_EXTRA_PACKAGES"
   packages+=("${extra[@]}")

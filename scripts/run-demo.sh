@@ -9,7 +9,8 @@ log=${KORVANI_DEMO_LOG:-$build/demo-requests.log}
 
 coproc SITE { exec "$build/demo/korvani-demo-site" --port 0 --log "$log" ${KORVANI_DEMO_SITE_ARGS:-}; }
 site_pid=$SITE_PID
-trap 'kill "$site_pid" 2>/dev/null || true; wait "$site_pid" 2>/dev/null || true' EXIT
+runtime_dir=
+trap 'kill "$site_pid" 2>/dev/null || true; wait "$site_pid" 2>/dev/null || true; [[ -n $runtime_dir ]] && rm -rf "$runtime_dir"' EXIT
 read -r _ port <&"${SITE[0]}"
 echo "Demo site on http://127.0.0.1:$port (request log: $log)"
 
@@ -24,6 +25,13 @@ fi
 # With no session bus (a bare X server), Chromium would try to autolaunch one
 # for the playing video, and a slow autolaunch delays the program's exit.
 export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-disabled:}
+# A login session provides this folder; a bare shell (a container, ssh as
+# root) does not, and Qt would complain on every start.
+if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
+  runtime_dir=$(mktemp -d)
+  chmod 700 "$runtime_dir"
+  export XDG_RUNTIME_DIR=$runtime_dir
+fi
 status=0
 "$build/korvani" "$address" || status=$?
 exit "$status"

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-./scripts/install-deps.sh
+./scripts/install-deps.sh build test
 build=${KORVANI_ASAN_DIR:-build-asan}
 jobs=${KORVANI_JOBS:-2}
 

@@ -326,7 +326,8 @@ void TestMainWindow::failedFetchShowsErrorAndEmptyList()
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Error);
     QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("Korvani"));
-    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("Empty reply from server."));
+    QCOMPARE(m_boxes->boxes.first().text,
+             QStringLiteral("无法打开 http://www.videosite.example/albumplay/hangup.html:服务器没有返回任何内容."));
     // The window goes on working.
     load(kSampleAlbum);
     QCOMPARE(ui().ListView1->topLevelItemCount(), 6);

@@ -2,6 +2,7 @@
 // box, the real question box, the style manager, the browser hand-over and
 // the docking layout.
 
+#include "platform/ChineseTranslations.h"
 #include "platform/EdgeLayout.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/MessageBoxes.h"
@@ -107,10 +108,13 @@ void TestPlatform::realQuestionBox_data()
 
 void TestPlatform::realQuestionBox()
 {
-    // The update prompt as the user meets it, answered from the keyboard.
+    // The update prompt as the user meets it, answered from the keyboard, in
+    // Chinese although the tests run in the C locale.
     QFETCH(int, key);
     QFETCH(bool, answer);
+    QVERIFY(InstallChineseTranslations());
     QString title, text;
+    QStringList labels;
     QMessageBox::Icon icon = QMessageBox::Critical;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
@@ -125,6 +129,7 @@ void TestPlatform::realQuestionBox()
             buttons = box->standardButtons();
             defaultButton = box->standardButton(box->defaultButton());
             escapeButton = box->standardButton(box->escapeButton());
+            labels = {box->button(QMessageBox::Ok)->text(), box->button(QMessageBox::Cancel)->text()};
             QTest::keyClick(box, static_cast<Qt::Key>(key));
         }
     });
@@ -136,6 +141,7 @@ void TestPlatform::realQuestionBox()
     QCOMPARE(buttons, QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(defaultButton, QMessageBox::Ok);
     QCOMPARE(escapeButton, QMessageBox::Cancel);
+    QCOMPARE(labels, QStringList({QStringLiteral("确定"), QStringLiteral("取消")}));
 }
 
 void TestPlatform::styleIsApplied()

@@ -197,9 +197,9 @@ void TestStartup::unreachableUpdatePageStopsEverything()
 
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Error);
-    QVERIFY2(m_boxes->boxes.first().text.startsWith(QStringLiteral("Failed to connect to 127.0.0.1 port 1")),
-             qPrintable(m_boxes->boxes.first().text));
-    QVERIFY(m_boxes->boxes.first().text.endsWith(QLatin1Char('.')));
+    // An unreachable proxy looks like an unreachable server.
+    QCOMPARE(m_boxes->boxes.first().text,
+             QStringLiteral("无法打开 http://weblog.example/trelvane/korvani-version.html:无法连接到服务器."));
     QVERIFY(!ui().WebBrowser1->Silent());
     QVERIFY(ui().Edit1->text().isEmpty());
     QVERIFY(!QFile::exists(TRegistry::StoragePath()));
@@ -220,7 +220,7 @@ void TestStartup::failedCommandLineFetchStopsBeforeSilentMode()
     SharedServer().setPage(kSampleAlbum, hangUp);
     showWindow({kSampleAlbum});
     QCOMPARE(m_boxes->boxes.size(), 1);
-    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("Empty reply from server."));
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("无法打开 %1:服务器没有返回任何内容.").arg(kSampleAlbum));
     QVERIFY(!ui().WebBrowser1->Silent());
     QVERIFY(!QFile::exists(TRegistry::StoragePath()));
     QTRY_VERIFY(!SharedServer().requestsFor(kStartPage).isEmpty());

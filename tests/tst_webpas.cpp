@@ -6,7 +6,10 @@
 #include "common/SystemError.h"
 #include "web/WebPas.h"
 
+#include <QRegularExpression>
 #include <QTest>
+
+#include <sys/socket.h>
 
 using namespace korvani;
 using namespace korvani::test;
@@ -27,10 +30,10 @@ private Q_SLOTS:
     void getCarriesFormContentType();
     void errorStatusReturnsItsBody();
     void redirectIsFollowed();
-    void unreachableServerRaisesCurlText();
+    void failureNamesAddressAndCause_data();
+    void failureNamesAddressAndCause();
     void nonHttpSchemesAreRefused_data();
     void nonHttpSchemesAreRefused();
-    void bodyLargerThanLimitRaises();
 
 private:
     std::unique_ptr<TestHttpServer> m_server;
@@ -182,17 +185,80 @@ void TestWebPas::redirectIsFollowed()
              QStringLiteral("arrived"));
 }
 
-void TestWebPas::unreachableServerRaisesCurlText()
+void TestWebPas::failureNamesAddressAndCause_data()
 {
-    // Port 1 on loopback, asked for directly rather than through the proxy.
-    qputenv("no_proxy", "127.0.0.1");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("logged"); // libcurl's own text, kept in the log
+    // Refused schemes: nonHttpSchemesAreRefused.
+
+    // Asked for directly, not through the proxy (see no_proxy below).
+    QTest::newRow("unresolvable host")
+        << "http://no-such-host.invalid/x.html" << "无法打开 http://no-such-host.invalid/x.html:找不到服务器,无法解析主机名"
+        << "Could not resolve host: no-such-host.invalid";
+    QTest::newRow("closed port") << "http://127.0.0.1:1/x.html" << "无法打开 http://127.0.0.1:1/x.html:无法连接到服务器"
+                                 << "Failed to connect to 127.0.0.1 port 1";
+    // Through the proxy: the test server plays the broken peer.
+    QTest::newRow("body that stops coming")
+        << "http://www.videosite.example/stall.html" << "无法打开 http://www.videosite.example/stall.html:服务器响应超时"
+        << "Operation too slow";
+    QTest::newRow("body over the size cap")
+        << "http://www.videosite.example/big.html"
+        << "无法打开 http://www.videosite.example/big.html:内容超过大小上限 1000 字节" << "body larger than 1000 bytes";
+    QTest::newRow("connection closed mid-body")
+        << "http://www.videosite.example/cut.html"
+        << "无法打开 http://www.videosite.example/cut.html:连接中途断开,内容不完整" << "transfer closed with 97 bytes remaining";
+    QTest::newRow("connection closed before any answer")
+        << "http://www.videosite.example/empty.html"
+        << "无法打开 http://www.videosite.example/empty.html:服务器没有返回任何内容" << "Empty reply from server";
+    QTest::newRow("redirect loop") << "http://www.videosite.example/loop.html"
+                                   << "无法打开 http://www.videosite.example/loop.html:重定向超过 3 次"
+                                   << "Maximum \\(3\\) redirects followed";
+}
+
+void TestWebPas::failureNamesAddressAndCause()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, message);
+    QFETCH(QString, logged);
+
+    CannedResponse stalled;
+    stalled.raw = [](int socket) {
+        TestHttpServer::writeAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc");
+        // Holds the connection, sending nothing more, until the client gives up.
+        timeval patience{20, 0};
+        ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        char buffer[256];
+        while (::recv(socket, buffer, sizeof buffer, 0) > 0) {
+        }
+    };
+    CannedResponse cut;
+    cut.raw = [](int socket) { TestHttpServer::writeAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc"); };
+    CannedResponse empty;
+    empty.raw = [](int) {};
+    CannedResponse big;
+    big.body = QByteArray(4096, 'x');
+    CannedResponse loop;
+    loop.status = 302;
+    loop.headers = {{"Location", "http://www.videosite.example/loop.html"}};
+    m_server->setPage(QStringLiteral("http://www.videosite.example/stall.html"), stalled);
+    m_server->setPage(QStringLiteral("http://www.videosite.example/cut.html"), cut);
+    m_server->setPage(QStringLiteral("http://www.videosite.example/empty.html"), empty);
+    m_server->setPage(QStringLiteral("http://www.videosite.example/big.html"), big);
+    m_server->setPage(QStringLiteral("http://www.videosite.example/loop.html"), loop);
+
+    qputenv("no_proxy", "127.0.0.1,no-such-host.invalid");
     const auto restoreProxy = qScopeGuard([] { qunsetenv("no_proxy"); });
+    TransportLimits limits;
+    limits.stallTime = std::chrono::seconds(1);
+    limits.maxBodyBytes = 1000;
+    limits.maxRedirects = 3;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(address) + QStringLiteral(".*") + logged));
     try {
-        HttpRequestText(QStringLiteral("http://127.0.0.1:1/x.html"), QStringLiteral("GET"), QString(),
-                        QStringLiteral("GB2312"));
-        QFAIL("no failure for an unreachable server");
+        FetchBody(address, QStringLiteral("GET"), QString(), limits);
+        QFAIL("no failure");
     } catch (const SystemError& error) {
-        QVERIFY2(error.text().startsWith(QStringLiteral("Failed to connect to 127.0.0.1 port 1")), qPrintable(error.text()));
+        QCOMPARE(error.text(), message);
     }
 }
 
@@ -214,26 +280,13 @@ void TestWebPas::nonHttpSchemesAreRefused()
     toFile.status = 302;
     toFile.headers = {{"Location", "file:///etc/passwd"}};
     m_server->setPage(QStringLiteral("http://www.videosite.example/to-file.html"), toFile);
+    // The log names the refused scheme, also when a redirect asked for it.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Protocol \"%1\" not supported").arg(scheme)));
     try {
         const QString text = HttpRequestText(address, QStringLiteral("GET"), QString(), QStringLiteral("UTF-8"));
         QFAIL(qPrintable(QStringLiteral("fetched: ") + text.left(40)));
     } catch (const SystemError& error) {
-        QVERIFY2(error.text().contains(QLatin1Char('"') + scheme + QLatin1Char('"')), qPrintable(error.text()));
-    }
-}
-
-void TestWebPas::bodyLargerThanLimitRaises()
-{
-    CannedResponse big;
-    big.body = QByteArray(4096, 'x');
-    m_server->setPage(QStringLiteral("http://www.videosite.example/big.html"), big);
-    TransportLimits limits;
-    limits.maxBodyBytes = 1000;
-    try {
-        FetchBody(QStringLiteral("http://www.videosite.example/big.html"), QStringLiteral("GET"), QString(), limits);
-        QFAIL("a body over the limit was accepted");
-    } catch (const SystemError& error) {
-        QCOMPARE(error.text(), QStringLiteral("The response from http://www.videosite.example/big.html is larger than 1000 bytes"));
+        QCOMPARE(error.text(), QStringLiteral("无法打开 %1:只能打开 http 和 https 地址").arg(address));
     }
 }
 

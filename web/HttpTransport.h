@@ -21,7 +21,8 @@ struct TransportLimits {
 TransportLimits& defaultTransportLimits();
 
 // One synchronous HTTP(S) request; returns the complete response body,
-// whatever the status. Raises SystemError with libcurl's description on failure.
+// whatever the status. Raises SystemError with a Chinese message naming the
+// address and the cause on failure, and logs libcurl's own text.
 QByteArray FetchBody(const QString& address, const QString& method, const QString& body,
                      const TransportLimits& limits = defaultTransportLimits());
 

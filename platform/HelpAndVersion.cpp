@@ -1,0 +1,46 @@
+#include "platform/HelpAndVersion.h"
+
+#include "common/Constants.h"
+
+#include <cstring>
+
+namespace korvani {
+namespace {
+
+const char* const kUsage =
+    "用法: korvani [地址]\n"
+    "\n"
+    "无广告简易视频播放器。给出一个视频页地址 (剧集、播放列表或单页) 时,\n"
+    "启动后载入它的剧集列表并播放第一集; 没有地址或多于一个参数时不载入。\n"
+    "\n"
+    "选项:\n"
+    "  -h, --help     显示本说明并退出\n"
+    "  -v, --version  显示版本并退出\n";
+
+bool isOneOf(const char* argument, const char* shortName, const char* longName)
+{
+    return std::strcmp(argument, shortName) == 0 || std::strcmp(argument, longName) == 0;
+}
+
+} // namespace
+
+std::optional<int> AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out)
+{
+    bool help = false;
+    bool version = false;
+    for (int i = 1; i < argc; ++i) {
+        help = help || isOneOf(argv[i], "-h", "--help");
+        version = version || isOneOf(argv[i], "-v", "--version");
+    }
+    if (help) {
+        std::fputs(kUsage, out);
+    } else if (version) {
+        const QByteArray line = (kApplicationTitle + QLatin1Char(' ') + kVersion + QLatin1Char('\n')).toUtf8();
+        std::fputs(line.constData(), out);
+    } else {
+        return std::nullopt;
+    }
+    return std::fflush(out) == 0 ? 0 : 1;
+}
+
+} // namespace korvani

@@ -1,0 +1,62 @@
+// The real program asked for its usage or version: answered on the terminal
+// before any window, display or web engine exists.
+
+#include <QProcess>
+#include <QTest>
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void answeredWithoutDisplay_data();
+    void answeredWithoutDisplay();
+};
+
+void TestCommandLine::answeredWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("firstLine");
+
+    const QString usage = QStringLiteral("用法: korvani [地址]");
+    const QString version = QStringLiteral("Korvani 1.1");
+    const QString album = QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.html");
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << usage;
+    QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << usage;
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << version;
+    QTest::newRow("-v") << QStringList{QStringLiteral("-v")} << version;
+    QTest::newRow("help wins over an address") << QStringList{album, QStringLiteral("--help")} << usage;
+    QTest::newRow("help wins over version") << QStringList{QStringLiteral("--version"), QStringLiteral("--help")} << usage;
+    QTest::newRow("after Qt's own options")
+        << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--version")} << version;
+}
+
+void TestCommandLine::answeredWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, firstLine);
+
+    // An X platform with no display to reach: a QApplication would abort.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcess korvani;
+    korvani.setProcessEnvironment(environment);
+    korvani.start(QStringLiteral(KORVANI_EXECUTABLE), arguments);
+    QVERIFY(korvani.waitForFinished(10000));
+    const QString out = QString::fromUtf8(korvani.readAllStandardOutput());
+    QCOMPARE(korvani.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(korvani.exitCode(), 0);
+    QCOMPARE(out.section(QLatin1Char('\n'), 0, 0), firstLine);
+    QVERIFY(out.endsWith(QLatin1Char('\n')));
+    if (firstLine.startsWith(QStringLiteral("用法"))) {
+        QVERIFY(out.contains(QStringLiteral("--help")));
+        QVERIFY(out.contains(QStringLiteral("--version")));
+    } else {
+        QCOMPARE(out, firstLine + QLatin1Char('\n'));
+    }
+    QCOMPARE(korvani.readAllStandardError(), QByteArray());
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

@@ -1,0 +1,93 @@
+#include "web/FetchFailure.h"
+
+namespace korvani {
+namespace {
+
+const QString kFailedFetch = QStringLiteral("无法打开 %1:%2");
+
+QString causeOf(FetchFailureKind kind)
+{
+    switch (kind) {
+    case FetchFailureKind::CannotStart:
+        return QStringLiteral("无法建立网络请求");
+    case FetchFailureKind::BadAddress:
+        return QStringLiteral("地址格式不正确");
+    case FetchFailureKind::RefusedScheme:
+        return QStringLiteral("只能打开 http 和 https 地址");
+    case FetchFailureKind::CannotResolveHost:
+        return QStringLiteral("找不到服务器,无法解析主机名");
+    case FetchFailureKind::CannotResolveProxy:
+        return QStringLiteral("找不到代理服务器,无法解析代理的主机名");
+    case FetchFailureKind::CannotConnect:
+        return QStringLiteral("无法连接到服务器");
+    case FetchFailureKind::SecureConnection:
+        return QStringLiteral("无法建立安全连接");
+    case FetchFailureKind::TimedOut:
+        return QStringLiteral("服务器响应超时");
+    case FetchFailureKind::TooManyRedirects:
+        return QStringLiteral("重定向超过 %1 次");
+    case FetchFailureKind::TooLarge:
+        return QStringLiteral("内容超过大小上限 %1");
+    case FetchFailureKind::NothingReceived:
+        return QStringLiteral("服务器没有返回任何内容");
+    case FetchFailureKind::CutOff:
+        return QStringLiteral("连接中途断开,内容不完整");
+    case FetchFailureKind::Other:
+        break;
+    }
+    return QStringLiteral("网络错误,错误代码 %1");
+}
+
+} // namespace
+
+FetchFailureKind FetchFailureKindOf(CURLcode code)
+{
+    switch (code) {
+    case CURLE_FAILED_INIT:
+    case CURLE_OUT_OF_MEMORY:
+        return FetchFailureKind::CannotStart;
+    case CURLE_URL_MALFORMAT:
+        return FetchFailureKind::BadAddress;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return FetchFailureKind::RefusedScheme;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return FetchFailureKind::CannotResolveHost;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return FetchFailureKind::CannotResolveProxy;
+    case CURLE_COULDNT_CONNECT:
+        return FetchFailureKind::CannotConnect;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+        return FetchFailureKind::SecureConnection;
+    case CURLE_OPERATION_TIMEDOUT:
+        return FetchFailureKind::TimedOut;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return FetchFailureKind::TooManyRedirects;
+    case CURLE_FILESIZE_EXCEEDED:
+        return FetchFailureKind::TooLarge;
+    case CURLE_GOT_NOTHING:
+        return FetchFailureKind::NothingReceived;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return FetchFailureKind::CutOff;
+    default:
+        return FetchFailureKind::Other;
+    }
+}
+
+QString FetchFailureMessage(FetchFailureKind kind, const QString& address, const QString& detail)
+{
+    QString cause = causeOf(kind);
+    if (cause.contains(QStringLiteral("%1")))
+        cause = cause.arg(detail);
+    return kFailedFetch.arg(address, cause);
+}
+
+} // namespace korvani

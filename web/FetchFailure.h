@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <curl/curl.h>
+
+namespace korvani {
+
+// Why a fetch failed, in the terms a user can act on.
+enum class FetchFailureKind {
+    CannotStart,       // no request could be set up (out of memory, libcurl unusable)
+    BadAddress,
+    RefusedScheme,     // anything but http and https, also as a redirect's target
+    CannotResolveHost,
+    CannotResolveProxy,
+    CannotConnect,
+    SecureConnection,
+    TimedOut,          // no connection in time, or no progress for too long
+    TooManyRedirects,
+    TooLarge,
+    NothingReceived,
+    CutOff,            // the connection broke off before the body was complete
+    Other,
+};
+
+FetchFailureKind FetchFailureKindOf(CURLcode code);
+
+// The Chinese message shown for a failed fetch of `address`. `detail` fills
+// the kinds that need a figure: the size cap (TooLarge), the redirect limit
+// (TooManyRedirects), libcurl's error number (Other). No final full stop: the
+// exception handler adds it.
+QString FetchFailureMessage(FetchFailureKind kind, const QString& address, const QString& detail = QString());
+
+} // namespace korvani
