@@ -5,6 +5,8 @@
 #include "common/Constants.h"
 #include "episodes/AddressRules.h"
 #include "episodes/PlayerPage.h"
+#include "handover/AddressArgument.h"
+#include "handover/WebAddress.h"
 #include "platform/CommandLine.h"
 #include "platform/EdgeLayout.h"
 #include "platform/ExceptionHandler.h"
@@ -13,7 +15,6 @@
 #include "platform/Resources.h"
 #include "platform/Shell.h"
 #include "platform/WaitCursor.h"
-#include "web/WebAddress.h"
 #include "web/WebPas.h"
 
 #include <QAccessible>
@@ -181,7 +182,7 @@ void TForm1::FormShow(QObject*)
     m_ui->WebBrowser2->Navigate(kAdvertPage);
     const QStringList arguments = ProgramArguments();
     if (arguments.size() == 1) {
-        m_ui->Edit1->setText(arguments.first());
+        m_ui->Edit1->setText(AddressFromArgument(arguments.first()));
         Button1Click(this);
     }
     m_ui->WebBrowser1->SetSilent(true);
@@ -389,6 +390,24 @@ void TForm1::NewWindow3(QObject*, bool& cancel, const QString& url)
         // A remote page may not send the pane to local files or other schemes.
         Web->Navigate(url);
     }
+}
+
+void TForm1::playHandedOverAddress(const QString& address)
+{
+    raiseAndActivate();
+    Guarded([this, &address] {
+        SelectTabQuietly(0);
+        m_ui->Edit1->setText(address);
+        Button1Click(this);
+    });
+}
+
+void TForm1::raiseAndActivate()
+{
+    // The window manager may refuse to hand over the focus.
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
 }
 
 void TForm1::SelectTabQuietly(int index)

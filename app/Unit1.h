@@ -58,6 +58,11 @@ public:
     void SetWeb(QWidget* tab, const QString& url);
     void NewWindow3(QObject* sender, bool& cancel, const QString& url);
 
+    // Another launch of the program handed its address over: the window comes
+    // to the front and loads it as it loads a video link from a channel page.
+    void playHandedOverAddress(const QString& address);
+    void raiseAndActivate();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;

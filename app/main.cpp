@@ -1,5 +1,7 @@
 #include "app/Unit1.h"
 #include "common/Constants.h"
+#include "handover/RunningWindowServer.h"
+#include "handover/WindowClaim.h"
 #include "platform/ChineseTranslations.h"
 #include "platform/HelpAndVersion.h"
 #include "platform/QuietChromium.h"
@@ -12,8 +14,13 @@ int main(int argc, char* argv[])
 {
     if (const std::optional<int> answered = korvani::AnswerHelpOrVersion(argc, argv))
         return *answered;
+    // Before Qt WebEngine starts: a second launch only hands its address over.
+    korvani::WindowClaim claim = korvani::ClaimWindowOrHandOver(korvani::RawArguments(argc, argv));
+    if (claim.handedOver)
+        return 0;
     korvani::QuietChromium();
     QApplication app(argc, argv);
+    korvani::RunningWindowServer handOvers(std::move(claim.lock));
     korvani::QuitOnSignal quitOnSignal;
     QApplication::setApplicationName(korvani::kApplicationTitle);
     QApplication::setDesktopFileName(QStringLiteral("korvani"));
@@ -21,6 +28,10 @@ int main(int argc, char* argv[])
     korvani::TrySetStyle(korvani::kStyleName);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/korvani.svg")));
     korvani::TForm1 Form1;
+    QObject::connect(&handOvers, &korvani::RunningWindowServer::addressHandedOver, &Form1,
+                     &korvani::TForm1::playHandedOverAddress);
+    QObject::connect(&handOvers, &korvani::RunningWindowServer::raiseRequested, &Form1, &korvani::TForm1::raiseAndActivate);
     Form1.show();
+    handOvers.acceptHandOvers();
     return korvani::QuitOnSignal::exec();
 }

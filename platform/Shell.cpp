@@ -1,6 +1,6 @@
 #include "platform/Shell.h"
 
-#include "web/WebAddress.h"
+#include "handover/WebAddress.h"
 
 #include <QDesktopServices>
 

@@ -3,7 +3,8 @@
 #   scripts/install-deps.sh [build] [test]
 # build (the default): compiling everything, the demo site, and what the
 #   program loads at run time (plugins, translations, a Chinese font);
-# test: the X server and X tools the tests run under.
+# test: the X server and X tools the tests run under, and Chromium with its
+#   driver for the browser-extension test.
 # Runs apt-get as root, or through sudo.
 set -euo pipefail
 
@@ -17,6 +18,8 @@ build_packages=(
 )
 test_packages=(
   xvfb xauth x11-utils
+  # the browser extension's end-to-end test
+  chromium chromium-driver
 )
 
 groups=("$@")

@@ -7,10 +7,15 @@ build=${1:-build}
 address=${2:-http://www.videosite.example/albumplay/FgpMiUUsazU.html}
 log=${KORVANI_DEMO_LOG:-$build/demo-requests.log}
 
+# Folders of this run's own: it never hands over to, or shares a profile
+# with, a Korvani the user runs.
+xdg=$(mktemp -d)
+mkdir -m 700 "$xdg/runtime"
+export XDG_RUNTIME_DIR=$xdg/runtime XDG_CONFIG_HOME=$xdg/config XDG_DATA_HOME=$xdg/data XDG_CACHE_HOME=$xdg/cache
+
 coproc SITE { exec "$build/demo/korvani-demo-site" --port 0 --log "$log" ${KORVANI_DEMO_SITE_ARGS:-}; }
 site_pid=$SITE_PID
-runtime_dir=
-trap 'kill "$site_pid" 2>/dev/null || true; wait "$site_pid" 2>/dev/null || true; [[ -n $runtime_dir ]] && rm -rf "$runtime_dir"' EXIT
+trap 'kill "$site_pid" 2>/dev/null || true; wait "$site_pid" 2>/dev/null || true; rm -rf "$xdg"' EXIT
 read -r _ port <&"${SITE[0]}"
 echo "Demo site on http://127.0.0.1:$port (request log: $log)"
 
@@ -25,13 +30,6 @@ fi
 # With no session bus (a bare X server), Chromium would try to autolaunch one
 # for the playing video, and a slow autolaunch delays the program's exit.
 export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-disabled:}
-# A login session provides this folder; a bare shell (a container, ssh as
-# root) does not, and Qt would complain on every start.
-if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
-  runtime_dir=$(mktemp -d)
-  chmod 700 "$runtime_dir"
-  export XDG_RUNTIME_DIR=$runtime_dir
-fi
 status=0
 "$build/korvani" "$address" || status=$?
 exit "$status"

@@ -7,6 +7,7 @@
 #include "episodes/PlayerPage.h"
 #include "web/WebPas.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace korvani;
@@ -74,10 +76,17 @@ private Q_SLOTS:
     void albumAddressLoadsAndPlays();
     void singlePageAddressPlaysItsOwnCode();
     void siteDownShowsOneErrorAndKeepsRunning();
+    void secondLaunchHandsOverAndEnds();
+    void crashedWindowLeavesNothingInTheWay();
+    void korvaniLinkLoadsItsAddress();
 
 private:
     void startSite();
+    QString siteProxy() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    QProcessEnvironment korvaniEnvironment(const QString& proxy) const;
     void startKorvani(const QStringList& arguments, const QString& proxy);
+    // Another launch while the window runs: it must hand over and end at once.
+    void launchAgain(const QStringList& arguments);
     QList<LogLine> log() const;
     // The first request the program made for an address starting with urlPrefix.
     int indexOf(const QList<LogLine>& lines, const QString& urlPrefix) const;
@@ -99,6 +108,9 @@ void TestEndToEnd::init()
         qunsetenv(bypass);
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
+    // A runtime folder of the test's own: never a Korvani the user runs.
+    QVERIFY(QDir(m_home->path()).mkdir(QStringLiteral("runtime")));
+    QVERIFY(QFile::setPermissions(m_home->filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
 void TestEndToEnd::cleanup()
@@ -123,17 +135,37 @@ void TestEndToEnd::startSite()
     QVERIFY(m_port != 0);
 }
 
-void TestEndToEnd::startKorvani(const QStringList& arguments, const QString& proxy)
+QProcessEnvironment TestEndToEnd::korvaniEnvironment(const QString& proxy) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("http_proxy"), proxy);
     environment.remove(QStringLiteral("QT_QPA_PLATFORM")); // a real X window
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
-    m_korvani.setProcessEnvironment(environment);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home->filePath(QStringLiteral("runtime")));
+    return environment;
+}
+
+void TestEndToEnd::startKorvani(const QStringList& arguments, const QString& proxy)
+{
+    m_korvani.setProcessEnvironment(korvaniEnvironment(proxy));
     m_korvani.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_programStart = log().size();
     m_korvani.start(QStringLiteral(KORVANI_EXECUTABLE), arguments);
     QVERIFY(m_korvani.waitForStarted());
+}
+
+void TestEndToEnd::launchAgain(const QStringList& arguments)
+{
+    QProcess again;
+    again.setProcessEnvironment(korvaniEnvironment(siteProxy()));
+    again.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    again.start(QStringLiteral(KORVANI_EXECUTABLE), arguments);
+    QVERIFY(again.waitForFinished(10000));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+    QCOMPARE(again.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(again.exitCode(), 0);
 }
 
 QList<LogLine> TestEndToEnd::log() const
@@ -222,6 +254,63 @@ void TestEndToEnd::siteDownShowsOneErrorAndKeepsRunning()
     QVERIFY(!m_korvani.waitForFinished(1000));
     QCOMPARE(m_korvani.state(), QProcess::Running);
     QCOMPARE(windowNames().count(kApplicationTitle), 1);
+    quitKorvaniCleanly();
+}
+
+void TestEndToEnd::secondLaunchHandsOverAndEnds()
+{
+    startSite();
+    const EpisodeRow first = firstRowOf(kAlbum);
+    startKorvani({}, siteProxy());
+    // The show-time tasks are done once the advert strip asks for its page.
+    QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), kAdvertPage) >= 0, 60000);
+
+    launchAgain({kAlbum});
+    const QString player = PlayerAddress(first.code);
+    QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), player) >= 0, 60000);
+    QVERIFY(indexOf(log(), kAlbum) < indexOf(log(), player));
+    QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(kPlayingPrefix + first.title), 30000);
+
+    // Without an address a launch only raises the window.
+    launchAgain({});
+    const QList<LogLine> lines = log();
+    const auto updateChecks = std::count_if(lines.begin(), lines.end(), [](const LogLine& line) {
+        return line.url == kUpdateInfoPage;
+    });
+    QCOMPARE(updateChecks, 1);
+    QCOMPARE(windowNames().filter(QStringLiteral("Korvani")).size(), 1);
+    quitKorvaniCleanly();
+}
+
+void TestEndToEnd::crashedWindowLeavesNothingInTheWay()
+{
+    startSite();
+    startKorvani({}, siteProxy());
+    const QString socket = m_home->filePath(QStringLiteral("runtime/korvani.socket"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 30000);
+    m_korvani.kill();
+    QVERIFY(m_korvani.waitForFinished(15000));
+    QVERIFY(QFile::exists(socket));
+    QVERIFY(QFile::exists(m_home->filePath(QStringLiteral("runtime/korvani.lock"))));
+
+    const EpisodeRow album = firstRowOf(kAlbum);
+    startKorvani({kAlbum}, siteProxy());
+    QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), PlayerAddress(album.code)) >= 0, 60000);
+    // The new window took the socket over: a later launch reaches it.
+    launchAgain({kSingle});
+    QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), PlayerAddress(QStringLiteral("8CM7kuR4cG8"))) >= 0, 60000);
+    quitKorvaniCleanly();
+    QVERIFY(!QFile::exists(socket));
+}
+
+void TestEndToEnd::korvaniLinkLoadsItsAddress()
+{
+    startSite();
+    const EpisodeRow first = firstRowOf(kAlbum);
+    startKorvani({QStringLiteral("korvani:") + kAlbum}, siteProxy());
+    QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), PlayerAddress(first.code)) >= 0, 60000);
+    QVERIFY(indexOf(log(), kAlbum) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(kPlayingPrefix + first.title), 30000);
     quitKorvaniCleanly();
 }
 

@@ -1,4 +1,4 @@
-#include "web/WebAddress.h"
+#include "handover/WebAddress.h"
 
 #include <QUrl>
 

@@ -1,0 +1,7 @@
+import { sendToKorvani } from "./korvani.js";
+
+document.getElementById("play").addEventListener("submit", async (event) => {
+  event.preventDefault();
+  const answer = await sendToKorvani(document.getElementById("address").value);
+  document.getElementById("outcome").textContent = answer.ok ? "OK" : answer.error;
+});

@@ -1,0 +1,28 @@
+#pragma once
+// The messages of a hand-over: {"url": "…"} asks to play an address, {} only
+// to raise the window; the answer is {"ok": true} or {"ok": false, "error": "…"}.
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace korvani {
+
+QJsonObject PlayMessage(const std::optional<QString>& address);
+
+// The address of a play message; nullopt for a message that only raises.
+std::optional<QString> AddressOf(const QJsonObject& message);
+
+struct AddressRequest {
+    QString address;
+    QString error; // empty when the address may be opened
+};
+
+// What a web browser sends: an absolute http or https address, nothing else.
+AddressRequest WebAddressFromMessage(const QJsonObject& message);
+
+QJsonObject SuccessAnswer();
+QJsonObject ErrorAnswer(const QString& error);
+
+} // namespace korvani

@@ -1,0 +1,38 @@
+#include "handover/HandoverChannel.h"
+
+#include <QLockFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <csignal>
+
+namespace korvani {
+
+namespace {
+
+QString RuntimeFile(const QString& name)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+QString HandoverSocketPath()
+{
+    return RuntimeFile(QStringLiteral("korvani.socket"));
+}
+
+QString HandoverLockPath()
+{
+    return RuntimeFile(QStringLiteral("korvani.lock"));
+}
+
+bool WindowLockIsHeld()
+{
+    qint64 pid = 0;
+    if (!QLockFile(HandoverLockPath()).getLockInfo(&pid, nullptr, nullptr) || pid <= 0)
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+} // namespace korvani

@@ -1,0 +1,16 @@
+#pragma once
+// Where the running window listens for hand-overs: a socket and its lock
+// file in the user's runtime folder ($XDG_RUNTIME_DIR), which only the user
+// can reach.
+
+#include <QString>
+
+namespace korvani {
+
+QString HandoverSocketPath();
+QString HandoverLockPath();
+
+// Whether a live process holds the lock: a window that may still be starting.
+bool WindowLockIsHeld();
+
+} // namespace korvani

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace korvani {
+
+// Plays a web address in Korvani: hands it to the running window, or starts
+// one with it. Returns an error text, empty on success.
+QString OpenInKorvani(const QString& address);
+
+} // namespace korvani
