@@ -349,6 +349,7 @@ void TestStartup::signalDuringStartupBoxesEndsProgram()
     QProcess korvani;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     environment.insert(QStringLiteral("http_proxy"), SharedServer().origin());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     korvani.setProcessEnvironment(environment);
