@@ -299,6 +299,9 @@ void TestChannels::videoLinkInNewWindowPlaysOnFirstTab_data()
     QTest::newRow("target _blank link")
         << QStringLiteral("var a = document.createElement('a'); a.href = '%1'; a.target = '_blank';"
                           "document.body.appendChild(a); a.click();");
+    // Another launch of the program (or the browser extension) loads its
+    // address the same way.
+    QTest::newRow("handed over by another launch") << QString();
 }
 
 void TestChannels::videoLinkInNewWindowPlaysOnFirstTab()
@@ -309,7 +312,10 @@ void TestChannels::videoLinkInNewWindowPlaysOnFirstTab()
     const TWebBrowser* pane = m_form->Web.data();
     QSignalSpy tabChanges(ui().PageControl1, &QTabWidget::currentChanged);
 
-    runInChannelPage(script.arg(kSampleAlbum));
+    if (script.isEmpty())
+        m_form->playHandedOverAddress(kSampleAlbum);
+    else
+        runInChannelPage(script.arg(kSampleAlbum));
     QTRY_COMPARE(ui().ListView1->topLevelItemCount(), 6);
     QCOMPARE(ui().PageControl1->currentIndex(), 0);
     QCOMPARE(tabChanges.count(), 0);
