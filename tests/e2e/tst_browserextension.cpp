@@ -66,6 +66,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void channelLinkPlaysInTheRunningWindow();
     void scriptLinkIsRefusedWithAReason();
+    void optionsPageSendsATypedAddress();
 
 private:
     void startSite();
@@ -238,6 +239,22 @@ void TestBrowserExtension::scriptLinkIsRefusedWithAReason()
     const QJsonObject answer = clickMenuOnLink(link).toObject();
     QCOMPARE(answer.value(QStringLiteral("ok")), QJsonValue(false));
     QCOMPARE(answer.value(QStringLiteral("error")).toString(), QStringLiteral("not an http or https address"));
+}
+
+void TestBrowserExtension::optionsPageSendsATypedAddress()
+{
+    const QString single = QStringLiteral("http://www.videosite.example/programs/view/8CM7kuR4cG8/");
+    const qsizetype before = requestedUrls().size();
+    m_driver.navigate(QStringLiteral("chrome-extension://%1/options.html").arg(m_extensionId));
+    const QJsonValue outcome = m_driver.executeAsync(QStringLiteral(R"(
+        const [address, done] = arguments;
+        const outcome = document.getElementById("outcome");
+        new MutationObserver(() => done(outcome.textContent)).observe(outcome, {childList: true});
+        document.getElementById("address").value = address;
+        document.getElementById("play").requestSubmit();
+    )"), {single});
+    QCOMPARE(outcome.toString(), QStringLiteral("已交给Korvani"));
+    QTRY_VERIFY_WITH_TIMEOUT(requestedUrls().mid(before).contains(PlayerAddress(QStringLiteral("8CM7kuR4cG8"))), 60000);
 }
 
 QTEST_GUILESS_MAIN(TestBrowserExtension)
