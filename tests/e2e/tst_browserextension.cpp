@@ -137,6 +137,8 @@ void TestBrowserExtension::startKorvani()
     environment.remove(QStringLiteral("no_proxy"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM")); // a real X window
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
     m_korvani.setProcessEnvironment(environment);
     m_korvani.setProcessChannelMode(QProcess::ForwardedErrorChannel);

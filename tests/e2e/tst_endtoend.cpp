@@ -141,6 +141,8 @@ QProcessEnvironment TestEndToEnd::korvaniEnvironment(const QString& proxy) const
     environment.insert(QStringLiteral("http_proxy"), proxy);
     environment.remove(QStringLiteral("QT_QPA_PLATFORM")); // a real X window
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home->filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home->filePath(QStringLiteral("runtime")));
     return environment;
 }
