@@ -98,6 +98,7 @@ private Q_SLOTS:
     void secondLaunchHandsItsArgumentOver();
     void handOversWaitForTheShowTimeTasks();
     void staleSocketDoesNotStopTheClaim();
+    void socketIsThisUsersOnly();
     void badClientsDoNotBlockTheWindow();
 
 private:
@@ -389,6 +390,15 @@ void TestHandover::staleSocketDoesNotStopTheClaim()
     runWindow();
     QVERIFY(ClaimWindowOrHandOver({kAlbum}).handedOver);
     QTRY_COMPARE(m_addresses->size(), 1);
+}
+
+void TestHandover::socketIsThisUsersOnly()
+{
+    runWindow();
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFile::permissions(HandoverSocketPath()) & others, QFile::Permissions());
+    QVERIFY(QFile::permissions(HandoverSocketPath()) & QFile::WriteOwner);
 }
 
 void TestHandover::badClientsDoNotBlockTheWindow()
