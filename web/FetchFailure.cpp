@@ -24,6 +24,8 @@ QString causeOf(FetchFailureKind kind)
         return QStringLiteral("无法建立安全连接");
     case FetchFailureKind::TimedOut:
         return QStringLiteral("服务器响应超时");
+    case FetchFailureKind::PastDeadline:
+        return QStringLiteral("加载超过时间上限 %1");
     case FetchFailureKind::TooManyRedirects:
         return QStringLiteral("重定向超过 %1 次");
     case FetchFailureKind::TooLarge:

@@ -16,6 +16,7 @@ enum class FetchFailureKind {
     CannotConnect,
     SecureConnection,
     TimedOut,          // no connection in time, or no progress for too long
+    PastDeadline,      // the whole request took longer than its overall limit
     TooManyRedirects,
     TooLarge,
     NothingReceived,
@@ -27,7 +28,7 @@ FetchFailureKind FetchFailureKindOf(CURLcode code);
 
 // The Chinese message shown for a failed fetch of `address`. `detail` fills
 // the kinds that need a figure: the size cap (TooLarge), the redirect limit
-// (TooManyRedirects), libcurl's error number (Other). No final full stop: the
+// (TooManyRedirects), the overall limit (PastDeadline), libcurl's error number (Other). No final full stop: the
 // exception handler adds it.
 QString FetchFailureMessage(FetchFailureKind kind, const QString& address, const QString& detail = QString());
 

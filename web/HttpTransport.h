@@ -13,6 +13,9 @@ struct TransportLimits {
     // The transfer is abandoned when it moves less than one byte per second
     // for this long.
     std::chrono::seconds stallTime{30};
+    // The whole request, redirects included, however steadily the server
+    // trickles: a slow peer cannot hold a load for ever.
+    std::chrono::milliseconds deadline{std::chrono::seconds(120)};
     long maxRedirects = 10;
     std::int64_t maxBodyBytes = std::int64_t{64} * 1024 * 1024;
 };

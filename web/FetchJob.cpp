@@ -1,0 +1,114 @@
+#include "web/FetchJob.h"
+
+#include "common/SystemError.h"
+#include "web/FetchFailure.h"
+#include "web/FetchWorker.h"
+#include "web/WebLog.h"
+
+namespace korvani {
+
+class FetchJob::Report final : public FetchReport {
+public:
+    explicit Report(FetchJob* job) : m_job(job) {}
+    void progress(quint64 generation, qint64 received, qint64 total) override
+    {
+        m_job->deliverProgress(generation, received, total);
+    }
+    void succeeded(quint64 generation, const QString& text, const QVariant& processed) override
+    {
+        m_job->deliverSuccess(generation, text, processed);
+    }
+    void failed(quint64 generation, const QString& message) override { m_job->deliverFailure(generation, message); }
+
+private:
+    FetchJob* m_job;
+};
+
+FetchJob::FetchJob(QObject* parent)
+    : QObject(parent), m_report(std::make_unique<Report>(this)), m_delivery(std::make_shared<FetchDelivery>(this))
+{
+}
+
+FetchJob::~FetchJob()
+{
+    cancel();
+    // From here on the worker posts nothing to this object; what it already
+    // posted dies with it.
+    m_delivery->detach();
+}
+
+void FetchJob::start(const QString& address, const QString& method, const QString& body, const QString& charset,
+                     const TransportLimits& limits, PostProcess postProcess)
+{
+    cancel();
+    m_running = true;
+    m_address = address;
+    const quint64 generation = m_generation;
+    try {
+        auto task = std::make_unique<FetchTask>();
+        task->transfer = std::make_unique<CurlTransfer>(address, method, body, limits);
+        try {
+            m_worker = FetchWorker::instance();
+        } catch (const SystemError& error) {
+            qCWarning(lcFetch).noquote() << "fetch of" << address << "failed:" << error.text();
+            throw SystemError(FetchFailureMessage(FetchFailureKind::CannotStart, address));
+        }
+        task->id = m_worker->nextTaskId();
+        task->generation = generation;
+        task->charset = charset;
+        task->postProcess = std::move(postProcess);
+        task->delivery = m_delivery;
+        task->report = m_report.get();
+        task->transfer->setProgressFunction(
+            [delivery = m_delivery, report = m_report.get(), generation](qint64 received, qint64 total) {
+                delivery->post([report, generation, received, total] { report->progress(generation, received, total); });
+            });
+        m_taskId = task->id;
+        m_worker->submit(std::move(task));
+    } catch (const SystemError& error) {
+        // Already logged where it was worded. Posted, not emitted: the
+        // caller's handler never runs inside start().
+        m_delivery->post([report = m_report.get(), generation, message = error.text()] {
+            report->failed(generation, message);
+        });
+    }
+}
+
+void FetchJob::cancel()
+{
+    // Every post of the cancelled request carries the old generation and is
+    // dropped on arrival.
+    ++m_generation;
+    if (!m_running)
+        return;
+    m_running = false;
+    if (m_worker && m_taskId != 0)
+        m_worker->cancel(m_taskId);
+    m_taskId = 0;
+}
+
+void FetchJob::deliverProgress(quint64 generation, qint64 received, qint64 total)
+{
+    if (generation == m_generation && m_running)
+        Q_EMIT progress(received, total);
+}
+
+void FetchJob::deliverSuccess(quint64 generation, const QString& text, const QVariant& processed)
+{
+    if (generation != m_generation || !m_running)
+        return;
+    m_running = false;
+    m_taskId = 0;
+    Q_EMIT succeeded(text, processed);
+}
+
+void FetchJob::deliverFailure(quint64 generation, const QString& message)
+{
+    if (generation != m_generation || !m_running)
+        return;
+    m_running = false;
+    m_taskId = 0;
+    Q_EMIT failed(message);
+}
+
+} // namespace korvani

@@ -1,0 +1,108 @@
+#pragma once
+// The one thread that runs every asynchronous fetch of the process. It drives
+// a libcurl multi handle, so any number of transfers share it, and a cancel
+// or a new request wakes it at once (curl_multi_wakeup) instead of waiting for
+// libcurl's next timer. Finished bodies are decoded (and post-processed) here
+// too, so the UI thread only receives the outcome.
+//
+// The thread is never joined: at exit it is told to stop and given a moment
+// to release its handles, so a stalled peer cannot hold the process.
+
+#include "web/CurlTransfer.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace korvani {
+
+// The way back from the worker to one object on the UI thread. The object
+// detaches itself before it dies, so the worker never posts to a dead one.
+class FetchDelivery {
+public:
+    explicit FetchDelivery(QObject* target) : m_target(target) {}
+
+    template <typename Function>
+    void post(Function&& function)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_target)
+            QMetaObject::invokeMethod(m_target, std::forward<Function>(function), Qt::QueuedConnection);
+    }
+    void detach()
+    {
+        std::lock_guard lock(m_mutex);
+        m_target = nullptr;
+    }
+
+private:
+    std::mutex m_mutex;
+    QObject* m_target;
+};
+
+// What the worker reports; `generation` lets the receiver drop an outcome
+// that a later cancel or start made stale.
+struct FetchReport {
+    virtual ~FetchReport() = default;
+    virtual void progress(quint64 generation, qint64 received, qint64 total) = 0;
+    virtual void succeeded(quint64 generation, const QString& text, const QVariant& processed) = 0;
+    virtual void failed(quint64 generation, const QString& message) = 0;
+};
+
+struct FetchTask {
+    quint64 id = 0;
+    quint64 generation = 0;
+    std::unique_ptr<CurlTransfer> transfer;
+    QString charset;
+    // Runs on the worker over the decoded text; must be thread-safe.
+    std::function<QVariant(const QString& text)> postProcess;
+    std::shared_ptr<FetchDelivery> delivery;
+    // Called on the UI thread through `delivery`; outlives the post because
+    // the target object owns it.
+    FetchReport* report = nullptr;
+};
+
+class FetchWorker : public std::enable_shared_from_this<FetchWorker> {
+public:
+    // The process's worker, started on first use.
+    static std::shared_ptr<FetchWorker> instance();
+
+    ~FetchWorker();
+    FetchWorker(const FetchWorker&) = delete;
+    FetchWorker& operator=(const FetchWorker&) = delete;
+
+    // Both return at once and may be called from any thread.
+    quint64 nextTaskId();
+    void submit(std::unique_ptr<FetchTask> task);
+    void cancel(quint64 taskId);
+
+    // Asks the thread to end and waits for it at most `grace`.
+    void stop(std::chrono::milliseconds grace);
+
+private:
+    FetchWorker();
+    void run();
+    bool takeCommands();
+    void finish(FetchTask& task, CURLcode result);
+
+    CurlMultiHandle m_multi;
+    std::mutex m_mutex;
+    std::condition_variable m_stoppedCondition;
+    std::vector<std::unique_ptr<FetchTask>> m_incoming;
+    std::vector<quint64> m_cancelled;
+    bool m_stopping = false;
+    bool m_stopped = false;
+    quint64 m_lastTaskId = 0;
+    // Owned by the thread alone.
+    std::unordered_map<CURL*, std::unique_ptr<FetchTask>> m_running;
+};
+
+} // namespace korvani
