@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 
 using namespace korvani;
@@ -142,6 +143,8 @@ private Q_SLOTS:
     void failuresMatchSynchronousFetch_data();
     void failuresMatchSynchronousFetch();
     void cancelAbortsTransferAndSilencesJob();
+    void cancelDropsResultAlreadyOnItsWay_data();
+    void cancelDropsResultAlreadyOnItsWay();
     void startAgainReplacesRunningRequest();
     void destroyingRunningJobReturnsAtOnce();
     void manyJobsStartedAndCancelled();
@@ -390,6 +393,46 @@ void TestFetchJob::cancelAbortsTransferAndSilencesJob()
     QCOMPARE(seen.progress.count(), progressAtCancel);
 }
 
+void TestFetchJob::cancelDropsResultAlreadyOnItsWay_data()
+{
+    QTest::addColumn<bool>("startAgain");
+    QTest::newRow("cancelled") << false;
+    QTest::newRow("started again") << true;
+}
+
+void TestFetchJob::cancelDropsResultAlreadyOnItsWay()
+{
+    QFETCH(bool, startAgain);
+    const QString address = QStringLiteral("http://www.videosite.example/albumplay/done.html");
+    const QString second = QStringLiteral("http://www.videosite.example/albumplay/second.html");
+    CannedResponse page;
+    page.body = "done";
+    m_server->setPage(address, page);
+    page.body = "second page";
+    m_server->setPage(second, page);
+    std::promise<void> processing;
+    std::future<void> processed = processing.get_future();
+
+    FetchJob job;
+    JobRecorder seen(job);
+    job.start(address, QStringLiteral("GET"), QString(), QStringLiteral("UTF-8"), defaultTransportLimits(),
+              [&processing](const QString&) {
+                  processing.set_value();
+                  return QVariant(1);
+              });
+    // The worker is done with the page; its result is posted or about to be,
+    // and the event loop has not run since.
+    QCOMPARE(processed.wait_for(10s), std::future_status::ready);
+    if (startAgain)
+        job.start(second, QStringLiteral("GET"), QString(), QStringLiteral("UTF-8"));
+    else
+        job.cancel();
+    passBarrier();
+    QTRY_COMPARE_WITH_TIMEOUT(seen.outcomes(), startAgain ? 1 : 0, 10000);
+    if (startAgain)
+        QCOMPARE(seen.succeeded.at(0).at(0).toString(), QStringLiteral("second page"));
+}
+
 void TestFetchJob::startAgainReplacesRunningRequest()
 {
     const auto peer = std::make_shared<PeerLog>();
@@ -441,23 +484,23 @@ void TestFetchJob::manyJobsStartedAndCancelled()
     m_server->setPage(quick, page);
 
     // Quick pages race their cancel against their completion; quiet ones
-    // are cut off mid-transfer. Either way nothing may arrive.
+    // are cut off mid-transfer; some jobs are destroyed while running, some
+    // live on cancelled. Either way nothing may arrive.
     int heard = 0;
+    std::vector<std::unique_ptr<FetchJob>> cancelled;
     for (int i = 0; i < 60; ++i) {
         auto job = std::make_unique<FetchJob>();
         connect(job.get(), &FetchJob::succeeded, this, [&heard] { ++heard; });
         connect(job.get(), &FetchJob::failed, this, [&heard] { ++heard; });
         job->start(i % 2 == 0 ? quick : quiet, QStringLiteral("GET"), QString(), QStringLiteral("UTF-8"));
-        if (i % 3 == 0) {
-            job->cancel();
-            QCoreApplication::processEvents();
+        if (i % 3 == 0)
             job->start(quick, QStringLiteral("GET"), QString(), QStringLiteral("UTF-8"));
-        }
         if (i % 4 == 0)
-            QCoreApplication::processEvents();
-        if (i % 5 != 0)
-            job->cancel();
-        job.reset();
+            continue; // destroyed while running
+        job->cancel();
+        QCoreApplication::processEvents();
+        if (i % 2 == 0)
+            cancelled.push_back(std::move(job));
     }
     passBarrier();
     QCOMPARE(heard, 0);
