@@ -2,9 +2,14 @@
 
 #include "ui_Unit1.h"
 
-#include "common/Constants.h"
+#include "app/AppLog.h"
+#include "app/pages/AdvertPage.h"
+#include "app/pages/PlayerPage.h"
+#include "common/Hosts.h"
+#include "common/Product.h"
 #include "episodes/AddressRules.h"
-#include "episodes/PlayerPage.h"
+#include "episodes/PlayerAddress.h"
+#include "episodes/ScanLog.h"
 #include "handover/AddressArgument.h"
 #include "handover/WebAddress.h"
 #include "platform/CommandLine.h"
@@ -32,7 +37,28 @@
 namespace korvani {
 namespace {
 
-const QString kChannelBrowserName = QStringLiteral("频道浏览器");
+const QString kPlainCaption = QStringLiteral("Korvani无广告简易播放器Ver1.1");
+const QString kPlayingPrefix = QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: ");
+
+const QString kEmptyAddressMessage = QStringLiteral("请输入播放器地址");
+const QString kAddressFormatMessage =
+    QStringLiteral("请输入正确格式播放地址 例:\r\n剧集地址:http://") + kMainHost +
+    QStringLiteral("/albumplay/FgpMiUUsazU.html\r\n单页地址:http://") + kMainHost +
+    QStringLiteral("/programs/view/8CM7kuR4cG8/\r\nKorvani单地址:http://") + kMainHost +
+    QStringLiteral("/listplay/pxNEvm7DBls.html");
+const QString kNotAvailableMessage = QStringLiteral("功能头疼中");
+
+// The update-information page: the published version and the update
+// address, each between its marker and the end marker.
+const QString kVersionMarker = QStringLiteral("Korvani无广告播放器###");
+const QString kUpdateAddressMarker = QStringLiteral("Korvani无广告更新地址###");
+const QString kEndMarker = QStringLiteral("###");
+const QString kUpdatePromptText = QStringLiteral("已经有新版本是否更新?");
+const QString kUpdatePromptTitle = QStringLiteral("更新提示");
+
+const QString kContextMenuKey =
+    QStringLiteral("Software\\Microsoft\\Internet Explorer\\MenuExt\\使用无广告Korvani播放器");
+const QString kContextMenuPageName = QStringLiteral("korvani.html");
 
 // A bare top-level QWidget reaches assistive technology as a filler; the
 // window is announced as a window, named by its caption.
@@ -43,16 +69,9 @@ QAccessibleInterface* windowAccessibility(const QString&, QObject* object)
     return nullptr;
 }
 
-TWebBrowser* newChannelBrowser(QWidget* owner)
-{
-    TWebBrowser* pane = TWebBrowser::CreateOwned(owner);
-    pane->setAccessibleName(kChannelBrowserName);
-    return pane;
-}
-
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TForm1>())
+TForm1::TForm1(QWidget* parent) : QWidget(parent), m_channels(this), m_ui(std::make_unique<Ui::TForm1>())
 {
     static const bool accessibilityInstalled = [] {
         QAccessible::installFactory(windowAccessibility);
@@ -61,6 +80,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TFo
     Q_UNUSED(accessibilityInstalled);
     LoadResources();
     m_ui->setupUi(this);
+    m_ui->WebBrowser1->UsePage(new PlayerPage(m_ui->WebBrowser1));
+    m_ui->WebBrowser2->UsePage(new AdvertPage(m_ui->WebBrowser2));
+    m_channels.Attach(m_ui->ToolBar2, m_ui->TabSheet8, [this](const QString& address) { PlayVideoLink(address); });
     EdgeLayout::ApplyAlignments(this);
 
     QTreeWidget* list = m_ui->ListView1;
@@ -111,7 +133,6 @@ void TForm1::connectHandlers()
         PopupMenu1->popup(m_ui->ListView1->viewport()->mapToGlobal(at));
     });
     m_ui->ListView1->viewport()->installEventFilter(this);
-    m_ui->WebBrowser1->OnNewWindow2 = [this](bool& cancel) { WebBrowser1NewWindow2(m_ui->WebBrowser1, cancel); };
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -165,7 +186,7 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::FormCreate(QObject*)
 {
     ver = kVersion;
-    Web = newChannelBrowser(this);
+    m_channels.Create();
 }
 
 void TForm1::FormResize(QObject*)
@@ -177,6 +198,7 @@ void TForm1::FormResize(QObject*)
 
 void TForm1::FormShow(QObject*)
 {
+    qCDebug(lcStartup) << "show-time tasks begin";
     CheckForUpdate();
     m_ui->WebBrowser1->Navigate(kStartPage);
     m_ui->WebBrowser2->Navigate(kAdvertPage);
@@ -187,6 +209,7 @@ void TForm1::FormShow(QObject*)
     }
     m_ui->WebBrowser1->SetSilent(true);
     RegisterContextMenuEntry();
+    qCDebug(lcStartup) << "show-time tasks done";
 }
 
 void TForm1::CheckForUpdate()
@@ -244,7 +267,9 @@ void TForm1::Button1Click(QObject*)
         WaitCursor busy;
         page = HttpRequestText(address, kMethodGet, QString(), kVideoPageCharset);
     }
-    FillEpisodeList(ScanPage(address, page));
+    const EpisodeRows rows = ScanPage(address, page);
+    qCDebug(lcScan) << "load of" << address << "found" << rows.size() << "rows";
+    FillEpisodeList(rows);
     m_ui->ListView1->repaint();
     if (m_ui->ListView1->topLevelItemCount() > 0) {
         QTreeWidgetItem* first = m_ui->ListView1->topLevelItem(0);
@@ -304,11 +329,6 @@ void TForm1::Play(const QString& playCode, const QString& title)
     setWindowTitle(kPlayingPrefix + title);
 }
 
-void TForm1::WebBrowser1NewWindow2(QObject*, bool& cancel)
-{
-    cancel = true;
-}
-
 void TForm1::N1Click(QObject*)
 {
     if (SelectedRow())
@@ -334,62 +354,29 @@ void TForm1::ToolButton1Click(QObject* sender)
 
 void TForm1::ToolButton17Click(QObject*)
 {
-    if (Web)
-        Web->GoBack();
+    m_channels.GoBack();
 }
 
 void TForm1::ToolButton18Click(QObject*)
 {
-    if (Web)
-        Web->GoForward();
+    m_channels.GoForward();
 }
 
 void TForm1::SetWeb(QWidget* tab, const QString& url)
 {
-    if (!Web)
-        return;
-    if (Web->parentWidget() != tab)
-        RenewChannelBrowser(tab, url);
-    if (tab == m_ui->TabSheet8 && xiaolei != url)
-        RenewChannelBrowser(tab, url);
+    m_channels.SetWeb(tab, url);
 }
 
-void TForm1::RenewChannelBrowser(QWidget* tab, const QString& url)
+void TForm1::NewWindow3(QObject* sender, bool& cancel, const QString& url)
 {
-    // The old pane may be loading, or be the one whose signal is running:
-    // it is unhooked and hidden now and deleted once control is back in the
-    // event loop.
-    if (TWebBrowser* old = Web.data()) {
-        Web = nullptr;
-        old->Retire();
-        old->stop();
-        old->hide();
-        old->deleteLater();
-    }
-    Web = newChannelBrowser(this);
-    Web->SetParent(tab);
-    if (m_ui->ToolBar2->parentWidget() != tab) {
-        m_ui->ToolBar2->setParent(tab);
-        EdgeLayout::Of(tab)->insertWidget(0, m_ui->ToolBar2, EdgeLayout::Edge::Top);
-        m_ui->ToolBar2->show();
-    }
-    Web->AlignClient();
-    Web->OnNewWindow3 = [this, pane = Web](bool& cancel, const QString& address) { NewWindow3(pane, cancel, address); };
-    xiaolei = url;
-    Web->Navigate(url);
+    m_channels.NewWindow3(sender, cancel, url);
 }
 
-void TForm1::NewWindow3(QObject*, bool& cancel, const QString& url)
+void TForm1::PlayVideoLink(const QString& address)
 {
-    cancel = true;
-    if (IsVideoLink(url)) {
-        SelectTabQuietly(0);
-        m_ui->Edit1->setText(url);
-        Button1Click(this);
-    } else if (Web && (url.isEmpty() || IsWebAddress(url))) {
-        // A remote page may not send the pane to local files or other schemes.
-        Web->Navigate(url);
-    }
+    SelectTabQuietly(0);
+    m_ui->Edit1->setText(address);
+    Button1Click(this);
 }
 
 void TForm1::playHandedOverAddress(const QString& address)

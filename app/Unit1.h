@@ -4,6 +4,7 @@
 // connections in the constructor are the edge where failures are caught and
 // shown by the default exception handler.
 
+#include "app/ChannelBrowser.h"
 #include "app/browser.h"
 #include "episodes/EpisodeScan.h"
 
@@ -35,10 +36,15 @@ public:
     Ui::TForm1& ui() const { return *m_ui; }
     QMenu* PopupMenu1 = nullptr;
 
-    // Fields.
-    QString ver;                // the version this build compares with the published one
-    QPointer<TWebBrowser> Web;  // the channel browser
-    QString xiaolei;            // the address the channel browser was last loaded with
+    // Fields. The channel browser's two live in the ChannelBrowser that
+    // carries its logic; the window names them as its own.
+    QString ver; // the version this build compares with the published one
+private:
+    ChannelBrowser m_channels;
+
+public:
+    QPointer<TWebBrowser>& Web = m_channels.Web; // the channel browser
+    QString& xiaolei = m_channels.xiaolei;       // the address the channel browser was last loaded with
 
     // Handlers. Each may throw; see the constructor.
     void FormCreate(QObject* sender);
@@ -46,7 +52,6 @@ public:
     void FormShow(QObject* sender);
     void Button1Click(QObject* sender);
     void ListView1DblClick(QObject* sender);
-    void WebBrowser1NewWindow2(QObject* sender, bool& cancel);
     void N1Click(QObject* sender);
     void N3Click(QObject* sender);
     void ToolButton21Click(QObject* sender);
@@ -76,7 +81,7 @@ private:
     void FillEpisodeList(const EpisodeRows& rows);
     QTreeWidgetItem* SelectedRow() const;
     void Play(const QString& playCode, const QString& title);
-    void RenewChannelBrowser(QWidget* tab, const QString& url);
+    void PlayVideoLink(const QString& address);
     void SelectTabQuietly(int index);
 
     std::unique_ptr<Ui::TForm1> m_ui;

@@ -1,5 +1,5 @@
 #include "app/Unit1.h"
-#include "common/Constants.h"
+#include "common/Product.h"
 #include "handover/RunningWindowServer.h"
 #include "handover/WindowClaim.h"
 #include "platform/ChineseTranslations.h"
@@ -25,7 +25,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(korvani::kApplicationTitle);
     QApplication::setDesktopFileName(QStringLiteral("korvani"));
     korvani::InstallChineseTranslations();
-    korvani::TrySetStyle(korvani::kStyleName);
+    korvani::TrySetStyle(QStringLiteral("Auric"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/korvani.svg")));
     korvani::TForm1 Form1;
     QObject::connect(&handOvers, &korvani::RunningWindowServer::addressHandedOver, &Form1,

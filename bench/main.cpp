@@ -5,7 +5,8 @@
 // build keep each scan busy.
 
 #include "app/Unit1.h"
-#include "common/Constants.h"
+#include "common/Hosts.h"
+#include "common/Product.h"
 #include "episodes/EpisodeScan.h"
 #include "web/WebPas.h"
 

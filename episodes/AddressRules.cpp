@@ -1,8 +1,18 @@
 #include "episodes/AddressRules.h"
 
-#include "common/Constants.h"
 
 namespace korvani {
+namespace {
+
+const QLatin1String kHtmlEnding("html");
+const QLatin1Char kSlashEnding('/');
+const QLatin1String kListPlayMarker("listplay");
+const QLatin1String kAlbumPlayMarker("albumplay");
+const QLatin1String kProgramsMarker("programs");
+
+} // namespace
+
+const QStringList kVideoLinkMarkers = {kAlbumPlayMarker, kProgramsMarker, kListPlayMarker};
 
 AddressVerdict CheckAddress(const QString& address)
 {
@@ -15,18 +25,17 @@ AddressVerdict CheckAddress(const QString& address)
 
 bool EndsWithHtml(const QString& address)
 {
-    return address.endsWith(QLatin1String("html"), Qt::CaseSensitive);
+    return address.endsWith(kHtmlEnding, Qt::CaseSensitive);
 }
 
 bool EndsWithSlash(const QString& address)
 {
-    return address.endsWith(QLatin1Char('/'));
+    return address.endsWith(kSlashEnding);
 }
 
 bool WantsKwScan(const QString& address)
 {
-    return address.contains(QLatin1String("listplay"), Qt::CaseSensitive) ||
-           address.contains(QLatin1String("albumplay"), Qt::CaseSensitive);
+    return address.contains(kListPlayMarker, Qt::CaseSensitive) || address.contains(kAlbumPlayMarker, Qt::CaseSensitive);
 }
 
 bool IsVideoLink(const QString& address)

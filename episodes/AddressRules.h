@@ -3,6 +3,7 @@
 // Every comparison is exact and case-sensitive; nothing is trimmed.
 
 #include <QString>
+#include <QStringList>
 
 namespace korvani {
 
@@ -14,7 +15,9 @@ bool EndsWithHtml(const QString& address);   // series and playlist pages: title
 bool EndsWithSlash(const QString& address);  // single pages: link scan
 bool WantsKwScan(const QString& address);    // "listplay" or "albumplay" anywhere
 
-// A channel page's new-window address that names a video.
+// A channel page's new-window address that names a video: it holds one of
+// these markers.
+extern const QStringList kVideoLinkMarkers;
 bool IsVideoLink(const QString& address);
 
 } // namespace korvani

@@ -1,12 +1,22 @@
 #include "episodes/EpisodeScan.h"
 
-#include "common/Constants.h"
+#include "common/Hosts.h"
 #include "episodes/AddressRules.h"
 #include "episodes/ScanLog.h"
 
 #include <QElapsedTimer>
 
 namespace korvani {
+namespace {
+
+// The three scans; the link scan's pattern has the main host in its middle.
+const QString kTitleScanPattern = QStringLiteral("iid:(.*?),.*?title:\"(.*?)\".*?icode:\"(.*?)\"");
+const QString kLinkScanHead =
+    QStringLiteral("iid=\"(.*?)\">.*?<div class=\"txt\"><h6><a title=\"(.*?)\" href=\"http://");
+const QString kLinkScanTail = QStringLiteral("/programs/view/(.*?)/?fr=rec1\">");
+const QString kKwScanPattern = QStringLiteral("iid:(.*?),.*?kw:\"(.*?)\".*?icode:\"(.*?)\"");
+
+} // namespace
 
 QString ScanPattern(Scan scan)
 {

@@ -1,6 +1,6 @@
 #include "platform/HelpAndVersion.h"
 
-#include "common/Constants.h"
+#include "common/Product.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "platform/MessageBoxes.h"
 
-#include "common/Constants.h"
+#include "common/Product.h"
 #include "platform/QuitOnSignal.h"
 
 #include <QApplication>

@@ -1,6 +1,5 @@
 #include "platform/Registry.h"
 
-#include "common/Constants.h"
 #include "common/SystemError.h"
 
 #include <QDir>
@@ -14,6 +13,7 @@ namespace {
 const QString kRoot = QStringLiteral("HKEY_CURRENT_USER");
 // QSettings has no unnamed value; the default value goes under this name.
 const QString kDefaultValueName = QStringLiteral("@");
+const QString kRegistryWriteFailedMessage = QStringLiteral("Failed to set data for '%1'");
 
 } // namespace
 

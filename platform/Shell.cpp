@@ -15,7 +15,13 @@ bool OpenInBrowser(const QString& address)
 {
     if (!IsWebAddress(address))
         return false;
-    const QUrl url(address, QUrl::StrictMode);
+    return OpenInBrowser(QUrl(address, QUrl::StrictMode));
+}
+
+bool OpenInBrowser(const QUrl& url)
+{
+    if (!IsWebAddress(url))
+        return false;
     if (currentBrowserOpener())
         currentBrowserOpener()(url);
     else

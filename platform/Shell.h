@@ -14,6 +14,7 @@ namespace korvani {
 // anything else is not opened. Returns whether the address was handed over;
 // callers do not look at the result beyond that.
 bool OpenInBrowser(const QString& address);
+bool OpenInBrowser(const QUrl& url);
 
 using BrowserOpener = std::function<void(const QUrl&)>;
 BrowserOpener& currentBrowserOpener();

@@ -1,6 +1,5 @@
 #include "platform/StyleManager.h"
 
-#include "common/Constants.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Resources.h"
 
@@ -9,6 +8,11 @@
 #include <QStyleFactory>
 
 namespace korvani {
+namespace {
+
+const QString kStyleNotFoundMessage = QStringLiteral("Style '%1' not found");
+
+} // namespace
 
 bool TrySetStyle(const QString& name)
 {

@@ -2,7 +2,8 @@
 // its history, its layout, and the new-window requests of its pages.
 
 #include "app/Unit1.h"
-#include "common/Constants.h"
+#include "common/Hosts.h"
+#include "common/Product.h"
 #include "support/Fixtures.h"
 #include "support/WindowFixture.h"
 #include "ui_Unit1.h"

@@ -1,9 +1,10 @@
 // Address rules, the three scans and the player address: the pure logic of a load.
 
-#include "common/Constants.h"
+#include "common/Hosts.h"
+#include "common/Product.h"
 #include "episodes/AddressRules.h"
 #include "episodes/EpisodeScan.h"
-#include "episodes/PlayerPage.h"
+#include "episodes/PlayerAddress.h"
 #include "support/Fixtures.h"
 
 #include <QElapsedTimer>

@@ -3,7 +3,8 @@
 // the next load succeeds. Also the engine and decoder checks those pages need.
 
 #include "app/Unit1.h"
-#include "common/Constants.h"
+#include "common/Hosts.h"
+#include "common/Product.h"
 #include "episodes/EpisodeScan.h"
 #include "support/Fixtures.h"
 #include "support/ReferenceResults.h"

@@ -3,6 +3,7 @@
 // browser only when the user asked for them.
 
 #include "app/Unit1.h"
+#include "app/pages/ChannelPage.h"
 #include "platform/Shell.h"
 #include "support/Fixtures.h"
 #include "support/WindowHarness.h"
@@ -64,6 +65,8 @@ private Q_SLOTS:
     void advertOpensWindowsOnlyOnClick();
     void retiredChannelPaneRefusesEveryWindow();
     void windowIsAnnouncedAsWindow();
+    void panesStayOnTheWeb_data();
+    void panesStayOnTheWeb();
 
 private:
     void load(const QString& address);
@@ -168,15 +171,16 @@ void TestHostilePages::retiredChannelPaneRefusesEveryWindow()
     pane->Navigate(clickable);
     QTRY_VERIFY(!loaded.isEmpty());
 
-    bool handled = false;
-    pane->OnNewWindow3 = [&](bool&, const QString&) { handled = true; };
-    pane->Retire();
+    auto* page = qobject_cast<ChannelPage*>(pane->page());
+    QVERIFY(page);
+    QSignalSpy reported(page, &ChannelPage::windowRequested);
+    page->retire();
     QTest::mouseClick(pane->focusProxy(), Qt::LeftButton, {}, QPoint(20, 10));
     // The click is the page's last act; a sentinel load after it shows the
     // pane has handled it.
     pane->page()->runJavaScript(QStringLiteral("new Image().src = '%1';").arg(kSentinel));
     waitForSentinel();
-    QVERIFY(!handled);
+    QVERIFY(reported.isEmpty());
     QVERIFY(m_opened.isEmpty());
     QVERIFY(SharedServer().requestsFor(target).isEmpty());
 }
@@ -202,6 +206,45 @@ void TestHostilePages::windowIsAnnouncedAsWindow()
         QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
         QVERIFY(control);
         QCOMPARE(control->text(QAccessible::Name), name);
+    }
+}
+
+void TestHostilePages::panesStayOnTheWeb_data()
+{
+    QTest::addColumn<int>("role");
+    QTest::newRow("player") << 0;
+    QTest::newRow("advert") << 1;
+    QTest::newRow("channel") << 2;
+}
+
+void TestHostilePages::panesStayOnTheWeb()
+{
+    QFETCH(int, role);
+    ui().PageControl1->setCurrentIndex(2);
+    TWebBrowser* const panes[] = {ui().WebBrowser1, ui().WebBrowser2, m_form->Web.data()};
+    TWebBrowser* pane = panes[role];
+    QVERIFY(pane);
+    const QString start = QStringLiteral("http://tv.videosite.example/start.html");
+    SharedServer().setPage(start, html(QStringLiteral("<html><body>start</body></html>")));
+    QSignalSpy loaded(pane, &QWebEngineView::loadFinished);
+    pane->Navigate(QUrl(start));
+    QTRY_VERIFY(!loaded.isEmpty() && pane->url() == QUrl(start));
+
+    QSignalSpy urls(pane, &QWebEngineView::urlChanged);
+    // A script on the page goes for a scheme of its own making; the program
+    // itself is asked for a local file.
+    pane->page()->runJavaScript(QStringLiteral(
+        "location.href = URL.createObjectURL(new Blob(['<p>blob</p>'], {type: 'text/html'}));"));
+    pane->Navigate(QUrl(QStringLiteral("file:///etc/hostname")));
+    // Both were refused once a later web page loads and nothing else did.
+    const QString sentinel = QStringLiteral("http://tv.videosite.example/after.html");
+    SharedServer().setPage(sentinel, html(QStringLiteral("<html><body>after</body></html>")));
+    QTRY_VERIFY(!SharedServer().requestsFor(QStringLiteral("http://tv.videosite.example/start.html")).isEmpty());
+    pane->page()->runJavaScript(QStringLiteral("setTimeout(() => location.href = '%1', 200);").arg(sentinel));
+    QTRY_COMPARE_WITH_TIMEOUT(pane->url(), QUrl(sentinel), 20000);
+    for (const QList<QVariant>& change : urls) {
+        const QString scheme = change.first().toUrl().scheme();
+        QVERIFY2(scheme == QLatin1String("http"), qPrintable(change.first().toUrl().toString()));
     }
 }
 

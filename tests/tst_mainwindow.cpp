@@ -2,7 +2,8 @@
 // address into the episode list and playing an episode.
 
 #include "app/Unit1.h"
-#include "common/Constants.h"
+#include "common/Hosts.h"
+#include "common/Product.h"
 #include "platform/Shell.h"
 #include "support/Fixtures.h"
 #include "support/WindowFixture.h"

@@ -3,7 +3,8 @@
 // context-menu entry, and how a failure cuts the sequence short.
 
 #include "app/Unit1.h"
-#include "common/Constants.h"
+#include "common/Hosts.h"
+#include "common/Product.h"
 #include "platform/CommandLine.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -31,7 +32,7 @@ namespace {
 QString contextMenuEntry()
 {
     TRegistry registry;
-    if (!QFile::exists(TRegistry::StoragePath()) || !registry.OpenKey(kContextMenuKey, false))
+    if (!QFile::exists(TRegistry::StoragePath()) || !registry.OpenKey(QStringLiteral("Software\\Microsoft\\Internet Explorer\\MenuExt\\使用无广告Korvani播放器"), false))
         return QString();
     return registry.ReadString(QString());
 }

@@ -2,18 +2,36 @@
 
 #include "web/CharsetDecoder.h"
 #include "web/HttpTransport.h"
+#include "web/WebLog.h"
+
+#include <QElapsedTimer>
 
 namespace korvani {
 
 QString HttpRequestText(const QString& address, const QString& method, const QString& body,
                         const QString& charset)
 {
-    return DecodeBytes(FetchBody(address, method, body), charset);
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray bytes;
+    try {
+        bytes = FetchBody(address, method, body);
+    } catch (const std::exception& error) {
+        qCWarning(lcFetch) << method << address << "failed after" << clock.elapsed() << "ms:" << error.what();
+        throw;
+    }
+    qCDebug(lcFetch) << method << address << bytes.size() << "bytes in" << clock.elapsed() << "ms";
+    return DecodeBytes(bytes, charset);
 }
 
 QString DecodeBytes(const QByteArray& bytes, const QString& charset)
 {
-    return DecodeWithCharset(bytes, charset);
+    QElapsedTimer clock;
+    clock.start();
+    QString text = DecodeWithCharset(bytes, charset);
+    qCDebug(lcDecode) << bytes.size() << "bytes of" << charset << "to" << text.size() << "characters in"
+                      << clock.elapsed() << "ms";
+    return text;
 }
 
 QString TextBetween(const QString& text, const QString& start, const QString& end)

@@ -7,6 +7,8 @@
 
 namespace korvani {
 
+inline const QString kMethodGet = QStringLiteral("GET");
+
 // Sends one request, waits for the whole response and returns its body
 // decoded in `charset`. The status is not looked at: an error page is text
 // like any other. Raises SystemError when the request cannot be made.

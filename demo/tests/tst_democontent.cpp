@@ -3,7 +3,11 @@
 
 #include "DemoContent.h"
 
-#include "common/Constants.h"
+#include "app/ChannelBrowser.h"
+#include "common/Hosts.h"
+#include "episodes/AddressRules.h"
+#include "episodes/PlayerAddress.h"
+#include "common/Product.h"
 #include "episodes/EpisodeScan.h"
 #include "web/WebPas.h"
 
@@ -46,18 +50,6 @@ QVector<Link> Links(const QString& page)
             links.push_back({href.match(tag).captured(1), tag.contains(QStringLiteral("target=\"_blank\""))});
     }
     return links;
-}
-
-bool IsVideoAddress(const QString& address)
-{
-    return std::any_of(kVideoLinkMarkers.begin(), kVideoLinkMarkers.end(),
-                       [&](const QString& marker) { return address.contains(marker); });
-}
-
-QString PlayerAddress(const QString& code)
-{
-    QString address = kPlayerPageTemplate;
-    return address.replace(kPlayCodePlaceholder, code);
 }
 
 } // namespace
@@ -110,7 +102,7 @@ void TestDemoContent::channelPagesOpenVideosInNewWindows()
         const QString channelHost = QUrl(Q(address)).host();
         for (const Link& link : links) {
             QVERIFY2(link.newWindow, qPrintable(link.address));
-            if (IsVideoAddress(link.address)) {
+            if (IsVideoLink(link.address)) {
                 ++video;
             } else {
                 // The rest stay on the channel's own host and are served too.
@@ -133,7 +125,7 @@ void TestDemoContent::everyChannelVideoYieldsPlayableRows()
     int pages = 0;
     for (const std::string& channel : demo::ChannelAddresses()) {
         for (const Link& link : Links(Decoded(demo::ServeAddress(channel)))) {
-            if (!IsVideoAddress(link.address))
+            if (!IsVideoLink(link.address))
                 continue;
             const demo::Reply reply = demo::ServeAddress(link.address.toStdString());
             QCOMPARE(reply.status, 200);

@@ -1,7 +1,8 @@
 // The demo site as a running process: asked directly and as a proxy, by raw
 // request lines and by the program's own fetch.
 
-#include "common/Constants.h"
+#include "common/Hosts.h"
+#include "common/Product.h"
 #include "episodes/EpisodeScan.h"
 #include "web/WebPas.h"
 

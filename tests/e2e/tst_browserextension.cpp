@@ -8,9 +8,11 @@
 
 #include "ChromeDriver.h"
 
-#include "common/Constants.h"
+#include "common/Hosts.h"
+#include "common/Product.h"
+#include "web/WebPas.h"
 #include "episodes/EpisodeScan.h"
-#include "episodes/PlayerPage.h"
+#include "episodes/PlayerAddress.h"
 #include "web/WebPas.h"
 
 #include <QCryptographicHash>

@@ -2,9 +2,10 @@
 // server: what the site was asked for, in which order, and what the window
 // shows. Run under xvfb-run (see tests/CMakeLists.txt).
 
-#include "common/Constants.h"
+#include "common/Hosts.h"
+#include "common/Product.h"
 #include "episodes/EpisodeScan.h"
-#include "episodes/PlayerPage.h"
+#include "episodes/PlayerAddress.h"
 #include "web/WebPas.h"
 
 #include <QDir>
@@ -228,7 +229,7 @@ void TestEndToEnd::albumAddressLoadsAndPlays()
     // reaches the network; the advert strip keeps its page.
     QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), kAdvertPage) >= 0, 30000);
 
-    QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(kPlayingPrefix + first.title), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: ") + first.title), 30000);
     quitKorvaniCleanly();
 }
 
@@ -242,7 +243,7 @@ void TestEndToEnd::singlePageAddressPlaysItsOwnCode()
     const QString player = PlayerAddress(QStringLiteral("8CM7kuR4cG8"));
     QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), player) >= 0, 60000);
     QVERIFY(indexOf(log(), kSingle) > indexOf(log(), kUpdateInfoPage));
-    QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(kPlayingPrefix + first.title), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: ") + first.title), 30000);
     quitKorvaniCleanly();
 }
 
@@ -271,7 +272,7 @@ void TestEndToEnd::secondLaunchHandsOverAndEnds()
     const QString player = PlayerAddress(first.code);
     QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), player) >= 0, 60000);
     QVERIFY(indexOf(log(), kAlbum) < indexOf(log(), player));
-    QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(kPlayingPrefix + first.title), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: ") + first.title), 30000);
 
     // Without an address a launch only raises the window.
     launchAgain({});
@@ -312,7 +313,7 @@ void TestEndToEnd::korvaniLinkLoadsItsAddress()
     startKorvani({QStringLiteral("korvani:") + kAlbum}, siteProxy());
     QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), PlayerAddress(first.code)) >= 0, 60000);
     QVERIFY(indexOf(log(), kAlbum) >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(kPlayingPrefix + first.title), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: ") + first.title), 30000);
     quitKorvaniCleanly();
 }
 

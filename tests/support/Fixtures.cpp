@@ -1,6 +1,7 @@
 #include "Fixtures.h"
 
-#include "common/Constants.h"
+#include "common/Hosts.h"
+#include "common/Product.h"
 
 #include <unicode/ucnv.h>
 

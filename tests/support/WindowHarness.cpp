@@ -2,7 +2,8 @@
 
 #include "Fixtures.h"
 
-#include "common/Constants.h"
+#include "common/Hosts.h"
+#include "common/Product.h"
 
 #include <QEventLoop>
 #include <QWidget>

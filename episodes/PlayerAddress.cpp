@@ -1,10 +1,19 @@
-#include "episodes/PlayerPage.h"
+#include "episodes/PlayerAddress.h"
 
-#include "common/Constants.h"
+#include "common/Hosts.h"
 #include "episodes/AddressRules.h"
 #include "web/WebPas.h"
 
 namespace korvani {
+namespace {
+
+const QString kPlayerPageTemplate =
+    QStringLiteral("http://") + kMainHost + QStringLiteral("/programs/view/popplayer.action?iid_code=替&playTimePos=0");
+const QString kPlayCodePlaceholder = QStringLiteral("替");
+const QString kViewCodeStart = QStringLiteral("/view/");
+const QString kViewCodeEnd = QStringLiteral("/");
+
+} // namespace
 
 QString PlayerAddress(const QString& playCode)
 {

@@ -1,0 +1,33 @@
+#include "app/pages/WebPage.h"
+
+#include "app/AppLog.h"
+#include "app/pages/PaneProfile.h"
+
+#include <QWebEngineSettings>
+
+namespace korvani {
+
+WebPage::WebPage(QObject* parent) : QWebEnginePage(PaneProfile(), parent)
+{
+    // An episode should start playing as soon as its player page is loaded.
+    settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+}
+
+bool WebPage::IsAllowedNavigation(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return true;
+    return url == QUrl(QStringLiteral("about:blank"));
+}
+
+bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    if (isMainFrame && !IsAllowedNavigation(url)) {
+        qCWarning(lcPanes) << "refused to navigate" << objectName() << "to" << url;
+        return false;
+    }
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+} // namespace korvani

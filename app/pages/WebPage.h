@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QWebEnginePage>
+
+namespace korvani {
+
+// What every pane's page shares: it never leaves the web. A link or script
+// on a remote page may not send the pane to a local file or any scheme but
+// http, https and about:blank.
+class WebPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    explicit WebPage(QObject* parent);
+
+    static bool IsAllowedNavigation(const QUrl& url);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+};
+
+} // namespace korvani
