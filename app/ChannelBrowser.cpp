@@ -6,7 +6,7 @@
 #include "episodes/AddressRules.h"
 #include "platform/EdgeLayout.h"
 #include "platform/ExceptionHandler.h"
-#include "common/WebAddress.h"
+#include "handover/WebAddress.h"
 
 #include <QToolBar>
 
