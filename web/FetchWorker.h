@@ -11,7 +11,6 @@
 #include "web/CurlTransfer.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariant>
 
