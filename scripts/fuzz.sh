@@ -18,7 +18,9 @@ targets=("$@")
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVANI_FUZZ=ON -DKORVANI_BUILD_TESTS=OFF -DKORVANI_WERROR=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
+cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}" write_hostile_seeds
+# Generated seeds beside the repository's: hostile pages for the scans.
+"$build/fuzz/write_hostile_seeds" "$build/seeds/scan_page"
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -27,10 +29,10 @@ status=0
 for target in "${targets[@]}"; do
   # New inputs go to the build folder; the seeds in the repository stay as they are.
   work="$build/corpus/$target"
-  mkdir -p "$work"
+  mkdir -p "$work" "$build/seeds/$target"
   echo "== fuzz_$target: ${seconds}s"
   if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -max_len=8192 -rss_limit_mb=2048 \
-       -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" "$work" "$root/fuzz/corpus/$target" \
+       -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" "$work" "$root/fuzz/corpus/$target" "$build/seeds/$target" \
        >"$build/fuzz_$target.log" 2>&1; then
     echo "fuzz_$target FAILED; see $build/fuzz_$target.log"
     tail -40 "$build/fuzz_$target.log"

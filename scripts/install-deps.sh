@@ -11,7 +11,7 @@ set -euo pipefail
 build_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-tools-dev
-  libpcre2-dev libcurl4-openssl-dev libicu-dev libgl-dev
+  libpcre2-dev libcurl4-openssl-dev libicu-dev libgl-dev zlib1g-dev
   libcpp-httplib-dev
   librsvg2-bin
   libqt6webenginecore6-bin libqt6svg6 qt6-translations-l10n fonts-noto-cjk

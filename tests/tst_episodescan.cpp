@@ -1,4 +1,5 @@
-// Address rules, the three scans and the player address: the pure logic of a load.
+// Address rules, the three scans and the player address: the pure logic of a
+// load. Also the JIT against the interpreter, and hostile pages.
 
 #include "common/Hosts.h"
 #include "common/Product.h"
@@ -6,9 +7,15 @@
 #include "episodes/EpisodeScan.h"
 #include "episodes/PlayerAddress.h"
 #include "support/Fixtures.h"
+#include "support/HostilePages.h"
+#include "support/ReferenceResults.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
+
+#include <optional>
 
 using namespace korvani;
 using namespace korvani::test;
@@ -48,6 +55,7 @@ private Q_SLOTS:
     void scanPage();
     void jitAndInterpreterAgree_data();
     void jitAndInterpreterAgree();
+    void hostilePageIsScannedQuickly_data();
     void hostilePageIsScannedQuickly();
     void rowsAreBounded_data();
     void rowsAreBounded();
@@ -152,37 +160,77 @@ void TestEpisodeScan::scanPage()
 void TestEpisodeScan::jitAndInterpreterAgree_data()
 {
     QTest::addColumn<int>("scan");
-    QTest::addColumn<QString>("page");
+    QTest::addColumn<QByteArray>("page");
     const auto episodes = SampleEpisodes();
-    const QString pages[] = {AlbumPage(episodes), SinglePage(episodes), AlbumPage(episodes) + SinglePage(episodes),
-                             QStringLiteral("iid:1,iid:2,title:\"a\"title:\"b\",icode:\"\"kw:\"\"icode:\"x\"")};
-    int n = 0;
-    for (const QString& page : pages) {
+    QList<std::pair<QString, QByteArray>> pages = {
+        {QStringLiteral("album"), AlbumPage(episodes).toUtf8()},
+        {QStringLiteral("single"), SinglePage(episodes).toUtf8()},
+        {QStringLiteral("album and single"), (AlbumPage(episodes) + SinglePage(episodes)).toUtf8()},
+        {QStringLiteral("overlapping items"), QByteArrayLiteral("iid:1,iid:2,title:\"a\"title:\"b\",icode:\"\"kw:\"\"icode:\"x\"")},
+        {QStringLiteral("small hostile page"), SmallHostileTitlePage()},
+    };
+    const QDir corpus(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../fuzz/corpus/scan_page"));
+    const QStringList files = corpus.entryList(QDir::Files);
+    QVERIFY2(files.size() >= 5, qPrintable(corpus.absolutePath()));
+    for (const QString& name : files) {
+        QFile file(corpus.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        pages.append({QStringLiteral("corpus ") + name, file.readAll()});
+    }
+    for (const auto& [name, page] : pages) {
         for (Scan scan : {Scan::Title, Scan::Link, Scan::Kw})
-            QTest::addRow("page %d scan %d", n, static_cast<int>(scan)) << static_cast<int>(scan) << page;
-        ++n;
+            QTest::addRow("%s, scan %d", qPrintable(name), static_cast<int>(scan)) << static_cast<int>(scan) << page;
     }
 }
 
 void TestEpisodeScan::jitAndInterpreterAgree()
 {
     QFETCH(int, scan);
-    QFETCH(QString, page);
-    const QByteArray utf8 = page.toUtf8();
-    QCOMPARE(RunScan(static_cast<Scan>(scan), utf8, PatternMatcher::Engine::Jit),
-             RunScan(static_cast<Scan>(scan), utf8, PatternMatcher::Engine::Interpreter));
+    QFETCH(QByteArray, page);
+    const Scan which = static_cast<Scan>(scan);
+    const EpisodeRows jit = RunScan(which, page, PatternMatcher::Engine::Jit);
+    QCOMPARE(jit, RunScan(which, page, PatternMatcher::Engine::Interpreter));
+    // The interpreter finishes every one of these pages within a generous limit.
+    const std::optional<EpisodeRows> reference = InterpreterRows(which, page, 1000000);
+    QVERIFY(reference);
+    QCOMPARE(jit, *reference);
+    // Valid pages scanned without the engine's own UTF-8 check.
+    const QString text = QString::fromUtf8(page);
+    if (text.toUtf8() == page)
+        QCOMPARE(RunScan(which, Utf8Page(text)), jit);
+}
+
+void TestEpisodeScan::hostilePageIsScannedQuickly_data()
+{
+    QTest::addColumn<int>("scan");
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<qsizetype>("minBytes");
+    QTest::addColumn<qint64>("boundMs");
+    QTest::newRow("numbered starts, title") << static_cast<int>(Scan::Title) << NumberedHostileTitlePage() << qsizetype(0)
+                                            << qint64(500);
+    // About 30 ms in a release build; the bound leaves room for sanitizers.
+    for (const HostileShape& shape : HostileShapes()) {
+        QTest::addRow("2 MB, %s", shape.name) << static_cast<int>(shape.scan) << HostilePage(shape.scan)
+                                               << qsizetype(1900000) << qint64(1000);
+    }
 }
 
 void TestEpisodeScan::hostilePageIsScannedQuickly()
 {
-    const QByteArray utf8 = HostileTitlePage().toUtf8();
-
+    QFETCH(int, scan);
+    QFETCH(QByteArray, page);
+    QFETCH(qsizetype, minBytes);
+    QFETCH(qint64, boundMs);
+    QVERIFY(page.size() >= minBytes);
+    const Utf8Page text(QString::fromUtf8(page));
     QElapsedTimer timer;
-    timer.start();
-    const EpisodeRows rows = RunScan(Scan::Title, utf8);
-    const qint64 elapsed = timer.elapsed();
-    QVERIFY(rows.isEmpty());
-    QVERIFY2(elapsed < 500, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    for (const bool converted : {false, true}) {
+        timer.start();
+        const EpisodeRows rows = converted ? RunScan(static_cast<Scan>(scan), text) : RunScan(static_cast<Scan>(scan), page);
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY(rows.isEmpty());
+        QVERIFY2(elapsed < boundMs, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    }
 }
 
 void TestEpisodeScan::rowsAreBounded_data()

@@ -1,35 +1,34 @@
 // Loads against broken and hostile servers and pages, through the real
 // window: each ends in the documented outcome, the window goes on working and
-// the next load succeeds. Also the engine and decoder checks those pages need.
+// the next load succeeds. Also the decoder check those pages need.
 
 #include "app/Unit1.h"
 #include "common/Hosts.h"
 #include "common/Product.h"
 #include "episodes/EpisodeScan.h"
 #include "support/Fixtures.h"
+#include "support/HostilePages.h"
 #include "support/ReferenceResults.h"
 #include "support/WindowFixture.h"
 #include "ui_Unit1.h"
 #include "web/HttpTransport.h"
 #include "web/WebPas.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
-#include <thread>
 
 using namespace korvani;
 using namespace korvani::test;
 
 namespace {
-
 
 QString hostileAddress(const char* name)
 {
@@ -64,78 +63,33 @@ void waitForHangUp(int socket, int seconds)
     }
 }
 
-quint32 crc32(const QByteArray& bytes)
-{
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 n = 0; n < 256; ++n) {
-            quint32 c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    quint32 c = 0xFFFFFFFFu;
-    for (char b : bytes)
-        c = table[(c ^ static_cast<uchar>(b)) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-// A gzip stream of about `size` zero bytes, a few hundred times smaller than
-// what it expands to: one literal zero, then copies of 258 bytes from one
-// back, in a fixed-Huffman deflate block.
+// A gzip stream of `size` zero bytes, about a thousand times smaller than
+// what it expands to.
 QByteArray gzipOfZeros(qint64 size)
 {
-    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
-    quint32 bits = 0;
-    int count = 0;
-    const auto put = [&](quint32 value, int n, bool huffman) {
-        for (int i = 0; i < n; ++i) {
-            const int bit = huffman ? (value >> (n - 1 - i)) & 1 : (value >> i) & 1;
-            bits |= static_cast<quint32>(bit) << count;
-            if (++count == 8) {
-                out.append(static_cast<char>(bits));
-                bits = 0;
-                count = 0;
-            }
-        }
-    };
-    put(1, 1, false);       // last block
-    put(1, 2, false);       // fixed Huffman codes
-    put(0x30, 8, true);     // literal 0
-    const qint64 copies = (size - 1) / 258;
-    for (qint64 i = 0; i < copies; ++i) {
-        put(0xC5, 8, true); // length 258
-        put(0, 5, true);    // distance 1
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16 /* gzip */, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    const std::unique_ptr<z_stream, decltype(&deflateEnd)> end(&stream, &deflateEnd);
+    static const QByteArray zeros(1024 * 1024, '\0');
+    std::array<char, 64 * 1024> buffer;
+    QByteArray out;
+    qint64 left = size;
+    int flush = Z_NO_FLUSH;
+    while (flush != Z_FINISH) {
+        const qint64 chunk = std::min<qint64>(left, zeros.size());
+        left -= chunk;
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+        stream.avail_in = static_cast<uInt>(chunk);
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            stream.avail_out = static_cast<uInt>(buffer.size());
+            deflate(&stream, flush);
+            out.append(buffer.data(), static_cast<qsizetype>(buffer.size() - stream.avail_out));
+        } while (stream.avail_out == 0);
     }
-    put(0, 7, true);        // end of block
-    if (count > 0)
-        out.append(static_cast<char>(bits));
-    const qint64 expanded = 1 + copies * 258;
-    const quint32 crc = crc32(QByteArray(expanded, '\0'));
-    for (int i = 0; i < 4; ++i)
-        out.append(static_cast<char>((crc >> (8 * i)) & 0xFF));
-    for (int i = 0; i < 4; ++i)
-        out.append(static_cast<char>((static_cast<quint64>(expanded) >> (8 * i)) & 0xFF));
     return out;
-}
-
-// About 2 MB where every start can only fail after trying the pieces of the
-// tail in every combination the engine allows; the worst shapes the
-// benchmark found for each pattern.
-QByteArray hostilePage(Scan scan)
-{
-    constexpr qsizetype size = 2 * 1000 * 1000;
-    switch (scan) {
-    case Scan::Title:
-        return QByteArray("iid:").repeated(size / 1000 / 4) + QByteArray(",title:\"a\"").repeated(size / 10) + "icode:\"";
-    case Scan::Kw:
-        return QByteArray("iid:,kw:\"a\"\"").repeated(size / 12);
-    case Scan::Link:
-        return QByteArray("iid=\"\"><div class=\"txt\"><h6><a title=\"a/?fr=rec1\">").repeated(size / 52);
-    }
-    return {};
 }
 
 } // namespace
@@ -156,9 +110,6 @@ private Q_SLOTS:
     void realSizeCapStopsCompressedBody();
 
     void gbkDecodingMatchesIcu();
-    void hostilePagesAreScannedQuickly_data();
-    void hostilePagesAreScannedQuickly();
-    void jitAndInterpreterAgreeOnFixturesAndCorpus();
 
 private:
     void expectWindowStillWorks();
@@ -298,7 +249,7 @@ void TestHostile::strangePageGivesListWithoutBox_data()
 
     for (Scan scan : {Scan::Title, Scan::Kw}) {
         QTest::addRow("hostile 2 MB page for scan %d", static_cast<int>(scan))
-            << hostileAddress("hostile") << gbkPage(hostilePage(scan)) << QStringList{};
+            << hostileAddress("hostile") << gbkPage(HostilePage(scan)) << QStringList{};
     }
 }
 
@@ -321,7 +272,7 @@ void TestHostile::strangePageGivesListWithoutBox()
 
 void TestHostile::realSizeCapStopsCompressedBody()
 {
-    // 65 MiB from about 250 KB on the wire, against the real 64 MiB cap.
+    // 65 MiB from well under 1 MB on the wire, against the real 64 MiB cap.
     const QString address = hostileAddress("bigbomb");
     CannedResponse bomb;
     bomb.headers = {{"Content-Encoding", "gzip"}};
@@ -369,60 +320,6 @@ void TestHostile::gbkDecodingMatchesIcu()
     const QByteArray page = Gbk(AlbumPage(SampleEpisodes()) + QStringLiteral("€ＡＢ\uE000"));
     QCOMPARE(DecodeBytes(page, QStringLiteral("GB2312")), IcuGbk(page).value_or(QStringLiteral("ICU failed")));
     QVERIFY(checked > 300000);
-}
-
-void TestHostile::hostilePagesAreScannedQuickly_data()
-{
-    QTest::addColumn<int>("scan");
-    QTest::newRow("title") << static_cast<int>(Scan::Title);
-    QTest::newRow("kw") << static_cast<int>(Scan::Kw);
-    QTest::newRow("link") << static_cast<int>(Scan::Link);
-}
-
-void TestHostile::hostilePagesAreScannedQuickly()
-{
-    QFETCH(int, scan);
-    const Utf8Page page(QString::fromUtf8(hostilePage(static_cast<Scan>(scan))));
-    QVERIFY(page.bytes().size() > 1900000);
-    QElapsedTimer timer;
-    timer.start();
-    const EpisodeRows rows = RunScan(static_cast<Scan>(scan), page);
-    const qint64 elapsed = timer.elapsed();
-    QVERIFY(rows.isEmpty());
-    // About 30 ms in a release build; the bound leaves room for sanitizers.
-    QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
-}
-
-void TestHostile::jitAndInterpreterAgreeOnFixturesAndCorpus()
-{
-    QList<QByteArray> pages;
-    const auto episodes = SampleEpisodes();
-    pages << AlbumPage(episodes).toUtf8() << SinglePage(episodes).toUtf8() << (AlbumPage(episodes) + SinglePage(episodes)).toUtf8();
-    // The source folder as CMake knows it: __FILE__ is relative under ccache.
-    const QDir corpus(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../fuzz/corpus/scan_page"));
-    const QStringList files = corpus.entryList(QDir::Files);
-    QVERIFY2(files.size() >= 5, qPrintable(corpus.absolutePath()));
-    for (const QString& name : files) {
-        QFile file(corpus.filePath(name));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        pages << file.readAll();
-    }
-    int compared = 0;
-    for (const QByteArray& page : pages) {
-        for (Scan scan : {Scan::Title, Scan::Link, Scan::Kw}) {
-            const EpisodeRows jit = RunScan(scan, page, PatternMatcher::Engine::Jit);
-            const std::optional<EpisodeRows> reference = InterpreterRows(scan, page, 1000000);
-            if (!reference)
-                continue;
-            QCOMPARE(jit, *reference);
-            // Valid pages scanned without the engine's own UTF-8 check.
-            const QString text = QString::fromUtf8(page);
-            if (text.toUtf8() == page)
-                QCOMPARE(RunScan(scan, Utf8Page(text)), jit);
-            ++compared;
-        }
-    }
-    QVERIFY(compared >= 3 * 8);
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestHostile)

@@ -6,6 +6,7 @@
 #include "common/Product.h"
 #include "platform/Shell.h"
 #include "support/Fixtures.h"
+#include "support/HostilePages.h"
 #include "support/WindowFixture.h"
 #include "ui_Unit1.h"
 
@@ -295,7 +296,7 @@ void TestMainWindow::loadFillsListAndPlaysFirstRow()
 void TestMainWindow::hostilePageKeepsWindowResponsive()
 {
     const QString address = QStringLiteral("http://www.videosite.example/albumplay/hostile.html");
-    SharedServer().setPage(address, GbkPage(HostileTitlePage()));
+    SharedServer().setPage(address, GbkPage(QString::fromLatin1(NumberedHostileTitlePage())));
     QElapsedTimer timer;
     timer.start();
     load(address);

@@ -47,16 +47,6 @@ QString SinglePage(const QVector<FixtureEpisode>& programmes)
     return page;
 }
 
-QString HostileTitlePage(int starts, int tailItems)
-{
-    QString page;
-    for (int i = 0; i < starts; ++i)
-        page += QStringLiteral("iid:%1 ").arg(i);
-    for (int i = 0; i < tailItems; ++i)
-        page += QStringLiteral(", title:\"a\" \"b\" ");
-    return page;
-}
-
 QVector<FixtureEpisode> SampleEpisodes()
 {
     return {

@@ -24,11 +24,6 @@ QString AlbumPage(const QVector<FixtureEpisode>& episodes);
 // A single page: the programme list whose links the link scan reads.
 QString SinglePage(const QVector<FixtureEpisode>& programmes);
 
-// A page on which every start of the title scan can only fail, after trying
-// every comma, title and quote in a tail of `tailItems` items: just under the
-// interpreter's match limit per start with 40 (about 22 s for 300 starts).
-QString HostileTitlePage(int starts = 300, int tailItems = 40);
-
 // Three episodes with Chinese titles, one of them only in GBK (not in the
 // narrower GB2312 table).
 QVector<FixtureEpisode> SampleEpisodes();

@@ -1,0 +1,106 @@
+#include "LoadBenchmark.h"
+
+#include "Floors.h"
+#include "PythonBaseline.h"
+#include "Report.h"
+#include "Timing.h"
+
+#include "app/Unit1.h"
+#include "common/Hosts.h"
+#include "episodes/EpisodeScan.h"
+#include "web/WebPas.h"
+
+#include "DemoContent.h"
+
+#include <QApplication>
+#include <QHeaderView>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace korvani::bench {
+
+EpisodeList::EpisodeList()
+{
+    window.resize(153, 400);
+    list = new QTreeWidget(&window);
+    list->setColumnCount(3);
+    list->header()->setStretchLastSection(false);
+    list->setColumnWidth(0, 130);
+    list->setColumnHidden(1, true);
+    list->setColumnHidden(2, true);
+    list->setRootIsDecorated(false);
+    list->resize(153, 400);
+    window.show();
+    QApplication::processEvents();
+}
+
+void measureLoad(const char* name, const QByteArray& gbk, int repeats, int baselineTimeout, EpisodeList& view)
+{
+    const QString address = QString::fromUtf8(demo::kLargeAlbumAddress.data(), static_cast<qsizetype>(demo::kLargeAlbumAddress.size()));
+    const QString text = DecodeBytes(gbk, kVideoPageCharset);
+    const Utf8Page page(text);
+    const QByteArray& utf8 = page.bytes();
+    const EpisodeRows rows = ScanPage(address, text);
+    const qsizetype size = gbk.size();
+    std::printf("\n%s: %.2f MB as fetched (GBK), %.2f MB as UTF-8, %lld rows, %d runs each, medians\n", name, size / 1e6,
+                utf8.size() / 1e6, static_cast<long long>(rows.size()), repeats);
+
+    const double decodeMs = medianMs(repeats, [&] { (void)DecodeBytes(gbk, kVideoPageCharset); });
+    const double decodeFloor = icuFloorMs(gbk, repeats);
+    const double utf8Ms = medianMs(repeats, [&] { (void)Utf8Page(text); });
+    const double utf8Floor = medianMs(repeats, [&] { (void)text.toUtf8(); });
+    const double titleMs = medianMs(repeats, [&] { (void)RunScan(Scan::Title, page); });
+    const double kwMs = medianMs(repeats, [&] { (void)RunScan(Scan::Kw, page); });
+    const BareScan bareTitle(Scan::Title), bareKw(Scan::Kw);
+    const double titleLoop = medianMs(repeats, [&] { (void)bareTitle.count(utf8, false); });
+    const double kwLoop = medianMs(repeats, [&] { (void)bareKw.count(utf8, false); });
+    const double titleFloor = medianMs(repeats, [&] { (void)bareTitle.rows(utf8); });
+    const double kwFloor = medianMs(repeats, [&] { (void)bareKw.rows(utf8); });
+    const double checkedLoop = medianMs(repeats, [&] { (void)bareKw.count(utf8, true); });
+    const double clearMs = medianMs(repeats, [&] { view.list->clear(); }, [&] { AddEpisodeRows(view.list, rows); });
+    const double fillMs = medianMs(repeats, [&] { AddEpisodeRows(view.list, rows); }, [&] { view.list->clear(); });
+    const double wholeMs = medianMs(
+        repeats, [&] { AddEpisodeRows(view.list, ScanPage(address, DecodeBytes(gbk, kVideoPageCharset))); },
+        [&] { view.list->clear(); });
+    view.list->clear();
+
+    row("decode GB2312 (DecodeBytes)", decodeMs, size, decodeFloor);
+    row("to UTF-8 (QString::toUtf8)", utf8Ms, size, utf8Floor);
+    row("title scan (RunScan)", titleMs, size, titleFloor);
+    row("kw scan (RunScan)", kwMs, size, kwFloor);
+    std::printf("  %-28s title %.2f ms, kw %.2f ms; with PCRE2's UTF-8 check of the page: %.2f ms\n",
+                "  bare pcre2_match loops:", titleLoop, kwLoop, checkedLoop);
+    std::printf("  %-28s (the floors above are those loops plus each match's groups as QStrings)\n", "");
+    std::printf("  %-28s %9.2f ms   (%lld rows)\n", "rows into the list", fillMs, static_cast<long long>(rows.size()));
+    std::printf("  %-28s %9.2f ms   (before each load, not counted below)\n", "emptying the list", clearMs);
+    row("whole: decode -> rows in list", wholeMs, size, std::nullopt);
+    std::printf("  %-28s %9.2f ms   (sum of the steps above)\n", "sum of steps", decodeMs + utf8Ms + titleMs + kwMs + fillMs);
+
+    const BaselineResult py = runBaseline(gbk, {Scan::Title, Scan::Kw}, std::max(1, repeats / 2), baselineTimeout);
+    if (py.finished) {
+        std::printf("  Python baseline: decode %.2f ms, title scan %.2f ms, kw scan %.2f ms, total %.2f ms (%d rows)\n",
+                    py.decodeMs, py.scanMs.at(0), py.scanMs.at(1), py.totalMs, py.rows);
+        std::printf("  Korvani is %.1fx faster than the baseline (decode to rows; the baseline does not fill a list)\n",
+                    py.totalMs / wholeMs);
+        goal(QStringLiteral("%1: whole load >= 2x faster than the baseline").arg(QLatin1String(name)), py.totalMs >= 2 * wholeMs);
+        if (py.rows != rows.size())
+            std::printf("  WARNING: the baseline found %d rows, Korvani %lld\n", py.rows, static_cast<long long>(rows.size()));
+    } else {
+        std::printf("  Python baseline: %s\n", qPrintable(py.failure));
+    }
+
+    const auto within = [&](const char* step, double ms, double floorMs) {
+        // A millisecond or less is below what a median over a shared machine resolves.
+        goal(QStringLiteral("%1: %2 within 1.3x of its floor").arg(QLatin1String(name), QLatin1String(step)),
+             ms <= 1.3 * floorMs || ms - floorMs < 0.05);
+    };
+    within("decode", decodeMs, decodeFloor);
+    within("to UTF-8", utf8Ms, utf8Floor);
+    within("title scan", titleMs, titleFloor);
+    within("kw scan", kwMs, kwFloor);
+    if (rows.size() <= 4000)
+        goal(QStringLiteral("%1: %2 rows into the list in < 10 ms").arg(QLatin1String(name)).arg(rows.size()), fillMs < 10);
+}
+
+} // namespace korvani::bench
