@@ -6,7 +6,7 @@
 #include "app/pages/ChannelPage.h"
 #include "platform/Shell.h"
 #include "support/Fixtures.h"
-#include "support/WindowHarness.h"
+#include "support/WindowFixture.h"
 #include "ui_Unit1.h"
 
 #include <QAccessible>
@@ -53,7 +53,7 @@ QString clickablePage(const QString& target)
 
 } // namespace
 
-class TestHostilePages : public QObject {
+class TestHostilePages : public WindowFixture {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -69,40 +69,24 @@ private Q_SLOTS:
     void panesStayOnTheWeb();
 
 private:
-    void load(const QString& address);
     void waitForSentinel();
-    Ui::TForm1& ui() { return m_form->ui(); }
 
-    std::unique_ptr<BoxRecorder> m_boxes;
-    std::unique_ptr<TForm1> m_form;
     QList<QUrl> m_opened;
     std::unique_ptr<BrowserOpenerGuard> m_opener;
 };
 
 void TestHostilePages::init()
 {
-    ServeSampleSite();
+    prepareSite();
     m_opened.clear();
     m_opener = std::make_unique<BrowserOpenerGuard>([this](const QUrl& url) { m_opened.append(url); });
-    m_boxes = std::make_unique<BoxRecorder>();
-    m_form = std::make_unique<TForm1>();
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    m_boxes->boxes.clear();
-    SharedServer().clearRequests();
+    openWindow();
 }
 
 void TestHostilePages::cleanup()
 {
-    m_form.reset();
-    m_boxes.reset();
+    closeWindow();
     m_opener.reset();
-}
-
-void TestHostilePages::load(const QString& address)
-{
-    ui().Edit1->setText(address);
-    QTest::mouseClick(ui().Button1, Qt::LeftButton);
 }
 
 void TestHostilePages::waitForSentinel()

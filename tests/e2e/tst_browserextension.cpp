@@ -13,6 +13,7 @@
 #include "web/WebPas.h"
 #include "episodes/EpisodeScan.h"
 #include "episodes/PlayerAddress.h"
+#include "support/ProxyEnvironment.h"
 #include "web/WebPas.h"
 
 #include <QCryptographicHash>
@@ -130,13 +131,13 @@ void TestBrowserExtension::startSite()
     m_port = static_cast<quint16>(m_site.readLine().trimmed().split(' ').value(1).toUInt());
     QVERIFY(m_port != 0);
     qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(m_port).toUtf8());
+    test::ClearProxyBypass();
 }
 
 void TestBrowserExtension::startKorvani()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("http_proxy"), QStringLiteral("http://127.0.0.1:%1").arg(m_port));
-    environment.remove(QStringLiteral("no_proxy"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM")); // a real X window
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));

@@ -6,6 +6,7 @@
 #include "common/Product.h"
 #include "episodes/EpisodeScan.h"
 #include "episodes/PlayerAddress.h"
+#include "support/ProxyEnvironment.h"
 #include "web/WebPas.h"
 
 #include <QDir>
@@ -103,10 +104,7 @@ private:
 
 void TestEndToEnd::init()
 {
-    // libcurl honours these as well as http_proxy: neither the program nor
-    // the test's own fetches may pass the demo site by.
-    for (const char* bypass : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"})
-        qunsetenv(bypass);
+    test::ClearProxyBypass();
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
     // A runtime folder of the test's own: never a Korvani the user runs.

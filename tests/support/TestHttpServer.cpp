@@ -1,5 +1,7 @@
 #include "TestHttpServer.h"
 
+#include "ProxyEnvironment.h"
+
 #include <QUrl>
 
 #include <arpa/inet.h>
@@ -137,11 +139,8 @@ void TestHttpServer::becomeProxyForEverything() const
     const QByteArray proxy = origin().toUtf8();
     ::setenv("http_proxy", proxy.constData(), 1);
     ::setenv("https_proxy", proxy.constData(), 1);
-    ::unsetenv("no_proxy");
-    ::unsetenv("NO_PROXY");
     ::unsetenv("HTTP_PROXY");
-    ::unsetenv("all_proxy");
-    ::unsetenv("ALL_PROXY");
+    ClearProxyBypass();
 }
 
 void TestHttpServer::writeAll(int socket, const QByteArray& bytes)
