@@ -3,6 +3,8 @@
 #include "ui_Unit1.h"
 
 #include "app/AppLog.h"
+#include "app/FullScreenVideo.h"
+#include "app/KeyboardShortcuts.h"
 #include "app/pages/AdvertPage.h"
 #include "app/pages/PlayerPage.h"
 #include "common/Hosts.h"
@@ -107,6 +109,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_channels(this), m_ui(std::m
     PopupMenu1->addAction(m_ui->N3);
 
     connectHandlers();
+    InstallKeyboardShortcuts(*this);
+    new FullScreenVideo(m_ui->WebBrowser1);
     Guarded([this] { FormCreate(this); });
 }
 

@@ -26,6 +26,7 @@ void TWebBrowser::UsePage(WebPage* page)
 {
     page->setParent(this);
     setPage(page);
+    m_page = page;
 }
 
 void TWebBrowser::SetParent(QWidget* parent)
@@ -51,7 +52,10 @@ void TWebBrowser::Navigate(const QString& address)
 void TWebBrowser::Navigate(const QUrl& url)
 {
     qCDebug(lcPanes) << objectName() << "navigates to" << url;
-    load(url);
+    if (m_page)
+        m_page->load(url);
+    else
+        load(url);
 }
 
 void TWebBrowser::GoBack()
@@ -66,13 +70,13 @@ void TWebBrowser::GoForward()
 
 void TWebBrowser::SetSilent(bool silent)
 {
-    if (auto* player = qobject_cast<PlayerPage*>(page()))
+    if (auto* player = qobject_cast<PlayerPage*>(m_page.data()))
         player->setSilent(silent);
 }
 
 bool TWebBrowser::Silent() const
 {
-    const auto* player = qobject_cast<const PlayerPage*>(page());
+    const auto* player = qobject_cast<const PlayerPage*>(m_page.data());
     return player && player->silent();
 }
 

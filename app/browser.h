@@ -39,6 +39,11 @@ public:
     // Silent mode belongs to the player pane's page; other panes are never silent.
     void SetSilent(bool silent);
     bool Silent() const;
+
+private:
+    // The role's page, also while another view shows it (full screen), when
+    // asking the view would give a new page.
+    QPointer<WebPage> m_page;
 };
 
 } // namespace korvani

@@ -1,4 +1,5 @@
 #include "app/Unit1.h"
+#include "app/pages/PaneProfile.h"
 #include "common/Product.h"
 #include "handover/RunningWindowServer.h"
 #include "handover/WindowClaim.h"
@@ -9,6 +10,7 @@
 #include "platform/StyleManager.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 int main(int argc, char* argv[])
 {
@@ -27,6 +29,9 @@ int main(int argc, char* argv[])
     korvani::InstallChineseTranslations();
     korvani::TrySetStyle(QStringLiteral("Auric"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/korvani.svg")));
+    // Runs after the window (and its panes) are gone, before the application:
+    // the profile writes its cookies to disk on every way out.
+    const auto releaseProfile = qScopeGuard(&korvani::ReleasePaneProfile);
     korvani::TForm1 Form1;
     QObject::connect(&handOvers, &korvani::RunningWindowServer::addressHandedOver, &Form1,
                      &korvani::TForm1::playHandedOverAddress);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QWebEngineFullScreenRequest;
+class QWebEnginePage;
+class QWebEngineView;
+
+namespace korvani {
+
+class TWebBrowser;
+
+// Full-screen video for the player pane. When its page asks (the player's own
+// full-screen button), the page moves into a window of its own that covers the
+// screen; Esc, or the page, ends it and the page goes back into the pane. The
+// program's window is never resized or moved for it, so it is exactly as it
+// was afterwards and its resize rule has nothing to undo.
+class FullScreenVideo : public QObject {
+    Q_OBJECT
+public:
+    explicit FullScreenVideo(TWebBrowser* player);
+    ~FullScreenVideo() override;
+
+    // The window covering the screen, or nullptr when not in full screen.
+    QWebEngineView* window() const { return m_window.get(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void onRequest(QWebEngineFullScreenRequest request);
+    void leave();
+
+    QPointer<TWebBrowser> m_player;
+    // Kept apart from the pane: while the page is shown elsewhere, asking the
+    // pane for its page would make it a new one.
+    QPointer<QWebEnginePage> m_page;
+    std::unique_ptr<QWebEngineView> m_window;
+};
+
+} // namespace korvani

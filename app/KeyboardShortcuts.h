@@ -1,0 +1,14 @@
+#pragma once
+
+namespace korvani {
+
+class TForm1;
+
+// The keys users of desktop players expect: Enter (or Return) on a row of the
+// episode list plays it as a double-click does, Ctrl+L puts the focus in the
+// address box with its text selected, Ctrl+Q quits like 退出程式. Enter in
+// the address box stays without effect. Tab goes from the address box to the
+// button, the list and the player.
+void InstallKeyboardShortcuts(TForm1& window);
+
+} // namespace korvani

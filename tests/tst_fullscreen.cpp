@@ -1,0 +1,131 @@
+// Full-screen video in the player pane: entered through the page's own button
+// (a real click; requestFullscreen() needs the user's gesture), left by Esc or
+// by the page, with the window exactly as it was.
+
+#include "app/FullScreenVideo.h"
+#include "support/WindowFixture.h"
+#include "ui_Unit1.h"
+
+#include <QScreen>
+#include <QSignalSpy>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+using namespace korvani;
+using namespace korvani::test;
+
+namespace {
+
+const QString kVideoPage = QStringLiteral("http://www.videosite.example/fullscreen-test.html");
+
+// A button over the whole page, and a count of the Esc keys the page was given.
+const QByteArray kVideoPageBody =
+    "<html><body style='margin:0'>"
+    "<button id='full' style='position:fixed;left:0;top:0;width:100%;height:100%'>全屏</button>"
+    "<script>"
+    "window.escapes = 0;"
+    "document.addEventListener('keydown', (e) => { if (e.key === 'Escape') ++window.escapes; }, true);"
+    "document.getElementById('full').onclick = () => document.documentElement.requestFullscreen();"
+    "</script></body></html>";
+
+QVariant evaluate(QWebEnginePage* page, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning("script gave no answer: %s", qPrintable(script));
+    return result;
+}
+
+} // namespace
+
+class TestFullScreen : public WindowFixture {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void leftByEscOrByThePage_data();
+    void leftByEscOrByThePage();
+
+private:
+    FullScreenVideo* fullScreen() { return ui().WebBrowser1->findChild<FullScreenVideo*>(); }
+};
+
+void TestFullScreen::init()
+{
+    prepareSite();
+    CannedResponse page;
+    page.body = kVideoPageBody;
+    SharedServer().setPage(kVideoPage, page);
+    openWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+void TestFullScreen::cleanup()
+{
+    closeWindow();
+}
+
+void TestFullScreen::leftByEscOrByThePage_data()
+{
+    QTest::addColumn<bool>("byEsc");
+    QTest::newRow("Esc") << true;
+    QTest::newRow("the page") << false;
+}
+
+void TestFullScreen::leftByEscOrByThePage()
+{
+    QFETCH(bool, byEsc);
+    TWebBrowser* player = ui().WebBrowser1;
+    QWebEnginePage* page = player->page();
+    QSignalSpy loaded(player, &QWebEngineView::loadFinished);
+    player->Navigate(kVideoPage);
+    QTRY_COMPARE(loaded.size(), 1);
+    QVERIFY(loaded.first().first().toBool());
+    const QRect windowBefore = m_form->geometry();
+    const QRect playerBefore = player->geometry();
+    QVERIFY(fullScreen());
+    QVERIFY(!fullScreen()->window());
+
+    // The page draws before it takes clicks: click until the button has one.
+    QVERIFY(QTest::qWaitForWindowExposed(player->window()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (!fullScreen()->window())
+                QTest::mouseClick(player->focusProxy(), Qt::LeftButton, {}, player->rect().center());
+            return fullScreen()->window() != nullptr;
+        }(),
+        10000);
+    QWebEngineView* window = fullScreen()->window();
+    QTRY_VERIFY(window->isFullScreen());
+    QCOMPARE(window->page(), page);
+    QCOMPARE(window->geometry(), window->screen()->geometry());
+    QTRY_COMPARE(evaluate(page, QStringLiteral("document.fullscreenElement !== null")).toBool(), true);
+    QCOMPARE(m_form->geometry(), windowBefore);
+
+    if (byEsc) {
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window->focusProxy() ? window->focusProxy() : window, Qt::Key_Escape);
+    } else {
+        evaluate(page, QStringLiteral("document.exitFullscreen(); true"));
+    }
+    QTRY_VERIFY(!fullScreen()->window());
+    QTRY_COMPARE(evaluate(page, QStringLiteral("document.fullscreenElement === null")).toBool(), true);
+    // Esc ends full screen and nothing else: the page never saw the key.
+    QCOMPARE(evaluate(page, QStringLiteral("window.escapes")).toInt(), 0);
+    // The same page, not reloaded, back in the pane; the window as it was.
+    QCOMPARE(player->page(), page);
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(player->url(), QUrl(kVideoPage));
+    QCOMPARE(m_form->geometry(), windowBefore);
+    QCOMPARE(player->geometry(), playerBefore);
+    QVERIFY(player->isVisible());
+}
+
+KORVANI_WINDOW_TEST_MAIN(TestFullScreen)
+#include "tst_fullscreen.moc"

@@ -1,0 +1,105 @@
+// The keys of the window: Enter on a row plays it, Ctrl+L goes to the address
+// box, Ctrl+Q quits, and Tab walks from the address box.
+
+#include "support/Fixtures.h"
+#include "support/WindowFixture.h"
+#include "ui_Unit1.h"
+
+#include <QTreeWidget>
+
+using namespace korvani;
+using namespace korvani::test;
+
+class TestKeyboard : public WindowFixture {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void enterOnRowPlaysIt_data();
+    void enterOnRowPlaysIt();
+    void ctrlLSelectsAddressBox();
+    void ctrlQQuitsLikeExitMenuItem();
+    void tabWalksFromAddressBox();
+};
+
+void TestKeyboard::init()
+{
+    prepareSite();
+    openWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+void TestKeyboard::cleanup()
+{
+    closeWindow();
+}
+
+void TestKeyboard::enterOnRowPlaysIt_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << static_cast<int>(Qt::Key_Return);
+    QTest::newRow("Enter (keypad)") << static_cast<int>(Qt::Key_Enter);
+}
+
+void TestKeyboard::enterOnRowPlaysIt()
+{
+    QFETCH(int, key);
+    load(kSampleAlbum);
+    QTreeWidget* list = ui().ListView1;
+    list->setFocus();
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->selectedItems().value(0), list->topLevelItem(4));
+    // Moving along the rows plays nothing.
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: 第1集 喆的旅程"));
+
+    QTest::keyClick(list, static_cast<Qt::Key>(key));
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: 旅程二"));
+    QTRY_VERIFY(!SharedServer()
+                     .requestsFor(QStringLiteral("http://www.videosite.example/programs/view/"
+                                                 "popplayer.action?iid_code=DeF456uvw&playTimePos=0"))
+                     .isEmpty());
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestKeyboard::ctrlLSelectsAddressBox()
+{
+    ui().Edit1->setText(kSampleAlbum);
+    // From another tab, with the focus elsewhere.
+    ui().PageControl1->setCurrentIndex(ui().PageControl1->count() - 1);
+    ui().PageControl1->setFocus();
+    QTest::keyClick(m_form.get(), Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(ui().PageControl1->currentWidget(), ui().TabSheet1);
+    QTRY_VERIFY(ui().Edit1->hasFocus());
+    QCOMPARE(ui().Edit1->selectedText(), kSampleAlbum);
+    // Selecting loads nothing.
+    awaitSentinel();
+    QVERIFY(SharedServer().requestsFor(kSampleAlbum).isEmpty());
+}
+
+void TestKeyboard::ctrlQQuitsLikeExitMenuItem()
+{
+    ui().ListView1->setFocus();
+    QTest::keyClick(ui().ListView1, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestKeyboard::tabWalksFromAddressBox()
+{
+    ui().Edit1->setFocus();
+    QTRY_VERIFY(ui().Edit1->hasFocus());
+    const QList<QWidget*> expected = {ui().Button1, ui().ListView1};
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY2(focused == ui().WebBrowser1 || ui().WebBrowser1->isAncestorOf(focused),
+             focused ? focused->metaObject()->className() : "nothing");
+}
+
+KORVANI_WINDOW_TEST_MAIN(TestKeyboard)
+#include "tst_keyboard.moc"
