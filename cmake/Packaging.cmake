@@ -24,4 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 # The platform plugin for Wayland sessions; X11's comes with Qt's GUI library.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 
+# Files under /etc are configuration files; the list is made from what was staged.
+set(CPACK_KORVANI_CONFFILES ${CMAKE_CURRENT_BINARY_DIR}/debian/conffiles)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/DebianConffiles.cmake)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CPACK_KORVANI_CONFFILES})
+
 include(CPack)

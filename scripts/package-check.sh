@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package, as a user gets it: built with `make package`, installed
 # with apt, its desktop entry and metainfo validated where they landed, the
-# installed program asked for its version, then removed without a trace.
+# installed program asked for its version, then removed (its conffiles stay)
+# and purged without a trace.
 #   scripts/package-check.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,13 +39,26 @@ test -s /usr/share/icons/hicolor/scalable/apps/korvani.svg
 version=$(korvani --version)
 [[ $version == "Korvani 1.1" ]] || { echo "package-check: korvani --version said '$version'" >&2; exit 1; }
 
+mapfile -t conffiles < <(dpkg-query -W -f='${Conffiles}\n' korvani | awk 'NF { print $1 }')
+
+# Removal keeps the configuration files (under /etc) and nothing else; a
+# purge takes those too.
 "${apt_get[@]}" remove -y korvani
-left=()
-for path in "${files[@]}"; do
-  [[ -e $path || -L $path ]] && left+=("$path")
-done
-if [[ ${#left[@]} -ne 0 ]]; then
-  echo "package-check: left behind after removal: ${left[*]}" >&2
+left_after() {
+  local path
+  for path in "${files[@]}"; do
+    [[ -e $path || -L $path ]] && echo "$path"
+  done
+}
+mapfile -t left < <(left_after)
+if [[ "${left[*]}" != "${conffiles[*]}" ]]; then
+  echo "package-check: after removal, expected only the conffiles (${conffiles[*]}), found: ${left[*]}" >&2
   exit 1
 fi
-echo "package-check: installed, validated and removed cleanly"
+"${apt_get[@]}" purge -y korvani
+mapfile -t left < <(left_after)
+if [[ ${#left[@]} -ne 0 ]]; then
+  echo "package-check: left behind after purge: ${left[*]}" >&2
+  exit 1
+fi
+echo "package-check: installed, validated, removed and purged cleanly"
