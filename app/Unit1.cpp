@@ -21,7 +21,10 @@
 #include "platform/Registry.h"
 #include "platform/Resources.h"
 #include "platform/Shell.h"
-#include "platform/WaitCursor.h"
+#include "app/LoadIndicator.h"
+#include "common/SystemError.h"
+#include "web/FetchJob.h"
+#include "web/WebLog.h"
 #include "web/WebPas.h"
 
 #include <QAccessible>
@@ -31,6 +34,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -108,6 +112,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_channels(this), m_ui(std::m
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
     PopupMenu1->addAction(m_ui->N3);
 
+    m_load = new FetchJob(this);
+    m_updateCheck = new FetchJob(this);
+    m_indicator = new LoadIndicator(m_ui->ListView1);
+
     connectHandlers();
     InstallKeyboardShortcuts(*this);
     new FullScreenVideo(m_ui->WebBrowser1);
@@ -137,6 +145,32 @@ void TForm1::connectHandlers()
         PopupMenu1->popup(m_ui->ListView1->viewport()->mapToGlobal(at));
     });
     m_ui->ListView1->viewport()->installEventFilter(this);
+
+    connect(m_load, &FetchJob::progress, m_indicator, &LoadIndicator::setProgress);
+    connect(m_load, &FetchJob::succeeded, this, [this](const QString&, const QVariant& rows) {
+        Guarded([&] { ShowLoadedRows(rows.value<EpisodeRows>()); });
+        FinishLoad(LoadOutcome::Done);
+    });
+    connect(m_load, &FetchJob::failed, this, [this](const QString& message) {
+        EndLoadDisplay();
+        HandleException(SystemError(message));
+        FinishLoad(LoadOutcome::Failed);
+    });
+    connect(m_indicator, &LoadIndicator::cancelRequested, this, &TForm1::CancelLoad);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName(QStringLiteral("CancelLoadShortcut"));
+    connect(escape, &QShortcut::activated, this, &TForm1::CancelLoad);
+
+    connect(m_updateCheck, &FetchJob::succeeded, this, [this](const QString& page) {
+        RunShowStep([&] {
+            CheckForUpdate(page);
+            ShowStepsFromStartPage();
+        });
+    });
+    connect(m_updateCheck, &FetchJob::failed, this, [this](const QString& message) {
+        HandleException(SystemError(message));
+        EndShowTasks();
+    });
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -170,19 +204,42 @@ void TForm1::showEvent(QShowEvent* event)
     if (m_shown || event->spontaneous())
         return;
     m_shown = true;
-    Guarded([this] { FormShow(this); });
+    // Centred once, never again; the show-time tasks then run while the
+    // window is on the screen.
+    if (const QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    m_showTasksRunning = true;
+    RunShowStep([this] { FormShow(this); });
+}
+
+void TForm1::RunShowStep(const std::function<void()>& step)
+{
+    // A failing step shows its failure and ends the sequence there.
+    bool completed = false;
+    Guarded([&] {
+        step();
+        completed = true;
+    });
+    if (!completed)
+        EndShowTasks();
+}
+
+void TForm1::EndShowTasks()
+{
+    if (!m_showTasksRunning)
+        return;
+    m_showTasksRunning = false;
+    qCDebug(lcStartup) << "show-time tasks end";
     if (m_closeAfterShow) {
         // Posted only now: a box of the show-time tasks runs an event loop of
         // its own, which must not close the window before the main loop can
         // end the program with it.
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
-    // Centred once, after the show-time tasks, never again.
-    if (const QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    Q_EMIT showTasksEnded();
 }
 
 // --- Start-up and window ---------------------------------------------------
@@ -202,27 +259,44 @@ void TForm1::FormResize(QObject*)
 
 void TForm1::FormShow(QObject*)
 {
+    // Each step waits for the one before it; the update check's answer
+    // continues the sequence (ShowStepsFromStartPage).
     qCDebug(lcStartup) << "show-time tasks begin";
-    CheckForUpdate();
+    m_updateCheck->start(kUpdateInfoPage, kMethodGet, QString(), kUpdatePageCharset);
+}
+
+void TForm1::ShowStepsFromStartPage()
+{
     m_ui->WebBrowser1->Navigate(kStartPage);
     m_ui->WebBrowser2->Navigate(kAdvertPage);
     const QStringList arguments = ProgramArguments();
     if (arguments.size() == 1) {
         m_ui->Edit1->setText(AddressFromArgument(arguments.first()));
         Button1Click(this);
+        if (m_load->isRunning()) {
+            // A failed load ends the sequence here; a finished or cancelled
+            // one (a newer load cancels it) lets it go on.
+            m_afterLoad = [this](LoadOutcome outcome) {
+                if (outcome == LoadOutcome::Failed)
+                    EndShowTasks();
+                else
+                    RunShowStep([this] { ShowStepsFromSilentMode(); });
+            };
+            return;
+        }
     }
-    m_ui->WebBrowser1->SetSilent(true);
-    RegisterContextMenuEntry();
-    qCDebug(lcStartup) << "show-time tasks done";
+    ShowStepsFromSilentMode();
 }
 
-void TForm1::CheckForUpdate()
+void TForm1::ShowStepsFromSilentMode()
 {
-    QString page;
-    {
-        WaitCursor busy;
-        page = HttpRequestText(kUpdateInfoPage, kMethodGet, QString(), kUpdatePageCharset);
-    }
+    m_ui->WebBrowser1->SetSilent(true);
+    RegisterContextMenuEntry();
+    EndShowTasks();
+}
+
+void TForm1::CheckForUpdate(const QString& page)
+{
     if (TextBetween(page, kVersionMarker, kEndMarker) == ver)
         return;
     if (!MessageBoxes::AskOkCancel(this, kUpdatePromptText, kUpdatePromptTitle))
@@ -254,33 +328,81 @@ void TForm1::ToolButton21Click(QObject*)
 
 void TForm1::Button1Click(QObject*)
 {
+    // A newer load replaces the running one.
+    CancelLoad();
     m_ui->ListView1->clear();
     const QString address = m_ui->Edit1->text();
     switch (CheckAddress(address)) {
     case AddressVerdict::Empty:
         MessageBoxes::ShowMessage(kEmptyAddressMessage);
+        Q_EMIT loadEnded();
         return;
     case AddressVerdict::BadForm:
         MessageBoxes::ShowMessage(kAddressFormatMessage);
+        Q_EMIT loadEnded();
         return;
     case AddressVerdict::Accepted:
         break;
     }
-    QString page;
-    {
-        WaitCursor busy;
-        page = HttpRequestText(address, kMethodGet, QString(), kVideoPageCharset);
-    }
-    const EpisodeRows rows = ScanPage(address, page);
-    qCDebug(lcScan) << "load of" << address << "found" << rows.size() << "rows";
+    // The page is fetched, decoded and scanned on a worker; the rows come
+    // back to ShowLoadedRows.
+    m_loadAddress = address;
+    m_load->start(address, kMethodGet, QString(), kVideoPageCharset, defaultTransportLimits(),
+                  [address](const QString& page) { return QVariant::fromValue(ScanPage(address, page)); });
+    BeginLoadDisplay();
+}
+
+void TForm1::ShowLoadedRows(const EpisodeRows& rows)
+{
+    EndLoadDisplay();
+    qCDebug(lcScan) << "load of" << m_loadAddress << "found" << rows.size() << "rows";
     FillEpisodeList(rows);
     m_ui->ListView1->repaint();
     if (m_ui->ListView1->topLevelItemCount() > 0) {
         QTreeWidgetItem* first = m_ui->ListView1->topLevelItem(0);
         m_ui->ListView1->setCurrentItem(first);
         first->setSelected(true);
-        ListView1DblClick(this);
+        // The address the rows came from decides, whatever the box holds now.
+        PlaySelectedRow(m_loadAddress);
     }
+}
+
+bool TForm1::IsLoading() const
+{
+    return m_load->isRunning();
+}
+
+void TForm1::CancelLoad()
+{
+    if (!m_load->isRunning())
+        return;
+    qCInfo(lcFetch) << "load of" << m_loadAddress << "cancelled";
+    m_load->cancel();
+    EndLoadDisplay();
+    FinishLoad(LoadOutcome::Cancelled);
+}
+
+void TForm1::FinishLoad(LoadOutcome outcome)
+{
+    if (auto then = std::exchange(m_afterLoad, nullptr))
+        then(outcome);
+    Q_EMIT loadEnded();
+}
+
+void TForm1::BeginLoadDisplay()
+{
+    // The wait cursor covers the list and the player, not the tabs and
+    // channel pages, which stay usable.
+    m_ui->ListView1->setCursor(Qt::BusyCursor);
+    m_ui->WebBrowser1->setCursor(Qt::BusyCursor);
+    m_indicator->begin();
+}
+
+void TForm1::EndLoadDisplay()
+{
+    m_indicator->end();
+    m_ui->ListView1->unsetCursor();
+    m_ui->WebBrowser1->unsetCursor();
 }
 
 void AddEpisodeRows(QTreeWidget* list, const EpisodeRows& rows)
@@ -309,11 +431,17 @@ QTreeWidgetItem* TForm1::SelectedRow() const
 
 void TForm1::ListView1DblClick(QObject*)
 {
+    // The address box's text at the time of playing decides where the play
+    // code comes from.
+    PlaySelectedRow(m_ui->Edit1->text());
+}
+
+void TForm1::PlaySelectedRow(const QString& address)
+{
     const QTreeWidgetItem* row = SelectedRow();
     if (!row)
         return;
     setWindowTitle(kPlainCaption);
-    const QString address = m_ui->Edit1->text();
     switch (PlaySourceFor(address)) {
     case PlaySource::FromAddress:
         Play(CodeFromAddress(address), row->text(0));

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -25,6 +26,9 @@ namespace korvani {
 // Appends rows to an episode list in one batch with painting suspended, so a
 // page of thousands of episodes goes in within milliseconds.
 void AddEpisodeRows(QTreeWidget* list, const EpisodeRows& rows);
+
+class FetchJob;
+class LoadIndicator;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -74,9 +78,31 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+Q_SIGNALS:
+    // A load has ended: rows shown, failure reported, or cancelled.
+    void loadEnded();
+    // The show-time sequence has run to its end or been cut short.
+    void showTasksEnded();
+
+public:
+    // Cancels the running load, if any: nothing is listed or played.
+    void CancelLoad();
+    bool IsLoading() const;
+
 private:
+    enum class LoadOutcome { Done, Failed, Cancelled };
+
     void connectHandlers();
-    void CheckForUpdate();
+    void RunShowStep(const std::function<void()>& step);
+    void ShowStepsFromStartPage();
+    void ShowStepsFromSilentMode();
+    void EndShowTasks();
+    void CheckForUpdate(const QString& page);
+    void ShowLoadedRows(const EpisodeRows& rows);
+    void FinishLoad(LoadOutcome outcome);
+    void BeginLoadDisplay();
+    void EndLoadDisplay();
+    void PlaySelectedRow(const QString& address);
     void RegisterContextMenuEntry();
     void FillEpisodeList(const EpisodeRows& rows);
     QTreeWidgetItem* SelectedRow() const;
@@ -87,6 +113,12 @@ private:
     std::unique_ptr<Ui::TForm1> m_ui;
     bool m_shown = false;
     bool m_closeAfterShow = false; // an accepted update ends the program after the show-time tasks
+    bool m_showTasksRunning = false;
+    FetchJob* m_load = nullptr;        // the address box's load
+    FetchJob* m_updateCheck = nullptr; // the show-time update check
+    LoadIndicator* m_indicator = nullptr;
+    QString m_loadAddress;
+    std::function<void(LoadOutcome)> m_afterLoad; // the show-time sequence waits for its load
 };
 
 } // namespace korvani

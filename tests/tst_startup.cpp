@@ -131,7 +131,7 @@ void TestStartup::acceptedUpdateOpensAddressAndEndsAfterRemainingSteps()
     PublishVersion(QStringLiteral("1.2"));
     m_boxes->answerOk = true;
     showWindow({kSampleAlbum});
-    QVERIFY(m_form->isVisible()); // closing is only asked for, not done yet
+    QVERIFY(m_visibleWhenShowTasksEnded); // closing is only asked for, not done yet
 
     QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("http://www.trelvane.example/download.html"))});
     // The remaining steps ran before the window goes.
@@ -153,7 +153,7 @@ void TestStartup::acceptedUpdateWaitsForBoxesOfLaterSteps()
     showWindow({QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.HTML")});
     QCOMPARE(m_boxes->boxes.size(), 2);
     QCOMPARE(m_boxes->boxes.at(1).kind, BoxKind::Message);
-    QVERIFY(m_form->isVisible());
+    QVERIFY(m_visibleWhenShowTasksEnded);
     QVERIFY(ui().WebBrowser1->Silent());
     QTRY_VERIFY(!m_form->isVisible());
 }

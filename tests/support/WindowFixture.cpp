@@ -4,6 +4,7 @@
 #include "ui_Unit1.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QWebEngineView>
 
 namespace korvani::test {
@@ -23,7 +24,11 @@ void WindowFixture::showWindow(const QStringList& arguments)
         m_boxes = std::make_unique<BoxRecorder>();
     ArgumentsGuard commandLine(arguments);
     m_form = std::make_unique<TForm1>();
+    QSignalSpy ended(m_form.get(), &TForm1::showTasksEnded);
+    m_visibleWhenShowTasksEnded = false;
+    connect(m_form.get(), &TForm1::showTasksEnded, this, [this] { m_visibleWhenShowTasksEnded = m_form->isVisible(); });
     m_form->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
 }
 
 void WindowFixture::openWindow()
@@ -44,7 +49,9 @@ void WindowFixture::closeWindow()
 void WindowFixture::load(const QString& address)
 {
     ui().Edit1->setText(address);
+    QSignalSpy ended(m_form.get(), &TForm1::loadEnded);
     QTest::mouseClick(ui().Button1, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
 }
 
 QStringList WindowFixture::listTitles()

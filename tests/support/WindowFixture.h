@@ -26,14 +26,15 @@ protected:
     // window. A test adds its own pages after this.
     void prepareSite();
     // A new window with the given command line, shown: its show-time tasks
-    // have run when this returns.
+    // have run (or been cut short) when this returns.
     void showWindow(const QStringList& arguments = {});
     // As showWindow, then exposed, with its start's boxes and requests forgotten.
     void openWindow();
     // The window goes first, while the boxes it may raise are still recorded.
     void closeWindow();
 
-    // Types an address into the address box and presses the button.
+    // Types an address into the address box, presses the button and waits
+    // for the load to end.
     void load(const QString& address);
     QStringList listTitles();
 
@@ -46,6 +47,9 @@ protected:
 
     std::unique_ptr<BoxRecorder> m_boxes;
     std::unique_ptr<TForm1> m_form;
+    // Whether the window was still open as its show-time tasks ended: an
+    // accepted update closes it only afterwards, back in the event loop.
+    bool m_visibleWhenShowTasksEnded = false;
 
 private:
     std::unique_ptr<QWebEngineView> m_probe;

@@ -1,0 +1,87 @@
+#include "app/LoadIndicator.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace korvani {
+namespace {
+
+const QString kLoadingText = QStringLiteral("正在读取 %1");
+const QString kLoadingShareText = QStringLiteral("正在读取 %1 (%2%)");
+const QString kCancelText = QStringLiteral("取消");
+const QString kCancelHint = QStringLiteral("取消读取 (Esc)");
+constexpr int kHeight = 22;
+
+QString sizeText(qint64 bytes)
+{
+    if (bytes < 1024)
+        return QStringLiteral("%1 B").arg(bytes);
+    if (bytes < 1024 * 1024)
+        return QStringLiteral("%1 KB").arg(static_cast<double>(bytes) / 1024.0, 0, 'f', 0);
+    return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
+}
+
+} // namespace
+
+LoadIndicator::LoadIndicator(QWidget* over) : QFrame(over), m_text(new QLabel(this)), m_cancel(new QToolButton(this))
+{
+    setObjectName(QStringLiteral("LoadIndicator"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    m_cancel->setText(kCancelText);
+    m_cancel->setToolTip(kCancelHint);
+    m_cancel->setAccessibleName(kCancelHint);
+    m_cancel->setAutoRaise(true);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 0, 0, 0);
+    row->setSpacing(2);
+    row->addWidget(m_text, 1);
+    row->addWidget(m_cancel);
+    connect(m_cancel, &QToolButton::clicked, this, &LoadIndicator::cancelRequested);
+    over->installEventFilter(this);
+    hide();
+}
+
+QString LoadIndicator::progressText(qint64 received, qint64 total)
+{
+    if (total > 0) {
+        const qint64 share = std::min<qint64>(100, received * 100 / total);
+        return kLoadingShareText.arg(sizeText(received)).arg(share);
+    }
+    return kLoadingText.arg(sizeText(received));
+}
+
+void LoadIndicator::begin()
+{
+    setProgress(0, -1);
+    place();
+    show();
+    raise();
+}
+
+void LoadIndicator::setProgress(qint64 received, qint64 total)
+{
+    m_text->setText(progressText(received, total));
+}
+
+void LoadIndicator::end()
+{
+    hide();
+}
+
+bool LoadIndicator::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize)
+        place();
+    return QFrame::eventFilter(watched, event);
+}
+
+void LoadIndicator::place()
+{
+    const QWidget* over = parentWidget();
+    setGeometry(0, std::max(0, over->height() - kHeight), over->width(), kHeight);
+}
+
+} // namespace korvani
