@@ -13,6 +13,7 @@
 #include "ui_Unit1.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
@@ -22,6 +23,8 @@
 #include <QTimer>
 
 #include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace korvani;
 using namespace korvani::test;
@@ -65,7 +68,8 @@ private Q_SLOTS:
     void contextMenuKeyThatCannotBeOpenedIsSkipped();
     void contextMenuValueThatCannotBeWrittenIsReported();
     void onlyThePlayerPaneIsSilent();
-    void signalDuringStartupBoxesEndsProgram();
+    void signalEndsProgramAtAnyMoment_data();
+    void signalEndsProgramAtAnyMoment();
 
 private:
     QList<QUrl> m_opened;
@@ -339,12 +343,34 @@ void TestStartup::onlyThePlayerPaneIsSilent()
     QTRY_COMPARE(dialogs, 1);
 }
 
-void TestStartup::signalDuringStartupBoxesEndsProgram()
+void TestStartup::signalEndsProgramAtAnyMoment_data()
 {
-    // The update prompt is up (a newer version is published) and an
-    // ill-formed address waits to bring up the next box: SIGTERM must end
-    // the program, not just the box that happens to run.
-    PublishVersion(QStringLiteral("1.2"));
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("awaited"); // the request after which the signal comes
+    // The update prompt is up and an ill-formed address waits to bring up
+    // the next box: the signal must end the program, not just the box that
+    // happens to run.
+    QTest::newRow("update prompt open") << QStringLiteral("1.2") << QStringLiteral("not-an-address") << kUpdateInfoPage;
+    // A page that never ends is being fetched.
+    const QString endless = QStringLiteral("http://www.videosite.example/albumplay/endless.html");
+    QTest::newRow("endless page loading") << QStringLiteral("1.1") << endless << endless;
+}
+
+void TestStartup::signalEndsProgramAtAnyMoment()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, argument);
+    QFETCH(QString, awaited);
+    PublishVersion(version);
+    CannedResponse endless;
+    endless.raw = [](int socket) {
+        TestHttpServer::writeAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
+        // A byte every 100 ms for as long as the client listens.
+        while (::send(socket, " ", 1, MSG_NOSIGNAL) == 1)
+            ::usleep(100'000);
+    };
+    SharedServer().setPage(QStringLiteral("http://www.videosite.example/albumplay/endless.html"), endless);
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QProcess korvani;
@@ -354,12 +380,15 @@ void TestStartup::signalDuringStartupBoxesEndsProgram()
     environment.insert(QStringLiteral("http_proxy"), SharedServer().origin());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     korvani.setProcessEnvironment(environment);
-    korvani.start(QStringLiteral(KORVANI_EXECUTABLE), {QStringLiteral("not-an-address")});
+    korvani.start(QStringLiteral(KORVANI_EXECUTABLE), {argument});
     QVERIFY(korvani.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(!SharedServer().requestsFor(kUpdateInfoPage).isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!SharedServer().requestsFor(awaited).isEmpty(), 30000);
 
+    QElapsedTimer clock;
+    clock.start();
     ::kill(static_cast<pid_t>(korvani.processId()), SIGTERM);
     QVERIFY2(korvani.waitForFinished(5000), "still running 5 s after SIGTERM");
+    qInfo("ended %lld ms after SIGTERM", static_cast<long long>(clock.elapsed()));
     QCOMPARE(korvani.exitStatus(), QProcess::NormalExit);
     QCOMPARE(korvani.exitCode(), 0);
 }

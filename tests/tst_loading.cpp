@@ -1,0 +1,167 @@
+// A load while the window lives on: the window answers during a fetch, Esc
+// and the strip's cancel button end a load without trace, a second press
+// replaces the running load, and a fetch past its deadline fails with its
+// own message.
+
+#include "app/LoadIndicator.h"
+#include "support/Fixtures.h"
+#include "support/WindowFixture.h"
+#include "ui_Unit1.h"
+#include "web/HttpTransport.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+
+#include <atomic>
+#include <memory>
+#include <poll.h>
+#include <sys/socket.h>
+
+using namespace korvani;
+using namespace korvani::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kTrickle = QStringLiteral("http://www.videosite.example/albumplay/trickle.html");
+
+// Whether the peer is still connected after waiting `interval` for it.
+bool peerStillThere(int socket, std::chrono::milliseconds interval)
+{
+    pollfd pfd{socket, POLLIN, 0};
+    const int ready = ::poll(&pfd, 1, static_cast<int>(interval.count()));
+    if (ready <= 0)
+        return ready == 0;
+    char buffer[256];
+    return ::recv(socket, buffer, sizeof buffer, 0) > 0;
+}
+
+// A page that never ends: its head, some episodes, then a byte every 50 ms
+// until the client hangs up, which `hungUp` then tells.
+CannedResponse tricklingPage(std::shared_ptr<std::atomic<bool>> hungUp)
+{
+    CannedResponse response;
+    response.raw = [hungUp](int socket) {
+        const QByteArray start = Gbk(AlbumPage(SampleEpisodes()));
+        TestHttpServer::writeAll(socket, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 10000000\r\n\r\n" +
+                                             start);
+        while (peerStillThere(socket, 50ms) && ::send(socket, " ", 1, MSG_NOSIGNAL) == 1) {
+        }
+        *hungUp = true;
+    };
+    return response;
+}
+
+} // namespace
+
+class TestLoading : public WindowFixture {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void cancelEndsLoadWithoutTrace_data();
+    void cancelEndsLoadWithoutTrace();
+    void secondPressReplacesRunningLoad();
+    void deadlineFailsTheLoad();
+
+private:
+    // Presses the button for the trickling page and waits until bytes arrive.
+    void startTrickle();
+
+    std::shared_ptr<std::atomic<bool>> m_hungUp;
+};
+
+void TestLoading::init()
+{
+    prepareSite();
+    m_hungUp = std::make_shared<std::atomic<bool>>(false);
+    SharedServer().setPage(kTrickle, tricklingPage(m_hungUp));
+    openWindow();
+}
+
+void TestLoading::cleanup()
+{
+    closeWindow();
+}
+
+void TestLoading::startTrickle()
+{
+    auto* indicator = m_form->findChild<LoadIndicator*>();
+    QVERIFY(indicator);
+    ui().Edit1->setText(kTrickle);
+    QTest::mouseClick(ui().Button1, Qt::LeftButton);
+    QVERIFY(m_form->IsLoading());
+    QVERIFY(indicator->isVisible());
+    // Bytes have arrived once the strip counts them.
+    QTRY_VERIFY(!indicator->findChild<QLabel*>()->text().startsWith(QStringLiteral("正在读取 0 B")));
+}
+
+void TestLoading::cancelEndsLoadWithoutTrace_data()
+{
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("Esc") << true;
+    QTest::newRow("the strip's cancel button") << false;
+}
+
+void TestLoading::cancelEndsLoadWithoutTrace()
+{
+    QFETCH(bool, byEscape);
+    // The window answers while the page trickles in: a timer of the UI
+    // thread keeps firing and the list keeps its place.
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+    ticker.start(10);
+    const QRect listPlace = ui().ListView1->geometry();
+    startTrickle();
+    QTRY_VERIFY(ticks >= 20);
+    QCOMPARE(ui().ListView1->geometry(), listPlace);
+
+    QSignalSpy ended(m_form.get(), &TForm1::loadEnded);
+    if (byEscape) {
+        QTest::keyClick(ui().ListView1, Qt::Key_Escape);
+    } else {
+        auto* cancel = m_form->findChild<LoadIndicator*>()->findChild<QToolButton*>();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    }
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(!m_form->IsLoading());
+    QVERIFY(!m_form->findChild<LoadIndicator*>()->isVisible());
+    QTRY_VERIFY(*m_hungUp);
+    awaitSentinel();
+    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestLoading::secondPressReplacesRunningLoad()
+{
+    startTrickle();
+    load(kSampleAlbum);
+    QTRY_VERIFY(*m_hungUp);
+    awaitSentinel();
+    QCOMPARE(listTitles().size(), 6);
+    QCOMPARE(listTitles().first(), SampleEpisodes().first().title);
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestLoading::deadlineFailsTheLoad()
+{
+    const TransportLimits saved = defaultTransportLimits();
+    defaultTransportLimits().deadline = 700ms;
+    load(kTrickle);
+    defaultTransportLimits() = saved;
+    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Error);
+    QVERIFY2(m_boxes->boxes.first().text.contains(QStringLiteral("加载超过时间上限")), qPrintable(m_boxes->boxes.first().text));
+    QVERIFY(m_boxes->boxes.first().text.contains(kTrickle));
+    QVERIFY(!m_form->IsLoading());
+}
+
+KORVANI_WINDOW_TEST_MAIN(TestLoading)
+#include "tst_loading.moc"
