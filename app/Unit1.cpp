@@ -149,7 +149,8 @@ void TForm1::connectHandlers()
     connect(m_load, &FetchJob::progress, m_indicator, &LoadIndicator::setProgress);
     connect(m_load, &FetchJob::succeeded, this, [this](const QString&, const QVariant& rows) {
         Guarded([&] { ShowLoadedRows(rows.value<EpisodeRows>()); });
-        FinishLoad(LoadOutcome::Done);
+        if (!m_playPending)
+            FinishLoad(LoadOutcome::Done);
     });
     connect(m_load, &FetchJob::failed, this, [this](const QString& message) {
         EndLoadDisplay();
@@ -273,7 +274,7 @@ void TForm1::ShowStepsFromStartPage()
     if (arguments.size() == 1) {
         m_ui->Edit1->setText(AddressFromArgument(arguments.first()));
         Button1Click(this);
-        if (m_load->isRunning()) {
+        if (IsLoading()) {
             // A failed load ends the sequence here; a finished or cancelled
             // one (a newer load cancels it) lets it go on.
             m_afterLoad = [this](LoadOutcome outcome) {
@@ -358,22 +359,43 @@ void TForm1::ShowLoadedRows(const EpisodeRows& rows)
     qCDebug(lcScan) << "load of" << m_loadAddress << "found" << rows.size() << "rows";
     FillEpisodeList(rows);
     m_ui->ListView1->repaint();
-    if (m_ui->ListView1->topLevelItemCount() > 0) {
-        QTreeWidgetItem* first = m_ui->ListView1->topLevelItem(0);
-        m_ui->ListView1->setCurrentItem(first);
-        first->setSelected(true);
-        // The address the rows came from decides, whatever the box holds now.
-        PlaySelectedRow(m_loadAddress);
-    }
+    if (m_ui->ListView1->topLevelItemCount() == 0)
+        return;
+    // The first row is selected and played on the next turn of the event
+    // loop: filling and playing each take a few milliseconds, and together
+    // they would hold the window for more than a frame.
+    m_playPending = true;
+    QMetaObject::invokeMethod(this, &TForm1::PlayFirstLoadedRow, Qt::QueuedConnection);
+}
+
+void TForm1::PlayFirstLoadedRow()
+{
+    if (!std::exchange(m_playPending, false))
+        return; // a newer load or a cancel came first
+    Guarded([this] {
+        if (QTreeWidgetItem* first = m_ui->ListView1->topLevelItem(0)) {
+            m_ui->ListView1->setCurrentItem(first);
+            first->setSelected(true);
+            // The address the rows came from decides, whatever the box holds now.
+            PlaySelectedRow(m_loadAddress);
+        }
+    });
+    FinishLoad(LoadOutcome::Done);
 }
 
 bool TForm1::IsLoading() const
 {
-    return m_load->isRunning();
+    return m_load->isRunning() || m_playPending;
 }
 
 void TForm1::CancelLoad()
 {
+    if (std::exchange(m_playPending, false)) {
+        // Listed but not yet played: the load is taken back whole.
+        m_ui->ListView1->clear();
+        FinishLoad(LoadOutcome::Cancelled);
+        return;
+    }
     if (!m_load->isRunning())
         return;
     qCInfo(lcFetch) << "load of" << m_loadAddress << "cancelled";

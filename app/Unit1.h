@@ -99,6 +99,7 @@ private:
     void EndShowTasks();
     void CheckForUpdate(const QString& page);
     void ShowLoadedRows(const EpisodeRows& rows);
+    void PlayFirstLoadedRow();
     void FinishLoad(LoadOutcome outcome);
     void BeginLoadDisplay();
     void EndLoadDisplay();
@@ -118,6 +119,7 @@ private:
     FetchJob* m_updateCheck = nullptr; // the show-time update check
     LoadIndicator* m_indicator = nullptr;
     QString m_loadAddress;
+    bool m_playPending = false; // rows listed, the first one still to play
     std::function<void(LoadOutcome)> m_afterLoad; // the show-time sequence waits for its load
 };
 

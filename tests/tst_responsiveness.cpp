@@ -1,0 +1,96 @@
+// How long the UI thread is held during a load of the demo site's large
+// album (2,000 episodes, 4,000 rows), served slowly enough that a fetch on
+// the UI thread could not hide: the longest stretch between two ticks of a
+// 1 ms timer, from the press of the button to the first row playing, beside
+// the same figure for the idle window.
+
+#include "DemoContent.h"
+#include "support/WindowFixture.h"
+#include "ui_Unit1.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+using namespace korvani;
+using namespace korvani::test;
+
+namespace {
+
+// The body in eight pieces, 40 ms apart: the fetch alone takes some 300 ms.
+CannedResponse slowly(const QByteArray& body)
+{
+    CannedResponse response;
+    response.raw = [body](int socket) {
+        TestHttpServer::writeAll(socket, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gb2312\r\nContent-Length: " +
+                                             QByteArray::number(body.size()) + "\r\n\r\n");
+        const qsizetype piece = body.size() / 8 + 1;
+        for (qsizetype at = 0; at < body.size(); at += piece) {
+            pollfd pfd{socket, POLLIN, 0};
+            if (::poll(&pfd, 1, 40) != 0)
+                return; // the client hung up
+            TestHttpServer::writeAll(socket, body.mid(at, piece));
+        }
+    };
+    return response;
+}
+
+} // namespace
+
+class TestResponsiveness : public WindowFixture {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { closeWindow(); }
+    void longestBlockDuringLargeLoad();
+};
+
+void TestResponsiveness::longestBlockDuringLargeLoad()
+{
+    prepareSite();
+    const QString address = QString::fromUtf8(demo::kLargeAlbumAddress.data(),
+                                              static_cast<qsizetype>(demo::kLargeAlbumAddress.size()));
+    const demo::Reply reply = demo::ServeAddress(demo::kLargeAlbumAddress);
+    SharedServer().setPage(address, slowly(QByteArray::fromStdString(reply.body)));
+    openWindow();
+
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    QSignalSpy ended(m_form.get(), &TForm1::loadEnded);
+    ui().Edit1->setText(address);
+    clock.start();
+    ticker.start(1);
+    // What the idle window (its panes, the offscreen platform, the machine)
+    // costs the same timer, for comparison.
+    QTest::qWait(400);
+    const double idleMs = static_cast<double>(longest) / 1e6;
+    longest = 0;
+    last = clock.nsecsElapsed();
+    QTest::mouseClick(ui().Button1, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
+    ticker.stop();
+    const qint64 whole = clock.elapsed() - 400;
+    QCOMPARE(ui().ListView1->topLevelItemCount(), 4000);
+    QVERIFY(m_boxes->boxes.isEmpty());
+
+    const double longestMs = static_cast<double>(longest) / 1e6;
+    qInfo("load of about %lld ms; longest stretch without a tick: %.1f ms (idle window: %.1f ms)",
+          static_cast<long long>(whole), longestMs, idleMs);
+    // The goal is one frame (16 ms); the bound leaves room for a busy test
+    // machine, and a fetch on the UI thread would take ten times more.
+    QVERIFY2(longestMs < 100, qPrintable(QStringLiteral("%1 ms").arg(longestMs)));
+}
+
+KORVANI_WINDOW_TEST_MAIN(TestResponsiveness)
+#include "tst_responsiveness.moc"
