@@ -50,7 +50,7 @@ const QString kChannelBrowserName = QStringLiteral("频道浏览器");
 
 ChannelBrowser::ChannelBrowser(QWidget* owner) : m_owner(owner) {}
 
-void ChannelBrowser::Attach(QToolBar* toolBar, QWidget* subCategoryTab,
+void ChannelBrowser::attach(QToolBar* toolBar, QWidget* subCategoryTab,
                             std::function<void(const QString&)> playVideoLink)
 {
     m_toolBar = toolBar;
@@ -58,7 +58,7 @@ void ChannelBrowser::Attach(QToolBar* toolBar, QWidget* subCategoryTab,
     m_playVideoLink = std::move(playVideoLink);
 }
 
-void ChannelBrowser::Create()
+void ChannelBrowser::create()
 {
     Web = newPane();
 }
@@ -71,7 +71,7 @@ TWebBrowser* ChannelBrowser::newPane()
     auto* page = new ChannelPage(pane);
     pane->UsePage(page);
     connect(page, &ChannelPage::windowRequested, this, [this, pane = QPointer<TWebBrowser>(pane)](const QUrl& url) {
-        Guarded([&] {
+        guarded([&] {
             bool cancel = false;
             NewWindow3(pane, cancel, QString::fromUtf8(url.toEncoded()));
         });
@@ -106,7 +106,7 @@ void ChannelBrowser::renew(QWidget* tab, const QString& url)
     Web->SetParent(tab);
     if (m_toolBar->parentWidget() != tab) {
         m_toolBar->setParent(tab);
-        EdgeLayout::Of(tab)->insertWidget(0, m_toolBar, EdgeLayout::Edge::Top);
+        EdgeLayout::of(tab)->insertWidget(0, m_toolBar, EdgeLayout::Edge::Top);
         m_toolBar->show();
     }
     Web->AlignClient();
@@ -114,13 +114,13 @@ void ChannelBrowser::renew(QWidget* tab, const QString& url)
     Web->Navigate(url);
 }
 
-void ChannelBrowser::GoBack()
+void ChannelBrowser::goBack()
 {
     if (Web)
         Web->GoBack();
 }
 
-void ChannelBrowser::GoForward()
+void ChannelBrowser::goForward()
 {
     if (Web)
         Web->GoForward();
@@ -129,9 +129,9 @@ void ChannelBrowser::GoForward()
 void ChannelBrowser::NewWindow3(QObject*, bool& cancel, const QString& url)
 {
     cancel = true;
-    if (IsVideoLink(url)) {
+    if (isVideoLink(url)) {
         m_playVideoLink(url);
-    } else if (Web && (url.isEmpty() || IsWebAddress(url))) {
+    } else if (Web && (url.isEmpty() || isWebAddress(url))) {
         Web->Navigate(url);
     } else {
         qCInfo(lcPanes) << "channel browser ignored a window for" << url;

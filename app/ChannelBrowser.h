@@ -31,18 +31,18 @@ public:
     // link that a page opens is handed to `playVideoLink`.
     explicit ChannelBrowser(QWidget* owner);
     // The window's bar and sub-category tab, once its controls exist.
-    void Attach(QToolBar* toolBar, QWidget* subCategoryTab, std::function<void(const QString&)> playVideoLink);
+    void attach(QToolBar* toolBar, QWidget* subCategoryTab, std::function<void(const QString&)> playVideoLink);
 
     QPointer<TWebBrowser> Web; // the pane
     QString xiaolei;           // the address the pane was last loaded with
 
     // A first pane, on no tab yet.
-    void Create();
+    void create();
     // Puts the pane on `tab` with `url`, renewing it when it moves or when the
     // sub-category tab is asked for another address.
     void SetWeb(QWidget* tab, const QString& url);
-    void GoBack();
-    void GoForward();
+    void goBack();
+    void goForward();
     // A page of the pane asks for a new window: it is always refused; a video
     // link is played, anything else on the web is loaded into the pane.
     void NewWindow3(QObject* sender, bool& cancel, const QString& url);

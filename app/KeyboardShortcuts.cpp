@@ -14,7 +14,7 @@ const QKeySequence kQuit(Qt::CTRL | Qt::Key_Q);
 
 } // namespace
 
-void InstallKeyboardShortcuts(TForm1& window)
+void installKeyboardShortcuts(TForm1& window)
 {
     Ui::TForm1& ui = window.ui();
 
@@ -22,7 +22,7 @@ void InstallKeyboardShortcuts(TForm1& window)
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* play = new QShortcut(QKeySequence(key), ui.ListView1, nullptr, nullptr, Qt::WidgetShortcut);
         QObject::connect(play, &QShortcut::activated, &window,
-                         [&window] { Guarded([&window] { window.ListView1DblClick(window.ui().ListView1); }); });
+                         [&window] { guarded([&window] { window.ListView1DblClick(window.ui().ListView1); }); });
     }
 
     auto* focusAddress = new QShortcut(kFocusAddress, &window);

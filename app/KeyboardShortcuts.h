@@ -9,6 +9,6 @@ class TForm1;
 // address box with its text selected, Ctrl+Q quits like 退出程式. Enter in
 // the address box stays without effect. Tab goes from the address box to the
 // button, the list and the player.
-void InstallKeyboardShortcuts(TForm1& window);
+void installKeyboardShortcuts(TForm1& window);
 
 } // namespace korvani

@@ -84,12 +84,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_channels(this), m_ui(std::m
         return true;
     }();
     Q_UNUSED(accessibilityInstalled);
-    LoadResources();
+    loadResources();
     m_ui->setupUi(this);
     m_ui->WebBrowser1->UsePage(new PlayerPage(m_ui->WebBrowser1));
     m_ui->WebBrowser2->UsePage(new AdvertPage(m_ui->WebBrowser2));
-    m_channels.Attach(m_ui->ToolBar2, m_ui->TabSheet8, [this](const QString& address) { PlayVideoLink(address); });
-    EdgeLayout::ApplyAlignments(this);
+    m_channels.attach(m_ui->ToolBar2, m_ui->TabSheet8, [this](const QString& address) { playVideoLink(address); });
+    EdgeLayout::applyAlignments(this);
 
     QTreeWidget* list = m_ui->ListView1;
     list->header()->setStretchLastSection(false);
@@ -117,18 +117,18 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_channels(this), m_ui(std::m
     m_indicator = new LoadIndicator(m_ui->ListView1);
 
     connectHandlers();
-    InstallKeyboardShortcuts(*this);
+    installKeyboardShortcuts(*this);
     new FullScreenVideo(m_ui->WebBrowser1);
-    Guarded([this] { FormCreate(this); });
+    guarded([this] { FormCreate(this); });
 }
 
 TForm1::~TForm1() = default;
 
 void TForm1::connectHandlers()
 {
-    // Every connection runs its handler through Guarded(): no failure leaves
+    // Every connection runs its handler through guarded(): no failure leaves
     // a handler towards Qt's event loop.
-    auto on = [this](auto handler) { return [this, handler] { Guarded([this, handler] { (this->*handler)(this); }); }; };
+    auto on = [this](auto handler) { return [this, handler] { guarded([this, handler] { (this->*handler)(this); }); }; };
 
     connect(m_ui->Button1, &QPushButton::clicked, this, on(&TForm1::Button1Click));
     connect(m_ui->N1, &QAction::triggered, this, on(&TForm1::N1Click));
@@ -139,7 +139,7 @@ void TForm1::connectHandlers()
     connect(m_ui->PageControl1, &QTabWidget::currentChanged, this, on(&TForm1::PageControl1Change));
     for (QAction* button : m_ui->ToolBar1->actions()) {
         connect(button, &QAction::triggered, this,
-                [this, button] { Guarded([this, button] { ToolButton1Click(button); }); });
+                [this, button] { guarded([this, button] { ToolButton1Click(button); }); });
     }
     connect(m_ui->ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         PopupMenu1->popup(m_ui->ListView1->viewport()->mapToGlobal(at));
@@ -148,29 +148,29 @@ void TForm1::connectHandlers()
 
     connect(m_load, &FetchJob::progress, m_indicator, &LoadIndicator::setProgress);
     connect(m_load, &FetchJob::succeeded, this, [this](const QString&, const QVariant& rows) {
-        Guarded([&] { ShowLoadedRows(rows.value<EpisodeRows>()); });
+        guarded([&] { showLoadedRows(rows.value<EpisodeRows>()); });
         if (!m_playPending)
-            FinishLoad(LoadOutcome::Done);
+            finishLoad(LoadOutcome::Done);
     });
     connect(m_load, &FetchJob::failed, this, [this](const QString& message) {
-        EndLoadDisplay();
-        HandleException(SystemError(message));
-        FinishLoad(LoadOutcome::Failed);
+        endLoadDisplay();
+        handleException(SystemError(message));
+        finishLoad(LoadOutcome::Failed);
     });
-    connect(m_indicator, &LoadIndicator::cancelRequested, this, &TForm1::CancelLoad);
+    connect(m_indicator, &LoadIndicator::cancelRequested, this, &TForm1::cancelLoad);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setObjectName(QStringLiteral("CancelLoadShortcut"));
-    connect(escape, &QShortcut::activated, this, &TForm1::CancelLoad);
+    connect(escape, &QShortcut::activated, this, &TForm1::cancelLoad);
 
     connect(m_updateCheck, &FetchJob::succeeded, this, [this](const QString& page) {
-        RunShowStep([&] {
-            CheckForUpdate(page);
-            ShowStepsFromStartPage();
+        runShowStep([&] {
+            checkForUpdate(page);
+            showStepsFromStartPage();
         });
     });
     connect(m_updateCheck, &FetchJob::failed, this, [this](const QString& message) {
-        HandleException(SystemError(message));
-        EndShowTasks();
+        handleException(SystemError(message));
+        endShowTasks();
     });
 }
 
@@ -179,7 +179,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     // The list's double-click counts anywhere in it, on a row or not.
     if (watched == m_ui->ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        Guarded([this] { ListView1DblClick(m_ui->ListView1); });
+        guarded([this] { ListView1DblClick(m_ui->ListView1); });
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -188,7 +188,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 void TForm1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    Guarded([this] { FormResize(this); });
+    guarded([this] { FormResize(this); });
 }
 
 void TForm1::moveEvent(QMoveEvent* event)
@@ -196,7 +196,7 @@ void TForm1::moveEvent(QMoveEvent* event)
     QWidget::moveEvent(event);
     // The window manager's frame is known only once the window is mapped, and
     // it arrives with a move, not a resize: the rule counts the frame in.
-    Guarded([this] { FormResize(this); });
+    guarded([this] { FormResize(this); });
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -213,22 +213,22 @@ void TForm1::showEvent(QShowEvent* event)
         move(frame.topLeft());
     }
     m_showTasksRunning = true;
-    RunShowStep([this] { FormShow(this); });
+    runShowStep([this] { FormShow(this); });
 }
 
-void TForm1::RunShowStep(const std::function<void()>& step)
+void TForm1::runShowStep(const std::function<void()>& step)
 {
     // A failing step shows its failure and ends the sequence there.
     bool completed = false;
-    Guarded([&] {
+    guarded([&] {
         step();
         completed = true;
     });
     if (!completed)
-        EndShowTasks();
+        endShowTasks();
 }
 
-void TForm1::EndShowTasks()
+void TForm1::endShowTasks()
 {
     if (!m_showTasksRunning)
         return;
@@ -248,7 +248,7 @@ void TForm1::EndShowTasks()
 void TForm1::FormCreate(QObject*)
 {
     ver = kVersion;
-    m_channels.Create();
+    m_channels.create();
 }
 
 void TForm1::FormResize(QObject*)
@@ -261,58 +261,58 @@ void TForm1::FormResize(QObject*)
 void TForm1::FormShow(QObject*)
 {
     // Each step waits for the one before it; the update check's answer
-    // continues the sequence (ShowStepsFromStartPage).
+    // continues the sequence (showStepsFromStartPage).
     qCDebug(lcStartup) << "show-time tasks begin";
     m_updateCheck->start(kUpdateInfoPage, kMethodGet, QString(), kUpdatePageCharset);
 }
 
-void TForm1::ShowStepsFromStartPage()
+void TForm1::showStepsFromStartPage()
 {
     m_ui->WebBrowser1->Navigate(kStartPage);
     m_ui->WebBrowser2->Navigate(kAdvertPage);
-    const QStringList arguments = ProgramArguments();
+    const QStringList arguments = programArguments();
     if (arguments.size() == 1) {
-        m_ui->Edit1->setText(AddressFromArgument(arguments.first()));
+        m_ui->Edit1->setText(addressFromArgument(arguments.first()));
         Button1Click(this);
-        if (IsLoading()) {
+        if (isLoading()) {
             // A failed load ends the sequence here; a finished or cancelled
             // one (a newer load cancels it) lets it go on.
             m_afterLoad = [this](LoadOutcome outcome) {
                 if (outcome == LoadOutcome::Failed)
-                    EndShowTasks();
+                    endShowTasks();
                 else
-                    RunShowStep([this] { ShowStepsFromSilentMode(); });
+                    runShowStep([this] { showStepsFromSilentMode(); });
             };
             return;
         }
     }
-    ShowStepsFromSilentMode();
+    showStepsFromSilentMode();
 }
 
-void TForm1::ShowStepsFromSilentMode()
+void TForm1::showStepsFromSilentMode()
 {
     m_ui->WebBrowser1->SetSilent(true);
-    RegisterContextMenuEntry();
-    EndShowTasks();
+    registerContextMenuEntry();
+    endShowTasks();
 }
 
-void TForm1::CheckForUpdate(const QString& page)
+void TForm1::checkForUpdate(const QString& page)
 {
     if (TextBetween(page, kVersionMarker, kEndMarker) == ver)
         return;
-    if (!MessageBoxes::AskOkCancel(this, kUpdatePromptText, kUpdatePromptTitle))
+    if (!MessageBoxes::askOkCancel(this, kUpdatePromptText, kUpdatePromptTitle))
         return;
-    OpenInBrowser(TextBetween(page, kUpdateAddressMarker, kEndMarker));
+    openInBrowser(TextBetween(page, kUpdateAddressMarker, kEndMarker));
     // Only asks to close: the remaining show-time steps still run, and the
     // program ends once control is back in the event loop.
     m_closeAfterShow = true;
 }
 
-void TForm1::RegisterContextMenuEntry()
+void TForm1::registerContextMenuEntry()
 {
     TRegistry registry;
     if (registry.OpenKey(kContextMenuKey, true))
-        registry.WriteString(QString(), ProgramFolder() + kContextMenuPageName);
+        registry.WriteString(QString(), programFolder() + kContextMenuPageName);
 }
 
 void TForm1::N3Click(QObject*)
@@ -322,7 +322,7 @@ void TForm1::N3Click(QObject*)
 
 void TForm1::ToolButton21Click(QObject*)
 {
-    OpenInBrowser(kMakerHomePage);
+    openInBrowser(kMakerHomePage);
 }
 
 // --- Address loading ---------------------------------------------------------
@@ -330,34 +330,34 @@ void TForm1::ToolButton21Click(QObject*)
 void TForm1::Button1Click(QObject*)
 {
     // A newer load replaces the running one.
-    CancelLoad();
+    cancelLoad();
     m_ui->ListView1->clear();
     const QString address = m_ui->Edit1->text();
-    switch (CheckAddress(address)) {
+    switch (checkAddress(address)) {
     case AddressVerdict::Empty:
-        MessageBoxes::ShowMessage(kEmptyAddressMessage);
+        MessageBoxes::showMessage(kEmptyAddressMessage);
         Q_EMIT loadEnded();
         return;
     case AddressVerdict::BadForm:
-        MessageBoxes::ShowMessage(kAddressFormatMessage);
+        MessageBoxes::showMessage(kAddressFormatMessage);
         Q_EMIT loadEnded();
         return;
     case AddressVerdict::Accepted:
         break;
     }
     // The page is fetched, decoded and scanned on a worker; the rows come
-    // back to ShowLoadedRows.
+    // back to showLoadedRows.
     m_loadAddress = address;
     m_load->start(address, kMethodGet, QString(), kVideoPageCharset, defaultTransportLimits(),
-                  [address](const QString& page) { return QVariant::fromValue(ScanPage(address, page)); });
-    BeginLoadDisplay();
+                  [address](const QString& page) { return QVariant::fromValue(scanPage(address, page)); });
+    beginLoadDisplay();
 }
 
-void TForm1::ShowLoadedRows(const EpisodeRows& rows)
+void TForm1::showLoadedRows(const EpisodeRows& rows)
 {
-    EndLoadDisplay();
+    endLoadDisplay();
     qCDebug(lcScan) << "load of" << m_loadAddress << "found" << rows.size() << "rows";
-    FillEpisodeList(rows);
+    fillEpisodeList(rows);
     m_ui->ListView1->repaint();
     if (m_ui->ListView1->topLevelItemCount() == 0)
         return;
@@ -365,53 +365,53 @@ void TForm1::ShowLoadedRows(const EpisodeRows& rows)
     // loop: filling and playing each take a few milliseconds, and together
     // they would hold the window for more than a frame.
     m_playPending = true;
-    QMetaObject::invokeMethod(this, &TForm1::PlayFirstLoadedRow, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &TForm1::playFirstLoadedRow, Qt::QueuedConnection);
 }
 
-void TForm1::PlayFirstLoadedRow()
+void TForm1::playFirstLoadedRow()
 {
     if (!std::exchange(m_playPending, false))
         return; // a newer load or a cancel came first
-    Guarded([this] {
+    guarded([this] {
         if (QTreeWidgetItem* first = m_ui->ListView1->topLevelItem(0)) {
             m_ui->ListView1->setCurrentItem(first);
             first->setSelected(true);
             // The address the rows came from decides, whatever the box holds now.
-            PlaySelectedRow(m_loadAddress);
+            playSelectedRow(m_loadAddress);
         }
     });
-    FinishLoad(LoadOutcome::Done);
+    finishLoad(LoadOutcome::Done);
 }
 
-bool TForm1::IsLoading() const
+bool TForm1::isLoading() const
 {
     return m_load->isRunning() || m_playPending;
 }
 
-void TForm1::CancelLoad()
+void TForm1::cancelLoad()
 {
     if (std::exchange(m_playPending, false)) {
         // Listed but not yet played: the load is taken back whole.
         m_ui->ListView1->clear();
-        FinishLoad(LoadOutcome::Cancelled);
+        finishLoad(LoadOutcome::Cancelled);
         return;
     }
     if (!m_load->isRunning())
         return;
     qCInfo(lcFetch) << "load of" << m_loadAddress << "cancelled";
     m_load->cancel();
-    EndLoadDisplay();
-    FinishLoad(LoadOutcome::Cancelled);
+    endLoadDisplay();
+    finishLoad(LoadOutcome::Cancelled);
 }
 
-void TForm1::FinishLoad(LoadOutcome outcome)
+void TForm1::finishLoad(LoadOutcome outcome)
 {
     if (auto then = std::exchange(m_afterLoad, nullptr))
         then(outcome);
     Q_EMIT loadEnded();
 }
 
-void TForm1::BeginLoadDisplay()
+void TForm1::beginLoadDisplay()
 {
     // The wait cursor covers the list and the player, not the tabs and
     // channel pages, which stay usable.
@@ -420,14 +420,14 @@ void TForm1::BeginLoadDisplay()
     m_indicator->begin();
 }
 
-void TForm1::EndLoadDisplay()
+void TForm1::endLoadDisplay()
 {
     m_indicator->end();
     m_ui->ListView1->unsetCursor();
     m_ui->WebBrowser1->unsetCursor();
 }
 
-void AddEpisodeRows(QTreeWidget* list, const EpisodeRows& rows)
+void addEpisodeRows(QTreeWidget* list, const EpisodeRows& rows)
 {
     QList<QTreeWidgetItem*> items;
     items.reserve(rows.size());
@@ -438,14 +438,14 @@ void AddEpisodeRows(QTreeWidget* list, const EpisodeRows& rows)
     list->setUpdatesEnabled(true);
 }
 
-void TForm1::FillEpisodeList(const EpisodeRows& rows)
+void TForm1::fillEpisodeList(const EpisodeRows& rows)
 {
-    AddEpisodeRows(m_ui->ListView1, rows);
+    addEpisodeRows(m_ui->ListView1, rows);
 }
 
 // --- Playback ------------------------------------------------------------------
 
-QTreeWidgetItem* TForm1::SelectedRow() const
+QTreeWidgetItem* TForm1::selectedRow() const
 {
     const QList<QTreeWidgetItem*> selected = m_ui->ListView1->selectedItems();
     return selected.isEmpty() ? nullptr : selected.first();
@@ -455,21 +455,21 @@ void TForm1::ListView1DblClick(QObject*)
 {
     // The address box's text at the time of playing decides where the play
     // code comes from.
-    PlaySelectedRow(m_ui->Edit1->text());
+    playSelectedRow(m_ui->Edit1->text());
 }
 
-void TForm1::PlaySelectedRow(const QString& address)
+void TForm1::playSelectedRow(const QString& address)
 {
-    const QTreeWidgetItem* row = SelectedRow();
+    const QTreeWidgetItem* row = selectedRow();
     if (!row)
         return;
     setWindowTitle(kPlainCaption);
-    switch (PlaySourceFor(address)) {
+    switch (playSourceFor(address)) {
     case PlaySource::FromAddress:
-        Play(CodeFromAddress(address), row->text(0));
+        play(codeFromAddress(address), row->text(0));
         break;
     case PlaySource::FromRow:
-        Play(row->text(1), row->text(0));
+        play(row->text(1), row->text(0));
         break;
     case PlaySource::Nothing:
         break;
@@ -477,16 +477,16 @@ void TForm1::PlaySelectedRow(const QString& address)
     m_ui->ListView1->repaint();
 }
 
-void TForm1::Play(const QString& playCode, const QString& title)
+void TForm1::play(const QString& playCode, const QString& title)
 {
-    m_ui->WebBrowser1->Navigate(PlayerAddress(playCode));
+    m_ui->WebBrowser1->Navigate(playerAddress(playCode));
     setWindowTitle(kPlayingPrefix + title);
 }
 
 void TForm1::N1Click(QObject*)
 {
-    if (SelectedRow())
-        MessageBoxes::ShowMessage(kNotAvailableMessage);
+    if (selectedRow())
+        MessageBoxes::showMessage(kNotAvailableMessage);
 }
 
 // --- Channel browsing ------------------------------------------------------------
@@ -508,12 +508,12 @@ void TForm1::ToolButton1Click(QObject* sender)
 
 void TForm1::ToolButton17Click(QObject*)
 {
-    m_channels.GoBack();
+    m_channels.goBack();
 }
 
 void TForm1::ToolButton18Click(QObject*)
 {
-    m_channels.GoForward();
+    m_channels.goForward();
 }
 
 void TForm1::SetWeb(QWidget* tab, const QString& url)
@@ -526,9 +526,9 @@ void TForm1::NewWindow3(QObject* sender, bool& cancel, const QString& url)
     m_channels.NewWindow3(sender, cancel, url);
 }
 
-void TForm1::PlayVideoLink(const QString& address)
+void TForm1::playVideoLink(const QString& address)
 {
-    SelectTabQuietly(0);
+    selectTabQuietly(0);
     m_ui->Edit1->setText(address);
     Button1Click(this);
 }
@@ -536,8 +536,8 @@ void TForm1::PlayVideoLink(const QString& address)
 void TForm1::playHandedOverAddress(const QString& address)
 {
     raiseAndActivate();
-    Guarded([this, &address] {
-        SelectTabQuietly(0);
+    guarded([this, &address] {
+        selectTabQuietly(0);
         m_ui->Edit1->setText(address);
         Button1Click(this);
     });
@@ -551,7 +551,7 @@ void TForm1::raiseAndActivate()
     activateWindow();
 }
 
-void TForm1::SelectTabQuietly(int index)
+void TForm1::selectTabQuietly(int index)
 {
     const QSignalBlocker quiet(m_ui->PageControl1);
     m_ui->PageControl1->setCurrentIndex(index);

@@ -25,7 +25,7 @@ namespace korvani {
 
 // Appends rows to an episode list in one batch with painting suspended, so a
 // page of thousands of episodes goes in within milliseconds.
-void AddEpisodeRows(QTreeWidget* list, const EpisodeRows& rows);
+void addEpisodeRows(QTreeWidget* list, const EpisodeRows& rows);
 
 class FetchJob;
 class LoadIndicator;
@@ -86,30 +86,30 @@ Q_SIGNALS:
 
 public:
     // Cancels the running load, if any: nothing is listed or played.
-    void CancelLoad();
-    bool IsLoading() const;
+    void cancelLoad();
+    bool isLoading() const;
 
 private:
     enum class LoadOutcome { Done, Failed, Cancelled };
 
     void connectHandlers();
-    void RunShowStep(const std::function<void()>& step);
-    void ShowStepsFromStartPage();
-    void ShowStepsFromSilentMode();
-    void EndShowTasks();
-    void CheckForUpdate(const QString& page);
-    void ShowLoadedRows(const EpisodeRows& rows);
-    void PlayFirstLoadedRow();
-    void FinishLoad(LoadOutcome outcome);
-    void BeginLoadDisplay();
-    void EndLoadDisplay();
-    void PlaySelectedRow(const QString& address);
-    void RegisterContextMenuEntry();
-    void FillEpisodeList(const EpisodeRows& rows);
-    QTreeWidgetItem* SelectedRow() const;
-    void Play(const QString& playCode, const QString& title);
-    void PlayVideoLink(const QString& address);
-    void SelectTabQuietly(int index);
+    void runShowStep(const std::function<void()>& step);
+    void showStepsFromStartPage();
+    void showStepsFromSilentMode();
+    void endShowTasks();
+    void checkForUpdate(const QString& page);
+    void showLoadedRows(const EpisodeRows& rows);
+    void playFirstLoadedRow();
+    void finishLoad(LoadOutcome outcome);
+    void beginLoadDisplay();
+    void endLoadDisplay();
+    void playSelectedRow(const QString& address);
+    void registerContextMenuEntry();
+    void fillEpisodeList(const EpisodeRows& rows);
+    QTreeWidgetItem* selectedRow() const;
+    void play(const QString& playCode, const QString& title);
+    void playVideoLink(const QString& address);
+    void selectTabQuietly(int index);
 
     std::unique_ptr<Ui::TForm1> m_ui;
     bool m_shown = false;

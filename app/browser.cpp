@@ -41,7 +41,7 @@ void TWebBrowser::AlignClient()
     QWidget* parent = parentWidget();
     if (!parent)
         return;
-    EdgeLayout::Of(parent)->addWidget(this, EdgeLayout::Edge::Client);
+    EdgeLayout::of(parent)->addWidget(this, EdgeLayout::Edge::Client);
 }
 
 void TWebBrowser::Navigate(const QString& address)

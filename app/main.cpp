@@ -14,24 +14,24 @@
 
 int main(int argc, char* argv[])
 {
-    if (const std::optional<int> answered = korvani::AnswerHelpOrVersion(argc, argv))
+    if (const std::optional<int> answered = korvani::answerHelpOrVersion(argc, argv))
         return *answered;
     // Before Qt WebEngine starts: a second launch only hands its address over.
-    korvani::WindowClaim claim = korvani::ClaimWindowOrHandOver(korvani::RawArguments(argc, argv));
+    korvani::WindowClaim claim = korvani::claimWindowOrHandOver(korvani::rawArguments(argc, argv));
     if (claim.handedOver)
         return 0;
-    korvani::QuietChromium();
+    korvani::quietChromium();
     QApplication app(argc, argv);
     korvani::RunningWindowServer handOvers(std::move(claim.lock));
     korvani::QuitOnSignal quitOnSignal;
     QApplication::setApplicationName(korvani::kApplicationTitle);
     QApplication::setDesktopFileName(QStringLiteral("korvani"));
-    korvani::InstallChineseTranslations();
-    korvani::TrySetStyle(QStringLiteral("Auric"));
+    korvani::installChineseTranslations();
+    korvani::trySetStyle(QStringLiteral("Auric"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/korvani.svg")));
     // Runs after the window (and its panes) are gone, before the application:
     // the profile writes its cookies to disk on every way out.
-    const auto releaseProfile = qScopeGuard(&korvani::ReleasePaneProfile);
+    const auto releaseProfile = qScopeGuard(&korvani::releasePaneProfile);
     korvani::TForm1 Form1;
     QObject::connect(&handOvers, &korvani::RunningWindowServer::addressHandedOver, &Form1,
                      &korvani::TForm1::playHandedOverAddress);

@@ -28,7 +28,7 @@ double icuFloorMs(const QByteArray& gbk, int repeats)
 
 BareScan::BareScan(Scan scan)
 {
-    const QByteArray pattern = ScanPattern(scan).toUtf8();
+    const QByteArray pattern = scanPattern(scan).toUtf8();
     pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
     pcre2_set_newline(context, PCRE2_NEWLINE_ANY);
     int error = 0;

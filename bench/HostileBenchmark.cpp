@@ -20,13 +20,13 @@ void measureHostile(int baselineTimeout)
         test::HostileCandidate worst;
         for (const test::HostileCandidate& page : test::HostileCandidates(shape, kSize)) {
             const Utf8Page utf8(QString::fromUtf8(page.page));
-            const double ms = medianMs(3, [&] { (void)RunScan(shape.scan, utf8); });
+            const double ms = medianMs(3, [&] { (void)runScan(shape.scan, utf8); });
             if (ms > worstMs) {
                 worstMs = ms;
                 worst = page;
             }
         }
-        const qsizetype rows = RunScan(shape.scan, worst.page).size();
+        const qsizetype rows = runScan(shape.scan, worst.page).size();
         std::printf("  %-5s scan: worst %.2f ms on \"%s\" (%.2f MB, %lld rows)\n", shape.name, worstMs, qPrintable(worst.label),
                     worst.page.size() / 1e6, static_cast<long long>(rows));
         goal(QStringLiteral("hostile 2 MB page: %1 scan < 50 ms").arg(QLatin1String(shape.name)), worstMs < 50);

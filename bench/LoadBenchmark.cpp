@@ -41,7 +41,7 @@ void measureLoad(const char* name, const QByteArray& gbk, int repeats, int basel
     const QString text = DecodeBytes(gbk, kVideoPageCharset);
     const Utf8Page page(text);
     const QByteArray& utf8 = page.bytes();
-    const EpisodeRows rows = ScanPage(address, text);
+    const EpisodeRows rows = scanPage(address, text);
     const qsizetype size = gbk.size();
     std::printf("\n%s: %.2f MB as fetched (GBK), %.2f MB as UTF-8, %lld rows, %d runs each, medians\n", name, size / 1e6,
                 utf8.size() / 1e6, static_cast<long long>(rows.size()), repeats);
@@ -50,25 +50,25 @@ void measureLoad(const char* name, const QByteArray& gbk, int repeats, int basel
     const double decodeFloor = icuFloorMs(gbk, repeats);
     const double utf8Ms = medianMs(repeats, [&] { (void)Utf8Page(text); });
     const double utf8Floor = medianMs(repeats, [&] { (void)text.toUtf8(); });
-    const double titleMs = medianMs(repeats, [&] { (void)RunScan(Scan::Title, page); });
-    const double kwMs = medianMs(repeats, [&] { (void)RunScan(Scan::Kw, page); });
+    const double titleMs = medianMs(repeats, [&] { (void)runScan(Scan::Title, page); });
+    const double kwMs = medianMs(repeats, [&] { (void)runScan(Scan::Kw, page); });
     const BareScan bareTitle(Scan::Title), bareKw(Scan::Kw);
     const double titleLoop = medianMs(repeats, [&] { (void)bareTitle.count(utf8, false); });
     const double kwLoop = medianMs(repeats, [&] { (void)bareKw.count(utf8, false); });
     const double titleFloor = medianMs(repeats, [&] { (void)bareTitle.rows(utf8); });
     const double kwFloor = medianMs(repeats, [&] { (void)bareKw.rows(utf8); });
     const double checkedLoop = medianMs(repeats, [&] { (void)bareKw.count(utf8, true); });
-    const double clearMs = medianMs(repeats, [&] { view.list->clear(); }, [&] { AddEpisodeRows(view.list, rows); });
-    const double fillMs = medianMs(repeats, [&] { AddEpisodeRows(view.list, rows); }, [&] { view.list->clear(); });
+    const double clearMs = medianMs(repeats, [&] { view.list->clear(); }, [&] { addEpisodeRows(view.list, rows); });
+    const double fillMs = medianMs(repeats, [&] { addEpisodeRows(view.list, rows); }, [&] { view.list->clear(); });
     const double wholeMs = medianMs(
-        repeats, [&] { AddEpisodeRows(view.list, ScanPage(address, DecodeBytes(gbk, kVideoPageCharset))); },
+        repeats, [&] { addEpisodeRows(view.list, scanPage(address, DecodeBytes(gbk, kVideoPageCharset))); },
         [&] { view.list->clear(); });
     view.list->clear();
 
     row("decode GB2312 (DecodeBytes)", decodeMs, size, decodeFloor);
     row("to UTF-8 (QString::toUtf8)", utf8Ms, size, utf8Floor);
-    row("title scan (RunScan)", titleMs, size, titleFloor);
-    row("kw scan (RunScan)", kwMs, size, kwFloor);
+    row("title scan (runScan)", titleMs, size, titleFloor);
+    row("kw scan (runScan)", kwMs, size, kwFloor);
     std::printf("  %-28s title %.2f ms, kw %.2f ms; with PCRE2's UTF-8 check of the page: %.2f ms\n",
                 "  bare pcre2_match loops:", titleLoop, kwLoop, checkedLoop);
     std::printf("  %-28s (the floors above are those loops plus each match's groups as QStrings)\n", "");

@@ -19,7 +19,7 @@ BaselineResult runBaseline(const QByteArray& page, const QList<Scan>& scans, int
     }
     QStringList arguments{QStringLiteral(KORVANI_BENCH_BASELINE), file.fileName(), QString::number(repeats)};
     for (Scan scan : scans)
-        arguments << ScanPattern(scan);
+        arguments << scanPattern(scan);
     QProcess python;
     const QString interpreter = qEnvironmentVariable("KORVANI_PYTHON", QStringLiteral("python3"));
     python.start(interpreter, arguments);

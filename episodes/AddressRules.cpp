@@ -14,31 +14,31 @@ const QLatin1String kProgramsMarker("programs");
 
 const QStringList kVideoLinkMarkers = {kAlbumPlayMarker, kProgramsMarker, kListPlayMarker};
 
-AddressVerdict CheckAddress(const QString& address)
+AddressVerdict checkAddress(const QString& address)
 {
     if (address.isEmpty())
         return AddressVerdict::Empty;
-    if (!EndsWithHtml(address) && !EndsWithSlash(address))
+    if (!endsWithHtml(address) && !endsWithSlash(address))
         return AddressVerdict::BadForm;
     return AddressVerdict::Accepted;
 }
 
-bool EndsWithHtml(const QString& address)
+bool endsWithHtml(const QString& address)
 {
     return address.endsWith(kHtmlEnding, Qt::CaseSensitive);
 }
 
-bool EndsWithSlash(const QString& address)
+bool endsWithSlash(const QString& address)
 {
     return address.endsWith(kSlashEnding);
 }
 
-bool WantsKwScan(const QString& address)
+bool wantsKwScan(const QString& address)
 {
     return address.contains(kListPlayMarker, Qt::CaseSensitive) || address.contains(kAlbumPlayMarker, Qt::CaseSensitive);
 }
 
-bool IsVideoLink(const QString& address)
+bool isVideoLink(const QString& address)
 {
     for (const QString& marker : kVideoLinkMarkers) {
         if (address.contains(marker, Qt::CaseSensitive))

@@ -9,15 +9,15 @@ namespace korvani {
 
 enum class AddressVerdict { Empty, BadForm, Accepted };
 
-AddressVerdict CheckAddress(const QString& address);
+AddressVerdict checkAddress(const QString& address);
 
-bool EndsWithHtml(const QString& address);   // series and playlist pages: title scan
-bool EndsWithSlash(const QString& address);  // single pages: link scan
-bool WantsKwScan(const QString& address);    // "listplay" or "albumplay" anywhere
+bool endsWithHtml(const QString& address);   // series and playlist pages: title scan
+bool endsWithSlash(const QString& address);  // single pages: link scan
+bool wantsKwScan(const QString& address);    // "listplay" or "albumplay" anywhere
 
 // A channel page's new-window address that names a video: it holds one of
 // these markers.
 extern const QStringList kVideoLinkMarkers;
-bool IsVideoLink(const QString& address);
+bool isVideoLink(const QString& address);
 
 } // namespace korvani

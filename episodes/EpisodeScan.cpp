@@ -18,7 +18,7 @@ const QString kKwScanPattern = QStringLiteral("iid:(.*?),.*?kw:\"(.*?)\".*?icode
 
 } // namespace
 
-QString ScanPattern(Scan scan)
+QString scanPattern(Scan scan)
 {
     switch (scan) {
     case Scan::Title:
@@ -32,7 +32,7 @@ QString ScanPattern(Scan scan)
     return QString();
 }
 
-QString BoundedTitle(const QString& title, qsizetype maxLength)
+QString boundedTitle(const QString& title, qsizetype maxLength)
 {
     if (title.size() <= maxLength)
         return title;
@@ -63,7 +63,7 @@ EpisodeRows scan(Scan which, const QByteArray& utf8Page, PatternMatcher::Engine 
     QElapsedTimer clock;
     clock.start();
     EpisodeRows rows;
-    PatternMatcher matcher(ScanPattern(which), engine);
+    PatternMatcher matcher(scanPattern(which), engine);
     matcher.setSubject(utf8Page, validity);
     qsizetype cutTitles = 0;
     qsizetype droppedRows = 0;
@@ -76,7 +76,7 @@ EpisodeRows scan(Scan which, const QByteArray& utf8Page, PatternMatcher::Engine 
             continue;
         }
         if (row.title.size() > bounds.maxTitleLength) {
-            row.title = BoundedTitle(row.title, bounds.maxTitleLength);
+            row.title = boundedTitle(row.title, bounds.maxTitleLength);
             ++cutTitles;
         }
         rows.append(std::move(row));
@@ -102,17 +102,17 @@ EpisodeRows scan(Scan which, const QByteArray& utf8Page, PatternMatcher::Engine 
 
 } // namespace
 
-EpisodeRows RunScan(Scan scan, const QByteArray& utf8Page, PatternMatcher::Engine engine, const ScanBounds& bounds)
+EpisodeRows runScan(Scan scan, const QByteArray& utf8Page, PatternMatcher::Engine engine, const ScanBounds& bounds)
 {
     return korvani::scan(scan, utf8Page, engine, PatternMatcher::Utf8::Check, bounds);
 }
 
-EpisodeRows RunScan(Scan scan, const Utf8Page& page, PatternMatcher::Engine engine, const ScanBounds& bounds)
+EpisodeRows runScan(Scan scan, const Utf8Page& page, PatternMatcher::Engine engine, const ScanBounds& bounds)
 {
     return korvani::scan(scan, page.bytes(), engine, PatternMatcher::Utf8::KnownValid, bounds);
 }
 
-EpisodeRows ScanPage(const QString& address, const QString& pageText, const ScanBounds& bounds)
+EpisodeRows scanPage(const QString& address, const QString& pageText, const ScanBounds& bounds)
 {
     const Utf8Page page(pageText);
     EpisodeRows rows;
@@ -120,15 +120,15 @@ EpisodeRows ScanPage(const QString& address, const QString& pageText, const Scan
     auto add = [&](Scan which) {
         if (left.maxRows <= 0)
             return;
-        const EpisodeRows found = RunScan(which, page, PatternMatcher::Engine::Jit, left);
+        const EpisodeRows found = runScan(which, page, PatternMatcher::Engine::Jit, left);
         left.maxRows -= found.size();
         rows += found;
     };
-    if (EndsWithHtml(address))
+    if (endsWithHtml(address))
         add(Scan::Title);
-    else if (EndsWithSlash(address))
+    else if (endsWithSlash(address))
         add(Scan::Link);
-    if (WantsKwScan(address))
+    if (wantsKwScan(address))
         add(Scan::Kw);
     return rows;
 }

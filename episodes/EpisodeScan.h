@@ -31,14 +31,14 @@ inline const QString kTitleCutMark = QStringLiteral("\u2026");
 
 // A title cut to `maxLength` characters plus the cut mark, never splitting a
 // surrogate pair; a title within the bound comes back as it is.
-QString BoundedTitle(const QString& title, qsizetype maxLength);
+QString boundedTitle(const QString& title, qsizetype maxLength);
 
-QString ScanPattern(Scan scan);
+QString scanPattern(Scan scan);
 
 // Every match of one scan over a page given as UTF-8, in page order, within
 // `bounds`. An engine error ends the scan with the rows found so far; bytes
 // that are not UTF-8 give no rows.
-EpisodeRows RunScan(Scan scan, const QByteArray& utf8Page,
+EpisodeRows runScan(Scan scan, const QByteArray& utf8Page,
                     PatternMatcher::Engine engine = PatternMatcher::Engine::Jit, const ScanBounds& bounds = {});
 
 // A page's text as UTF-8. Qt writes any lone surrogate as '?', so these
@@ -54,13 +54,13 @@ private:
 
 // The same as above over a converted page, without the engine's own check
 // of the whole page, which costs more than the scan itself.
-EpisodeRows RunScan(Scan scan, const Utf8Page& page, PatternMatcher::Engine engine = PatternMatcher::Engine::Jit,
+EpisodeRows runScan(Scan scan, const Utf8Page& page, PatternMatcher::Engine engine = PatternMatcher::Engine::Jit,
                     const ScanBounds& bounds = {});
 
 // The rows a load of `address` finds in `pageText`: the title scan or the
 // link scan by the address's ending, then the kw scan where the address asks
 // for it. The page is converted to UTF-8 once for all scans; `bounds.maxRows`
 // counts the rows of all scans together.
-EpisodeRows ScanPage(const QString& address, const QString& pageText, const ScanBounds& bounds = {});
+EpisodeRows scanPage(const QString& address, const QString& pageText, const ScanBounds& bounds = {});
 
 } // namespace korvani

@@ -15,21 +15,21 @@ const QString kViewCodeEnd = QStringLiteral("/");
 
 } // namespace
 
-QString PlayerAddress(const QString& playCode)
+QString playerAddress(const QString& playCode)
 {
     return QString(kPlayerPageTemplate).replace(kPlayCodePlaceholder, playCode);
 }
 
-PlaySource PlaySourceFor(const QString& address)
+PlaySource playSourceFor(const QString& address)
 {
-    if (EndsWithSlash(address))
+    if (endsWithSlash(address))
         return PlaySource::FromAddress;
-    if (EndsWithHtml(address))
+    if (endsWithHtml(address))
         return PlaySource::FromRow;
     return PlaySource::Nothing;
 }
 
-QString CodeFromAddress(const QString& address)
+QString codeFromAddress(const QString& address)
 {
     return TextBetween(address, kViewCodeStart, kViewCodeEnd);
 }

@@ -25,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool validUtf8 = text.toUtf8() == page;
     const Utf8Page converted(text);
     for (Scan scan : {Scan::Title, Scan::Link, Scan::Kw}) {
-        const EpisodeRows jit = RunScan(scan, page);
+        const EpisodeRows jit = runScan(scan, page);
         if (!validUtf8 && !jit.isEmpty())
             std::abort();
-        if (validUtf8 && RunScan(scan, converted) != jit)
+        if (validUtf8 && runScan(scan, converted) != jit)
             std::abort();
         const std::optional<EpisodeRows> reference = korvani::test::InterpreterRows(scan, page, kInterpreterLimit);
         if (reference && *reference != jit)
@@ -36,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (const char* address : {"http://www.videosite.example/albumplay/x.html", "http://www.videosite.example/programs/view/x/",
                                 "http://www.videosite.example/listplay/x.html"})
-        (void)ScanPage(QString::fromLatin1(address), text);
+        (void)scanPage(QString::fromLatin1(address), text);
     return 0;
 }

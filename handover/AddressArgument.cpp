@@ -10,7 +10,7 @@ const QString kEncodedHttp = QStringLiteral("http%3A");
 const QString kEncodedHttps = QStringLiteral("https%3A");
 } // namespace
 
-QString AddressFromArgument(const QString& argument)
+QString addressFromArgument(const QString& argument)
 {
     if (!argument.startsWith(kLinkScheme, Qt::CaseInsensitive))
         return argument;

@@ -8,6 +8,6 @@ namespace korvani {
 // hands it over) names the text after its colon; when that text is an
 // encoded http(s) address it is percent-decoded once. Anything else is the
 // address itself. The usual address rules apply afterwards.
-QString AddressFromArgument(const QString& argument);
+QString addressFromArgument(const QString& argument);
 
 } // namespace korvani

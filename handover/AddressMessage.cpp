@@ -8,7 +8,7 @@ namespace {
 const QString kUrlKey = QStringLiteral("url");
 }
 
-QJsonObject PlayMessage(const std::optional<QString>& address)
+QJsonObject playMessage(const std::optional<QString>& address)
 {
     QJsonObject message;
     if (address)
@@ -16,7 +16,7 @@ QJsonObject PlayMessage(const std::optional<QString>& address)
     return message;
 }
 
-std::optional<QString> AddressOf(const QJsonObject& message)
+std::optional<QString> addressOf(const QJsonObject& message)
 {
     const QJsonValue url = message.value(kUrlKey);
     if (!url.isString())
@@ -24,24 +24,24 @@ std::optional<QString> AddressOf(const QJsonObject& message)
     return url.toString();
 }
 
-AddressRequest WebAddressFromMessage(const QJsonObject& message)
+AddressRequest webAddressFromMessage(const QJsonObject& message)
 {
     const QJsonValue url = message.value(kUrlKey);
     if (url.isUndefined())
         return {{}, QStringLiteral("message has no \"url\"")};
     if (!url.isString())
         return {{}, QStringLiteral("\"url\" is not a string")};
-    if (!IsWebAddress(url.toString()))
+    if (!isWebAddress(url.toString()))
         return {{}, QStringLiteral("not an http or https address")};
     return {url.toString(), {}};
 }
 
-QJsonObject SuccessAnswer()
+QJsonObject successAnswer()
 {
     return {{QStringLiteral("ok"), true}};
 }
 
-QJsonObject ErrorAnswer(const QString& error)
+QJsonObject errorAnswer(const QString& error)
 {
     return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
 }

@@ -9,10 +9,10 @@
 
 namespace korvani {
 
-QJsonObject PlayMessage(const std::optional<QString>& address);
+QJsonObject playMessage(const std::optional<QString>& address);
 
 // The address of a play message; nullopt for a message that only raises.
-std::optional<QString> AddressOf(const QJsonObject& message);
+std::optional<QString> addressOf(const QJsonObject& message);
 
 struct AddressRequest {
     QString address;
@@ -20,9 +20,9 @@ struct AddressRequest {
 };
 
 // What a web browser sends: an absolute http or https address, nothing else.
-AddressRequest WebAddressFromMessage(const QJsonObject& message);
+AddressRequest webAddressFromMessage(const QJsonObject& message);
 
-QJsonObject SuccessAnswer();
-QJsonObject ErrorAnswer(const QString& error);
+QJsonObject successAnswer();
+QJsonObject errorAnswer(const QString& error);
 
 } // namespace korvani

@@ -9,12 +9,12 @@
 
 namespace korvani {
 
-DecodedFrame ReadFrame(int fd, std::chrono::milliseconds timeLimit)
+DecodedFrame readFrame(int fd, std::chrono::milliseconds timeLimit)
 {
     const QDeadlineTimer deadline(timeLimit);
     QByteArray received;
     for (;;) {
-        DecodedFrame frame = DecodeFrame(received);
+        DecodedFrame frame = decodeFrame(received);
         if (frame.status != DecodedFrame::Status::Incomplete)
             return frame;
         pollfd input{fd, POLLIN, 0};
@@ -25,7 +25,7 @@ DecodedFrame ReadFrame(int fd, std::chrono::milliseconds timeLimit)
             frame.status = DecodedFrame::Status::Refused;
             frame.error = QStringLiteral("no complete message within %1 ms (%2)")
                               .arg(timeLimit.count())
-                              .arg(CutShortFrameError(received));
+                              .arg(cutShortFrameError(received));
             return frame;
         }
         // Never read past the frame: the browser may keep writing to the pipe.
@@ -36,7 +36,7 @@ DecodedFrame ReadFrame(int fd, std::chrono::milliseconds timeLimit)
             continue;
         if (count <= 0) {
             frame.status = DecodedFrame::Status::Refused;
-            frame.error = CutShortFrameError(received);
+            frame.error = cutShortFrameError(received);
             return frame;
         }
         received.append(buffer, count);

@@ -17,20 +17,20 @@ QString RuntimeFile(const QString& name)
 
 } // namespace
 
-QString HandoverSocketPath()
+QString handoverSocketPath()
 {
     return RuntimeFile(QStringLiteral("korvani.socket"));
 }
 
-QString HandoverLockPath()
+QString handoverLockPath()
 {
     return RuntimeFile(QStringLiteral("korvani.lock"));
 }
 
-bool WindowLockIsHeld()
+bool windowLockIsHeld()
 {
     qint64 pid = 0;
-    if (!QLockFile(HandoverLockPath()).getLockInfo(&pid, nullptr, nullptr) || pid <= 0)
+    if (!QLockFile(handoverLockPath()).getLockInfo(&pid, nullptr, nullptr) || pid <= 0)
         return false;
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }

@@ -7,10 +7,10 @@
 
 namespace korvani {
 
-QString HandoverSocketPath();
-QString HandoverLockPath();
+QString handoverSocketPath();
+QString handoverLockPath();
 
 // Whether a live process holds the lock: a window that may still be starting.
-bool WindowLockIsHeld();
+bool windowLockIsHeld();
 
 } // namespace korvani

@@ -17,15 +17,15 @@ constexpr int kStartingWindowMs = 3000;
 constexpr int kRetryPauseMs = 50;
 } // namespace
 
-HandoverOutcome HandOverToRunningWindow(const QJsonObject& message)
+HandoverOutcome handOverToRunningWindow(const QJsonObject& message)
 {
-    const QString path = HandoverSocketPath();
+    const QString path = handoverSocketPath();
     const QDeadlineTimer startingWindow(kStartingWindowMs);
     for (;;) {
         QLocalSocket socket;
         socket.connectToServer(path);
         if (socket.waitForConnected(kConnectMs)) {
-            socket.write(EncodeFrame(message));
+            socket.write(encodeFrame(message));
             while (socket.bytesToWrite() > 0) {
                 if (!socket.waitForBytesWritten(kWriteMs))
                     return {HandoverOutcome::Result::Failed, socket.errorString()};
@@ -33,7 +33,7 @@ HandoverOutcome HandOverToRunningWindow(const QJsonObject& message)
             socket.disconnectFromServer();
             return {HandoverOutcome::Result::Delivered, {}};
         }
-        if (startingWindow.hasExpired() || !WindowLockIsHeld())
+        if (startingWindow.hasExpired() || !windowLockIsHeld())
             return {HandoverOutcome::Result::NoWindow, {}};
         QThread::msleep(kRetryPauseMs);
     }

@@ -13,6 +13,6 @@ struct HandoverOutcome {
 
 // Sends one message to the running window. Waits a few seconds at most: for
 // a window that holds the lock but does not listen yet, and for the write.
-HandoverOutcome HandOverToRunningWindow(const QJsonObject& message);
+HandoverOutcome handOverToRunningWindow(const QJsonObject& message);
 
 } // namespace korvani

@@ -21,7 +21,7 @@ QString KorvaniProgram()
 
 } // namespace
 
-QString StartKorvaniDetached(const QString& address)
+QString startKorvaniDetached(const QString& address)
 {
     const QString program = KorvaniProgram();
     if (program.isEmpty())

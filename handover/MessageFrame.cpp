@@ -19,7 +19,7 @@ quint32 FrameLength(const QByteArray& received)
 
 } // namespace
 
-QByteArray EncodeFrame(const QJsonObject& message)
+QByteArray encodeFrame(const QJsonObject& message)
 {
     const QByteArray body = QJsonDocument(message).toJson(QJsonDocument::Compact);
     QByteArray frame;
@@ -30,7 +30,7 @@ QByteArray EncodeFrame(const QJsonObject& message)
     return frame + body;
 }
 
-DecodedFrame DecodeFrame(const QByteArray& received)
+DecodedFrame decodeFrame(const QByteArray& received)
 {
     DecodedFrame result;
     result.size = kHeaderBytes;
@@ -59,7 +59,7 @@ DecodedFrame DecodeFrame(const QByteArray& received)
     return result;
 }
 
-QString CutShortFrameError(const QByteArray& received)
+QString cutShortFrameError(const QByteArray& received)
 {
     if (received.isEmpty())
         return QStringLiteral("no message");

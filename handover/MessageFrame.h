@@ -11,7 +11,7 @@ namespace korvani {
 
 inline constexpr qsizetype kMaxMessageBytes = 64 * 1024;
 
-QByteArray EncodeFrame(const QJsonObject& message);
+QByteArray encodeFrame(const QJsonObject& message);
 
 struct DecodedFrame {
     enum class Status { Incomplete, Complete, Refused };
@@ -23,9 +23,9 @@ struct DecodedFrame {
 
 // Decodes the frame at the start of what was received so far. Incomplete
 // means more bytes are needed; an over-size or unreadable frame is Refused.
-DecodedFrame DecodeFrame(const QByteArray& received);
+DecodedFrame decodeFrame(const QByteArray& received);
 
 // Why a frame that stays Incomplete at the end of its input is refused.
-QString CutShortFrameError(const QByteArray& received);
+QString cutShortFrameError(const QByteArray& received);
 
 } // namespace korvani

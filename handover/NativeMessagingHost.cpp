@@ -17,12 +17,12 @@ constexpr std::chrono::milliseconds kReadTimeLimit{3000};
 QJsonObject Answer(const DecodedFrame& frame)
 {
     if (frame.status != DecodedFrame::Status::Complete)
-        return ErrorAnswer(frame.error);
-    const AddressRequest request = WebAddressFromMessage(frame.message);
+        return errorAnswer(frame.error);
+    const AddressRequest request = webAddressFromMessage(frame.message);
     if (!request.error.isEmpty())
-        return ErrorAnswer(request.error);
-    const QString error = OpenInKorvani(request.address);
-    return error.isEmpty() ? SuccessAnswer() : ErrorAnswer(error);
+        return errorAnswer(request.error);
+    const QString error = openInKorvani(request.address);
+    return error.isEmpty() ? successAnswer() : errorAnswer(error);
 }
 
 bool WriteAll(int fd, const QByteArray& bytes)
@@ -41,7 +41,7 @@ bool WriteAll(int fd, const QByteArray& bytes)
 
 } // namespace
 
-bool StartedByBrowser(const QStringList& arguments)
+bool startedByBrowser(const QStringList& arguments)
 {
     if (arguments.isEmpty())
         return false;
@@ -49,10 +49,10 @@ bool StartedByBrowser(const QStringList& arguments)
            (arguments.size() == 2 && arguments.first().endsWith(QLatin1String(".json")));
 }
 
-int RunNativeMessagingHost(int input, int output)
+int runNativeMessagingHost(int input, int output)
 {
-    const QJsonObject answer = Answer(ReadFrame(input, kReadTimeLimit));
-    if (!WriteAll(output, EncodeFrame(answer)))
+    const QJsonObject answer = Answer(readFrame(input, kReadTimeLimit));
+    if (!WriteAll(output, encodeFrame(answer)))
         return 1;
     return answer.value(QLatin1String("ok")).toBool() ? 0 : 1;
 }

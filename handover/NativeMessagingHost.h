@@ -7,11 +7,11 @@ namespace korvani {
 // A web browser starts its native-messaging hosts with the caller's origin
 // (chrome-extension://ID/), or with the host manifest's path and the
 // extension's id.
-bool StartedByBrowser(const QStringList& arguments);
+bool startedByBrowser(const QStringList& arguments);
 
 // Reads one {"url": "…"} message from the browser, opens the address in
 // Korvani and answers {"ok": true} or {"ok": false, "error": "…"}. Returns
 // the exit status.
-int RunNativeMessagingHost(int input, int output);
+int runNativeMessagingHost(int input, int output);
 
 } // namespace korvani

@@ -6,9 +6,9 @@
 
 namespace korvani {
 
-QString OpenInKorvani(const QString& address)
+QString openInKorvani(const QString& address)
 {
-    const HandoverOutcome outcome = HandOverToRunningWindow(PlayMessage(address));
+    const HandoverOutcome outcome = handOverToRunningWindow(playMessage(address));
     switch (outcome.result) {
     case HandoverOutcome::Result::Delivered:
         return {};
@@ -17,7 +17,7 @@ QString OpenInKorvani(const QString& address)
     case HandoverOutcome::Result::NoWindow:
         break;
     }
-    return StartKorvaniDetached(address);
+    return startKorvaniDetached(address);
 }
 
 } // namespace korvani

@@ -6,6 +6,6 @@ namespace korvani {
 
 // Plays a web address in Korvani: hands it to the running window, or starts
 // one with it. Returns an error text, empty on success.
-QString OpenInKorvani(const QString& address);
+QString openInKorvani(const QString& address);
 
 } // namespace korvani

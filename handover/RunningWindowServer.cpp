@@ -20,7 +20,7 @@ RunningWindowServer::RunningWindowServer(std::unique_ptr<QLockFile> lock, QObjec
 {
     if (!m_lock || !m_lock->isLocked())
         return;
-    const QString path = HandoverSocketPath();
+    const QString path = handoverSocketPath();
     // The lock is ours, so a socket file there was left by a window that died.
     QLocalServer::removeServer(path);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
@@ -55,7 +55,7 @@ void RunningWindowServer::takeConnections()
 void RunningWindowServer::read(QLocalSocket* socket)
 {
     const QByteArray received = socket->peek(socket->bytesAvailable());
-    const DecodedFrame frame = DecodeFrame(received);
+    const DecodedFrame frame = decodeFrame(received);
     switch (frame.status) {
     case DecodedFrame::Status::Incomplete:
         return;
@@ -72,7 +72,7 @@ void RunningWindowServer::read(QLocalSocket* socket)
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
-    if (const std::optional<QString> address = AddressOf(frame.message))
+    if (const std::optional<QString> address = addressOf(frame.message))
         Q_EMIT addressHandedOver(*address);
     else
         Q_EMIT raiseRequested();

@@ -4,12 +4,12 @@
 
 namespace korvani {
 
-bool IsWebAddress(const QString& address)
+bool isWebAddress(const QString& address)
 {
-    return IsWebAddress(QUrl(address, QUrl::StrictMode));
+    return isWebAddress(QUrl(address, QUrl::StrictMode));
 }
 
-bool IsWebAddress(const QUrl& url)
+bool isWebAddress(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty() &&

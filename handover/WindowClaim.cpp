@@ -9,20 +9,20 @@
 
 namespace korvani {
 
-WindowClaim ClaimWindowOrHandOver(const QStringList& arguments)
+WindowClaim claimWindowOrHandOver(const QStringList& arguments)
 {
-    auto lock = std::make_unique<QLockFile>(HandoverLockPath());
+    auto lock = std::make_unique<QLockFile>(handoverLockPath());
     // The lock lives as long as the window: only a dead holder makes it stale.
     lock->setStaleLockTime(0);
     if (lock->tryLock(0))
         return {false, std::move(lock)};
     if (lock->error() != QLockFile::LockFailedError) {
-        qWarning().noquote() << "Korvani: cannot take" << HandoverLockPath() << "- this window receives no hand-overs";
+        qWarning().noquote() << "Korvani: cannot take" << handoverLockPath() << "- this window receives no hand-overs";
         return {};
     }
     const std::optional<QString> address =
-        arguments.size() == 1 ? std::optional<QString>(AddressFromArgument(arguments.first())) : std::nullopt;
-    const HandoverOutcome outcome = HandOverToRunningWindow(PlayMessage(address));
+        arguments.size() == 1 ? std::optional<QString>(addressFromArgument(arguments.first())) : std::nullopt;
+    const HandoverOutcome outcome = handOverToRunningWindow(playMessage(address));
     if (outcome.result == HandoverOutcome::Result::Delivered)
         return {true, nullptr};
     qWarning().noquote() << "Korvani: the running window cannot be reached" << outcome.error
@@ -30,7 +30,7 @@ WindowClaim ClaimWindowOrHandOver(const QStringList& arguments)
     return {};
 }
 
-QStringList RawArguments(int argc, char** argv)
+QStringList rawArguments(int argc, char** argv)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

@@ -16,10 +16,10 @@ struct WindowClaim {
 // first process claims the window; a later one hands its argument (one
 // address, or nothing to only raise the window) to it. When the running
 // window cannot be reached this process shows a window of its own, unclaimed.
-WindowClaim ClaimWindowOrHandOver(const QStringList& arguments);
+WindowClaim claimWindowOrHandOver(const QStringList& arguments);
 
 // The arguments after the program's name, before the application object
 // exists to parse them.
-QStringList RawArguments(int argc, char** argv);
+QStringList rawArguments(int argc, char** argv);
 
 } // namespace korvani

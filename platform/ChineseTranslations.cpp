@@ -17,7 +17,7 @@ const char* const kCatalogues[] = {"qtbase", "qtwebengine"};
 
 } // namespace
 
-bool InstallChineseTranslations()
+bool installChineseTranslations()
 {
     // The web engine takes its language (media controls, error pages,
     // Accept-Language) from the default locale when it starts.

@@ -7,6 +7,6 @@ namespace korvani {
 // and the web engine's texts through the default locale. Call after the
 // QApplication exists and before the first web view. Returns false when a
 // translation catalogue is missing; the program then runs with Qt's English.
-bool InstallChineseTranslations();
+bool installChineseTranslations();
 
 } // namespace korvani

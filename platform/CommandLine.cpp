@@ -11,14 +11,14 @@ std::optional<QStringList>& argumentsOverride()
     return arguments;
 }
 
-QStringList ProgramArguments()
+QStringList programArguments()
 {
     if (argumentsOverride())
         return *argumentsOverride();
     return QCoreApplication::arguments().mid(1);
 }
 
-QString ProgramFolder()
+QString programFolder()
 {
     return QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
 }

@@ -10,10 +10,10 @@ namespace korvani {
 
 // The arguments after the program's own name, as the shell split them; Qt's
 // own options (such as -platform) are already taken out.
-QStringList ProgramArguments();
+QStringList programArguments();
 
 // The folder of the program's own file, with its trailing separator.
-QString ProgramFolder();
+QString programFolder();
 
 // Tests give the program another command line while the guard lives.
 std::optional<QStringList>& argumentsOverride();

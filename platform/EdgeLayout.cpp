@@ -35,7 +35,7 @@ EdgeLayout::~EdgeLayout()
         delete item;
 }
 
-EdgeLayout* EdgeLayout::Of(QWidget* container)
+EdgeLayout* EdgeLayout::of(QWidget* container)
 {
     if (auto* layout = qobject_cast<EdgeLayout*>(container->layout()))
         return layout;
@@ -54,13 +54,13 @@ void EdgeLayout::insertWidget(int index, QWidget* widget, Edge edge)
     invalidate();
 }
 
-void EdgeLayout::ApplyAlignments(QWidget* root)
+void EdgeLayout::applyAlignments(QWidget* root)
 {
     const auto children = root->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget* child : children) {
         if (const auto edge = edgeFromName(child->property("align").toString()))
-            Of(root)->addWidget(child, *edge);
-        ApplyAlignments(child);
+            of(root)->addWidget(child, *edge);
+        applyAlignments(child);
     }
 }
 

@@ -19,7 +19,7 @@ public:
     ~EdgeLayout() override;
 
     // The container's EdgeLayout, made on first use.
-    static EdgeLayout* Of(QWidget* container);
+    static EdgeLayout* of(QWidget* container);
 
     void addWidget(QWidget* widget, Edge edge);
     void insertWidget(int index, QWidget* widget, Edge edge);
@@ -27,7 +27,7 @@ public:
     // Builds the layouts of a window description: each descendant that carries
     // the dynamic property "align" ("top", "bottom", "left", "client") joins
     // an EdgeLayout of its parent, in the order of the children.
-    static void ApplyAlignments(QWidget* root);
+    static void applyAlignments(QWidget* root);
 
     void addItem(QLayoutItem* item) override;
     QLayoutItem* itemAt(int index) const override;

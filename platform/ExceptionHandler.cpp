@@ -5,33 +5,33 @@
 
 namespace korvani {
 
-QString ExceptionMessage(const QString& text)
+QString exceptionMessage(const QString& text)
 {
     if (!text.isEmpty() && text.back() > QLatin1Char('.'))
         return text + QLatin1Char('.');
     return text;
 }
 
-QString ExceptionText(const std::exception& error)
+QString exceptionText(const std::exception& error)
 {
     if (const auto* webError = dynamic_cast<const SystemError*>(&error))
         return webError->text();
     return QString::fromUtf8(error.what());
 }
 
-void HandleException(const std::exception& error)
+void handleException(const std::exception& error)
 {
     // Showing the box must not throw out of a noexcept edge either.
     try {
-        MessageBoxes::ShowError(ExceptionMessage(ExceptionText(error)));
+        MessageBoxes::showError(exceptionMessage(exceptionText(error)));
     } catch (...) {
     }
 }
 
-void HandleUnknownException()
+void handleUnknownException()
 {
     try {
-        MessageBoxes::ShowError(ExceptionMessage(QStringLiteral("Unknown failure")));
+        MessageBoxes::showError(exceptionMessage(QStringLiteral("Unknown failure")));
     } catch (...) {
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The application's default exception handler. No exception may cross Qt's
-// event loop, so every handler runs its body through Guarded(), which hands
-// any failure to HandleException and returns normally.
+// event loop, so every handler runs its body through guarded(), which hands
+// any failure to handleException and returns normally.
 
 #include <QString>
 
@@ -12,22 +12,22 @@ namespace korvani {
 
 // The text the box shows: the failure's own text, with a full stop added when
 // its last character sorts after ".".
-QString ExceptionMessage(const QString& text);
-QString ExceptionText(const std::exception& error);
+QString exceptionMessage(const QString& text);
+QString exceptionText(const std::exception& error);
 
 // Shows the failure in an error box titled with the application's name.
-void HandleException(const std::exception& error);
-void HandleUnknownException();
+void handleException(const std::exception& error);
+void handleUnknownException();
 
 template <class Body>
-void Guarded(Body&& body) noexcept
+void guarded(Body&& body) noexcept
 {
     try {
         std::forward<Body>(body)();
     } catch (const std::exception& error) {
-        HandleException(error);
+        handleException(error);
     } catch (...) {
-        HandleUnknownException();
+        handleUnknownException();
     }
 }
 

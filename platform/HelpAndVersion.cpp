@@ -24,7 +24,7 @@ bool isOneOf(const char* argument, const char* shortName, const char* longName)
 
 } // namespace
 
-std::optional<int> AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out)
+std::optional<int> answerHelpOrVersion(int argc, const char* const* argv, std::FILE* out)
 {
     bool help = false;
     bool version = false;

@@ -9,6 +9,6 @@ namespace korvani {
 // them, and returns the exit status. Runs before QApplication exists: it needs
 // no display, starts no web engine and hands nothing to a running window.
 // Returns nothing when the arguments are the program's usual ones.
-std::optional<int> AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out = stdout);
+std::optional<int> answerHelpOrVersion(int argc, const char* const* argv, std::FILE* out = stdout);
 
 } // namespace korvani

@@ -23,22 +23,22 @@ MessageBoxes::Hook& MessageBoxes::current()
     return hook;
 }
 
-void MessageBoxes::ShowMessage(const QString& text)
+void MessageBoxes::showMessage(const QString& text)
 {
     show(defaultOwner(), {BoxKind::Message, kApplicationTitle, text});
 }
 
-void MessageBoxes::ShowError(const QString& text)
+void MessageBoxes::showError(const QString& text)
 {
     show(defaultOwner(), {BoxKind::Error, kApplicationTitle, text});
 }
 
-void MessageBoxes::ShowStyleError(const QString& text)
+void MessageBoxes::showStyleError(const QString& text)
 {
     show(nullptr, {BoxKind::StyleError, QString(), text});
 }
 
-bool MessageBoxes::AskOkCancel(QWidget* owner, const QString& text, const QString& title)
+bool MessageBoxes::askOkCancel(QWidget* owner, const QString& text, const QString& title)
 {
     return show(owner, {BoxKind::Question, title, text});
 }

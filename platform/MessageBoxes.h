@@ -31,10 +31,10 @@ public:
     // the boxes that only inform.
     using Hook = std::function<bool(const BoxRequest&)>;
 
-    static void ShowMessage(const QString& text);
-    static void ShowError(const QString& text);
-    static void ShowStyleError(const QString& text);
-    static bool AskOkCancel(QWidget* owner, const QString& text, const QString& title);
+    static void showMessage(const QString& text);
+    static void showError(const QString& text);
+    static void showStyleError(const QString& text);
+    static bool askOkCancel(QWidget* owner, const QString& text, const QString& title);
 
     // Answers every box in place of the real one while the guard lives.
     class HookGuard : public ScopedOverride<Hook> {

@@ -17,7 +17,7 @@ const char* const kQuietRules = "qt.webenginecontext.info=false";
 
 } // namespace
 
-void QuietChromium()
+void quietChromium()
 {
     QByteArray flags = qgetenv(kFlagsVariable.constData());
     if (!flags.contains(kLogLevelSwitch)) {

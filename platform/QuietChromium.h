@@ -7,6 +7,6 @@ namespace korvani {
 // visible: Chromium logs only fatal errors, and Qt's own categories keep their
 // warnings. Whatever the user set in QTWEBENGINE_CHROMIUM_FLAGS or
 // QT_LOGGING_RULES wins. Call before QApplication exists.
-void QuietChromium();
+void quietChromium();
 
 } // namespace korvani

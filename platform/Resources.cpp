@@ -10,7 +10,7 @@ static void loadKorvaniResources()
 
 namespace korvani {
 
-void LoadResources()
+void loadResources()
 {
     static const bool loaded = (loadKorvaniResources(), true);
     Q_UNUSED(loaded);

@@ -4,6 +4,6 @@ namespace korvani {
 
 // Registers the program's compiled-in resources (style, icon). The library is
 // static, so nothing registers them unless something asks; safe to repeat.
-void LoadResources();
+void loadResources();
 
 } // namespace korvani

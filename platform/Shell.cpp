@@ -11,16 +11,16 @@ BrowserOpener& currentBrowserOpener()
     return opener;
 }
 
-bool OpenInBrowser(const QString& address)
+bool openInBrowser(const QString& address)
 {
-    if (!IsWebAddress(address))
+    if (!isWebAddress(address))
         return false;
-    return OpenInBrowser(QUrl(address, QUrl::StrictMode));
+    return openInBrowser(QUrl(address, QUrl::StrictMode));
 }
 
-bool OpenInBrowser(const QUrl& url)
+bool openInBrowser(const QUrl& url)
 {
-    if (!IsWebAddress(url))
+    if (!isWebAddress(url))
         return false;
     if (currentBrowserOpener())
         currentBrowserOpener()(url);

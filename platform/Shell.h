@@ -13,8 +13,8 @@ namespace korvani {
 // addresses are handed over, as one argument that no shell interprets;
 // anything else is not opened. Returns whether the address was handed over;
 // callers do not look at the result beyond that.
-bool OpenInBrowser(const QString& address);
-bool OpenInBrowser(const QUrl& url);
+bool openInBrowser(const QString& address);
+bool openInBrowser(const QUrl& url);
 
 using BrowserOpener = std::function<void(const QUrl&)>;
 BrowserOpener& currentBrowserOpener();

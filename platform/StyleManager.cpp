@@ -14,12 +14,12 @@ const QString kStyleNotFoundMessage = QStringLiteral("Style '%1' not found");
 
 } // namespace
 
-bool TrySetStyle(const QString& name)
+bool trySetStyle(const QString& name)
 {
-    LoadResources();
+    loadResources();
     QFile sheet(QStringLiteral(":/styles/%1.qss").arg(name));
     if (!sheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        MessageBoxes::ShowStyleError(kStyleNotFoundMessage.arg(name));
+        MessageBoxes::showStyleError(kStyleNotFoundMessage.arg(name));
         return false;
     }
     // The sheet is written over Fusion, which looks the same on every desktop.

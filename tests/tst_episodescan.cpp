@@ -83,7 +83,7 @@ void TestEpisodeScan::addressVerdict()
 {
     QFETCH(QString, address);
     QFETCH(AddressVerdict, verdict);
-    QCOMPARE(CheckAddress(address), verdict);
+    QCOMPARE(checkAddress(address), verdict);
 }
 
 void TestEpisodeScan::videoLinks_data()
@@ -104,7 +104,7 @@ void TestEpisodeScan::videoLinks()
 {
     QFETCH(QString, address);
     QFETCH(bool, isVideo);
-    QCOMPARE(IsVideoLink(address), isVideo);
+    QCOMPARE(isVideoLink(address), isVideo);
 }
 
 void TestEpisodeScan::scanPage_data()
@@ -153,7 +153,7 @@ void TestEpisodeScan::scanPage()
     QFETCH(QString, address);
     QFETCH(QString, page);
     QFETCH(EpisodeRows, rows);
-    const EpisodeRows found = ScanPage(address, page);
+    const EpisodeRows found = korvani::scanPage(address, page);
     QVERIFY2(found == rows, qPrintable(QStringLiteral("found:\n%1\nexpected:\n%2").arg(describe(found), describe(rows))));
 }
 
@@ -188,8 +188,8 @@ void TestEpisodeScan::jitAndInterpreterAgree()
     QFETCH(int, scan);
     QFETCH(QByteArray, page);
     const Scan which = static_cast<Scan>(scan);
-    const EpisodeRows jit = RunScan(which, page, PatternMatcher::Engine::Jit);
-    QCOMPARE(jit, RunScan(which, page, PatternMatcher::Engine::Interpreter));
+    const EpisodeRows jit = runScan(which, page, PatternMatcher::Engine::Jit);
+    QCOMPARE(jit, runScan(which, page, PatternMatcher::Engine::Interpreter));
     // The interpreter finishes every one of these pages within a generous limit.
     const std::optional<EpisodeRows> reference = InterpreterRows(which, page, 1000000);
     QVERIFY(reference);
@@ -197,7 +197,7 @@ void TestEpisodeScan::jitAndInterpreterAgree()
     // Valid pages scanned without the engine's own UTF-8 check.
     const QString text = QString::fromUtf8(page);
     if (text.toUtf8() == page)
-        QCOMPARE(RunScan(which, Utf8Page(text)), jit);
+        QCOMPARE(runScan(which, Utf8Page(text)), jit);
 }
 
 void TestEpisodeScan::hostilePageIsScannedQuickly_data()
@@ -226,7 +226,7 @@ void TestEpisodeScan::hostilePageIsScannedQuickly()
     QElapsedTimer timer;
     for (const bool converted : {false, true}) {
         timer.start();
-        const EpisodeRows rows = converted ? RunScan(static_cast<Scan>(scan), text) : RunScan(static_cast<Scan>(scan), page);
+        const EpisodeRows rows = converted ? runScan(static_cast<Scan>(scan), text) : runScan(static_cast<Scan>(scan), page);
         const qint64 elapsed = timer.elapsed();
         QVERIFY(rows.isEmpty());
         QVERIFY2(elapsed < boundMs, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
@@ -275,7 +275,7 @@ void TestEpisodeScan::rowsAreBounded()
     QFETCH(QString, address);
     QFETCH(QString, page);
     QFETCH(EpisodeRows, rows);
-    const EpisodeRows found = ScanPage(address, page);
+    const EpisodeRows found = korvani::scanPage(address, page);
     QVERIFY2(found == rows, qPrintable(QStringLiteral("found:\n%1\nexpected:\n%2").arg(describe(found), describe(rows))));
 }
 
@@ -285,7 +285,7 @@ void TestEpisodeScan::rowLimitCountsEveryScan()
     const QString both = QStringLiteral("iid:1,title:\"t\",kw:\"k\",icode:\"c\"").repeated(7);
     ScanBounds bounds;
     bounds.maxRows = 10;
-    const EpisodeRows capped = ScanPage(QStringLiteral("http://www.videosite.example/albumplay/x.html"), both, bounds);
+    const EpisodeRows capped = korvani::scanPage(QStringLiteral("http://www.videosite.example/albumplay/x.html"), both, bounds);
     QCOMPARE(capped.size(), 10);
     QCOMPARE(capped.at(6).title, QStringLiteral("t"));
     QCOMPARE(capped.at(7).title, QStringLiteral("k"));
@@ -294,21 +294,21 @@ void TestEpisodeScan::rowLimitCountsEveryScan()
 void TestEpisodeScan::titleCutKeepsSurrogatePairs()
 {
     const QString pair = QString::fromUcs4(U"\U0001F600");
-    QCOMPARE(BoundedTitle(QStringLiteral("ab") + pair, 3), QStringLiteral("ab…"));
-    QCOMPARE(BoundedTitle(QStringLiteral("a") + pair + QStringLiteral("b"), 3), QStringLiteral("a") + pair + QStringLiteral("…"));
-    QCOMPARE(BoundedTitle(QStringLiteral("abc"), 3), QStringLiteral("abc"));
+    QCOMPARE(boundedTitle(QStringLiteral("ab") + pair, 3), QStringLiteral("ab…"));
+    QCOMPARE(boundedTitle(QStringLiteral("a") + pair + QStringLiteral("b"), 3), QStringLiteral("a") + pair + QStringLiteral("…"));
+    QCOMPARE(boundedTitle(QStringLiteral("abc"), 3), QStringLiteral("abc"));
 }
 
 void TestEpisodeScan::playerAddress()
 {
-    QCOMPARE(PlayerAddress(QStringLiteral("AbC/?")),
+    QCOMPARE(korvani::playerAddress(QStringLiteral("AbC/?")),
              QStringLiteral("http://www.videosite.example/programs/view/popplayer.action?iid_code=AbC/?&playTimePos=0"));
-    QCOMPARE(CodeFromAddress(QStringLiteral("http://www.videosite.example/programs/view/8CM7kuR4cG8/")),
+    QCOMPARE(codeFromAddress(QStringLiteral("http://www.videosite.example/programs/view/8CM7kuR4cG8/")),
              QStringLiteral("8CM7kuR4cG8"));
-    QCOMPARE(PlaySourceFor(QStringLiteral("http://www.videosite.example/programs/view/8CM/")), PlaySource::FromAddress);
-    QCOMPARE(PlaySourceFor(QStringLiteral("http://www.videosite.example/albumplay/x.html")), PlaySource::FromRow);
-    QCOMPARE(PlaySourceFor(QStringLiteral("http://www.videosite.example/albumplay/x.HTML")), PlaySource::Nothing);
-    QCOMPARE(PlaySourceFor(QString()), PlaySource::Nothing);
+    QCOMPARE(playSourceFor(QStringLiteral("http://www.videosite.example/programs/view/8CM/")), PlaySource::FromAddress);
+    QCOMPARE(playSourceFor(QStringLiteral("http://www.videosite.example/albumplay/x.html")), PlaySource::FromRow);
+    QCOMPARE(playSourceFor(QStringLiteral("http://www.videosite.example/albumplay/x.HTML")), PlaySource::Nothing);
+    QCOMPARE(playSourceFor(QString()), PlaySource::Nothing);
 }
 
 QTEST_GUILESS_MAIN(TestEpisodeScan)

@@ -361,7 +361,7 @@ void TestFetchJob::failuresMatchSynchronousFetch()
 
     QString synchronous;
     try {
-        DecodeBytes(FetchBody(address, QStringLiteral("GET"), QString(), limits), charset);
+        DecodeBytes(fetchBody(address, QStringLiteral("GET"), QString(), limits), charset);
     } catch (const SystemError& error) {
         synchronous = error.text();
     }

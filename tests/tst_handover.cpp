@@ -135,7 +135,7 @@ void TestHandover::cleanup()
 
 void TestHandover::runWindow()
 {
-    WindowClaim claim = ClaimWindowOrHandOver({});
+    WindowClaim claim = claimWindowOrHandOver({});
     QVERIFY(!claim.handedOver);
     QVERIFY(claim.lock);
     m_window = std::make_unique<RunningWindowServer>(std::move(claim.lock));
@@ -326,7 +326,7 @@ void TestHandover::addressFromArgument()
 {
     QFETCH(QString, argument);
     QFETCH(QString, address);
-    QCOMPARE(AddressFromArgument(argument), address);
+    QCOMPARE(korvani::addressFromArgument(argument), address);
 }
 
 void TestHandover::secondLaunchHandsItsArgumentOver_data()
@@ -351,7 +351,7 @@ void TestHandover::secondLaunchHandsItsArgumentOver()
 
     QElapsedTimer clock;
     clock.start();
-    const WindowClaim second = ClaimWindowOrHandOver(arguments);
+    const WindowClaim second = claimWindowOrHandOver(arguments);
     QVERIFY(second.handedOver);
     QVERIFY(!second.lock);
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
@@ -367,11 +367,11 @@ void TestHandover::secondLaunchHandsItsArgumentOver()
 
 void TestHandover::handOversWaitForTheShowTimeTasks()
 {
-    WindowClaim claim = ClaimWindowOrHandOver({});
+    WindowClaim claim = claimWindowOrHandOver({});
     RunningWindowServer window(std::move(claim.lock));
     QSignalSpy addresses(&window, &RunningWindowServer::addressHandedOver);
-    QVERIFY(ClaimWindowOrHandOver({kAlbum}).handedOver);
-    QVERIFY(ClaimWindowOrHandOver({kAlbum + QStringLiteral("?2")}).handedOver);
+    QVERIFY(claimWindowOrHandOver({kAlbum}).handedOver);
+    QVERIFY(claimWindowOrHandOver({kAlbum + QStringLiteral("?2")}).handedOver);
     QCoreApplication::processEvents();
     window.acceptHandOvers();
     QTRY_COMPARE(addresses.size(), 2);
@@ -381,14 +381,14 @@ void TestHandover::handOversWaitForTheShowTimeTasks()
 
 void TestHandover::staleSocketDoesNotStopTheClaim()
 {
-    QVERIFY(LeaveStaleSocket(HandoverSocketPath()));
+    QVERIFY(LeaveStaleSocket(handoverSocketPath()));
     // Nobody listens: a launch finds no window at once instead of waiting.
     QLocalSocket probe;
-    probe.connectToServer(HandoverSocketPath());
+    probe.connectToServer(handoverSocketPath());
     QVERIFY(!probe.waitForConnected(1000));
 
     runWindow();
-    QVERIFY(ClaimWindowOrHandOver({kAlbum}).handedOver);
+    QVERIFY(claimWindowOrHandOver({kAlbum}).handedOver);
     QTRY_COMPARE(m_addresses->size(), 1);
 }
 
@@ -397,23 +397,23 @@ void TestHandover::socketIsThisUsersOnly()
     runWindow();
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
                                       QFile::WriteOther | QFile::ExeOther;
-    QCOMPARE(QFile::permissions(HandoverSocketPath()) & others, QFile::Permissions());
-    QVERIFY(QFile::permissions(HandoverSocketPath()) & QFile::WriteOwner);
+    QCOMPARE(QFile::permissions(handoverSocketPath()) & others, QFile::Permissions());
+    QVERIFY(QFile::permissions(handoverSocketPath()) & QFile::WriteOwner);
 }
 
 void TestHandover::badClientsDoNotBlockTheWindow()
 {
     runWindow();
     QLocalSocket silent;
-    silent.connectToServer(HandoverSocketPath());
+    silent.connectToServer(handoverSocketPath());
     QVERIFY(silent.waitForConnected(1000));
     QLocalSocket oversize;
-    oversize.connectToServer(HandoverSocketPath());
+    oversize.connectToServer(handoverSocketPath());
     QVERIFY(oversize.waitForConnected(1000));
     oversize.write(Frame(QByteArray(100, 'x'), 1 << 20));
     QSignalSpy refused(&oversize, &QLocalSocket::disconnected);
 
-    QVERIFY(ClaimWindowOrHandOver({kAlbum}).handedOver);
+    QVERIFY(claimWindowOrHandOver({kAlbum}).handedOver);
     QTRY_COMPARE(m_addresses->size(), 1);
     QCOMPARE(m_addresses->first().first().toString(), kAlbum);
     QTRY_COMPARE(refused.size(), 1);

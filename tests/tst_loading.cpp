@@ -94,7 +94,7 @@ void TestLoading::startTrickle()
     QVERIFY(indicator);
     ui().Edit1->setText(kTrickle);
     QTest::mouseClick(ui().Button1, Qt::LeftButton);
-    QVERIFY(m_form->IsLoading());
+    QVERIFY(m_form->isLoading());
     QVERIFY(indicator->isVisible());
     // Bytes have arrived once the strip counts them.
     QTRY_VERIFY(!indicator->findChild<QLabel*>()->text().startsWith(QStringLiteral("正在读取 0 B")));
@@ -129,7 +129,7 @@ void TestLoading::cancelEndsLoadWithoutTrace()
         QTest::mouseClick(cancel, Qt::LeftButton);
     }
     QCOMPARE(ended.size(), 1);
-    QVERIFY(!m_form->IsLoading());
+    QVERIFY(!m_form->isLoading());
     QVERIFY(!m_form->findChild<LoadIndicator*>()->isVisible());
     QTRY_VERIFY(*m_hungUp);
     awaitSentinel();
@@ -160,7 +160,7 @@ void TestLoading::deadlineFailsTheLoad()
     QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Error);
     QVERIFY2(m_boxes->boxes.first().text.contains(QStringLiteral("加载超过时间上限")), qPrintable(m_boxes->boxes.first().text));
     QVERIFY(m_boxes->boxes.first().text.contains(kTrickle));
-    QVERIFY(!m_form->IsLoading());
+    QVERIFY(!m_form->isLoading());
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestLoading)

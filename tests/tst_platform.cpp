@@ -55,16 +55,16 @@ void TestPlatform::exceptionMessage()
 {
     QFETCH(QString, text);
     QFETCH(QString, shown);
-    QCOMPARE(ExceptionMessage(text), shown);
+    QCOMPARE(korvani::exceptionMessage(text), shown);
 }
 
 void TestPlatform::guardedShowsFailureAndReturns()
 {
     BoxRecorder boxes;
     bool after = false;
-    Guarded([] { throw SystemError(QStringLiteral("Empty reply from server")); });
-    Guarded([] { throw 42; });
-    Guarded([&] { after = true; });
+    guarded([] { throw SystemError(QStringLiteral("Empty reply from server")); });
+    guarded([] { throw 42; });
+    guarded([&] { after = true; });
     QVERIFY(after);
     QCOMPARE(boxes.boxes.size(), 2);
     QCOMPARE(boxes.boxes.at(0).kind, BoxKind::Error);
@@ -90,7 +90,7 @@ void TestPlatform::realErrorBox()
         }
     });
     closer.start(50);
-    HandleException(SystemError(QStringLiteral("Could not resolve host: weblog.example")));
+    handleException(SystemError(QStringLiteral("Could not resolve host: weblog.example")));
     closer.stop();
     QCOMPARE(title, QStringLiteral("Korvani"));
     QCOMPARE(text, QStringLiteral("Could not resolve host: weblog.example."));
@@ -112,7 +112,7 @@ void TestPlatform::realQuestionBox()
     // Chinese although the tests run in the C locale.
     QFETCH(int, key);
     QFETCH(bool, answer);
-    QVERIFY(InstallChineseTranslations());
+    QVERIFY(installChineseTranslations());
     QString title, text;
     QStringList labels;
     QMessageBox::Icon icon = QMessageBox::Critical;
@@ -134,7 +134,7 @@ void TestPlatform::realQuestionBox()
         }
     });
     answerer.start(50);
-    QCOMPARE(MessageBoxes::AskOkCancel(nullptr, QStringLiteral("已经有新版本是否更新?"), QStringLiteral("更新提示")), answer);
+    QCOMPARE(MessageBoxes::askOkCancel(nullptr, QStringLiteral("已经有新版本是否更新?"), QStringLiteral("更新提示")), answer);
     QCOMPARE(title, QStringLiteral("更新提示"));
     QCOMPARE(text, QStringLiteral("已经有新版本是否更新?"));
     QCOMPARE(icon, QMessageBox::NoIcon);
@@ -147,7 +147,7 @@ void TestPlatform::realQuestionBox()
 void TestPlatform::styleIsApplied()
 {
     BoxRecorder boxes;
-    QVERIFY(TrySetStyle(QStringLiteral("Auric")));
+    QVERIFY(trySetStyle(QStringLiteral("Auric")));
     QVERIFY(qApp->styleSheet().contains(QStringLiteral("QTabBar::tab")));
     QVERIFY(boxes.boxes.isEmpty());
     qApp->setStyleSheet(QString());
@@ -157,7 +157,7 @@ void TestPlatform::missingStyleIsReported()
 {
     BoxRecorder boxes;
     const QString before = qApp->styleSheet();
-    QVERIFY(!TrySetStyle(QStringLiteral("Nowhere")));
+    QVERIFY(!trySetStyle(QStringLiteral("Nowhere")));
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes.first().kind, BoxKind::StyleError);
     QCOMPARE(boxes.boxes.first().text, QStringLiteral("Style 'Nowhere' not found"));
@@ -184,7 +184,7 @@ void TestPlatform::browserHandOver()
     QFETCH(bool, handedOver);
     QList<QUrl> opened;
     BrowserOpenerGuard opener([&](const QUrl& url) { opened.append(url); });
-    QCOMPARE(OpenInBrowser(address), handedOver);
+    QCOMPARE(openInBrowser(address), handedOver);
     QCOMPARE(opened.size(), handedOver ? 1 : 0);
     if (handedOver)
         QCOMPARE(opened.first(), QUrl(address));
@@ -202,7 +202,7 @@ void TestPlatform::edgeLayoutDocksControls()
     bottom->setProperty("align", QStringLiteral("bottom"));
     auto* free = new QWidget(&container);
     free->setGeometry(10, 10, 5, 5);
-    EdgeLayout::ApplyAlignments(&container);
+    EdgeLayout::applyAlignments(&container);
     container.show();
     QTRY_COMPARE(first->geometry(), QRect(0, 0, 400, 21));
     QCOMPARE(bottom->geometry(), QRect(0, 223, 400, 77));
@@ -211,9 +211,9 @@ void TestPlatform::edgeLayoutDocksControls()
     // A bar inserted in front takes the top edge; the client fills the rest.
     auto* arriving = new QWidget(&container);
     arriving->setFixedHeight(25);
-    EdgeLayout::Of(&container)->insertWidget(0, arriving, EdgeLayout::Edge::Top);
+    EdgeLayout::of(&container)->insertWidget(0, arriving, EdgeLayout::Edge::Top);
     auto* client = new QWidget(&container);
-    EdgeLayout::Of(&container)->addWidget(client, EdgeLayout::Edge::Client);
+    EdgeLayout::of(&container)->addWidget(client, EdgeLayout::Edge::Client);
     arriving->show();
     client->show();
     QTRY_COMPARE(arriving->geometry(), QRect(0, 0, 400, 25));

@@ -255,7 +255,7 @@ void TestWebPas::failureNamesAddressAndCause()
     limits.maxRedirects = 3;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(address) + QStringLiteral(".*") + logged));
     try {
-        FetchBody(address, QStringLiteral("GET"), QString(), limits);
+        fetchBody(address, QStringLiteral("GET"), QString(), limits);
         QFAIL("no failure");
     } catch (const SystemError& error) {
         QCOMPARE(error.text(), message);

@@ -181,7 +181,7 @@ bool decodeGbkFast(UConverter* converter, const QByteArray& bytes, QString& text
 
 } // namespace
 
-QString DecodeWithCharset(const QByteArray& bytes, const QString& charset)
+QString decodeWithCharset(const QByteArray& bytes, const QString& charset)
 {
     Converter converter = openConverter(charset);
     if (bytes.isEmpty())

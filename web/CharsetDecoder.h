@@ -10,6 +10,6 @@ namespace korvani {
 // dropped. "GB2312" means code page 936, as the pages that carry that name
 // really use it. Raises SystemError("Unknown charset: NAME") for a name ICU does
 // not know.
-QString DecodeWithCharset(const QByteArray& bytes, const QString& charset);
+QString decodeWithCharset(const QByteArray& bytes, const QString& charset);
 
 } // namespace korvani

@@ -11,7 +11,7 @@ namespace {
 SystemError failure(CURLcode code, const QString& address, const QString& curlText, const QString& detail = QString())
 {
     qCWarning(lcFetch).noquote() << "fetch of" << address << "failed:" << curlText;
-    return SystemError(FetchFailureMessage(FetchFailureKindOf(code), address, detail));
+    return SystemError(fetchFailureMessage(fetchFailureKindOf(code), address, detail));
 }
 
 QString sizeText(std::int64_t bytes)
@@ -129,7 +129,7 @@ QString CurlTransfer::failureText(CURLcode result) const
     if (result == CURLE_OPERATION_TIMEDOUT &&
         std::chrono::steady_clock::now() - m_started + clockSlack >= m_limits.deadline) {
         qCWarning(lcFetch).noquote() << "fetch of" << m_address << "failed:" << curlText;
-        return FetchFailureMessage(FetchFailureKind::PastDeadline, m_address, durationText(m_limits.deadline));
+        return fetchFailureMessage(FetchFailureKind::PastDeadline, m_address, durationText(m_limits.deadline));
     }
     if (result == CURLE_TOO_MANY_REDIRECTS)
         return failure(result, m_address, curlText, QString::number(m_limits.maxRedirects)).text();

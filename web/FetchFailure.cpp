@@ -42,7 +42,7 @@ QString causeOf(FetchFailureKind kind)
 
 } // namespace
 
-FetchFailureKind FetchFailureKindOf(CURLcode code)
+FetchFailureKind fetchFailureKindOf(CURLcode code)
 {
     switch (code) {
     case CURLE_FAILED_INIT:
@@ -84,7 +84,7 @@ FetchFailureKind FetchFailureKindOf(CURLcode code)
     }
 }
 
-QString FetchFailureMessage(FetchFailureKind kind, const QString& address, const QString& detail)
+QString fetchFailureMessage(FetchFailureKind kind, const QString& address, const QString& detail)
 {
     QString cause = causeOf(kind);
     if (cause.contains(QStringLiteral("%1")))

@@ -24,12 +24,12 @@ enum class FetchFailureKind {
     Other,
 };
 
-FetchFailureKind FetchFailureKindOf(CURLcode code);
+FetchFailureKind fetchFailureKindOf(CURLcode code);
 
 // The Chinese message shown for a failed fetch of `address`. `detail` fills
 // the kinds that need a figure: the size cap (TooLarge), the redirect limit
 // (TooManyRedirects), the overall limit (PastDeadline), libcurl's error number (Other). No final full stop: the
 // exception handler adds it.
-QString FetchFailureMessage(FetchFailureKind kind, const QString& address, const QString& detail = QString());
+QString fetchFailureMessage(FetchFailureKind kind, const QString& address, const QString& detail = QString());
 
 } // namespace korvani

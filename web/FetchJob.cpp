@@ -51,7 +51,7 @@ void FetchJob::start(const QString& address, const QString& method, const QStrin
             m_worker = FetchWorker::instance();
         } catch (const SystemError& error) {
             qCWarning(lcFetch).noquote() << "fetch of" << address << "failed:" << error.text();
-            throw SystemError(FetchFailureMessage(FetchFailureKind::CannotStart, address));
+            throw SystemError(fetchFailureMessage(FetchFailureKind::CannotStart, address));
         }
         task->id = m_worker->nextTaskId();
         task->generation = generation;

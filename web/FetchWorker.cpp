@@ -118,7 +118,7 @@ bool FetchWorker::takeCommands()
         if (added != CURLM_OK) {
             qCWarning(lcFetch).noquote() << "fetch of" << task->transfer->address()
                                          << "failed:" << curl_multi_strerror(added);
-            const QString message = FetchFailureMessage(FetchFailureKind::CannotStart, task->transfer->address());
+            const QString message = fetchFailureMessage(FetchFailureKind::CannotStart, task->transfer->address());
             task->delivery->post([report = task->report, generation = task->generation, message] {
                 report->failed(generation, message);
             });

@@ -14,7 +14,7 @@ TransportLimits& defaultTransportLimits()
     return limits;
 }
 
-QByteArray FetchBody(const QString& address, const QString& method, const QString& body,
+QByteArray fetchBody(const QString& address, const QString& method, const QString& body,
                      const TransportLimits& limits)
 {
     CurlTransfer transfer(address, method, body, limits);

@@ -26,7 +26,7 @@ TransportLimits& defaultTransportLimits();
 // One synchronous HTTP(S) request; returns the complete response body,
 // whatever the status. Raises SystemError with a Chinese message naming the
 // address and the cause on failure, and logs libcurl's own text.
-QByteArray FetchBody(const QString& address, const QString& method, const QString& body,
+QByteArray fetchBody(const QString& address, const QString& method, const QString& body,
                      const TransportLimits& limits = defaultTransportLimits());
 
 } // namespace korvani

@@ -15,7 +15,7 @@ QString HttpRequestText(const QString& address, const QString& method, const QSt
     clock.start();
     QByteArray bytes;
     try {
-        bytes = FetchBody(address, method, body);
+        bytes = fetchBody(address, method, body);
     } catch (const std::exception& error) {
         qCWarning(lcFetch) << method << address << "failed after" << clock.elapsed() << "ms:" << error.what();
         throw;
@@ -28,7 +28,7 @@ QString DecodeBytes(const QByteArray& bytes, const QString& charset)
 {
     QElapsedTimer clock;
     clock.start();
-    QString text = DecodeWithCharset(bytes, charset);
+    QString text = decodeWithCharset(bytes, charset);
     qCDebug(lcDecode) << bytes.size() << "bytes of" << charset << "to" << text.size() << "characters in"
                       << clock.elapsed() << "ms";
     return text;

@@ -16,7 +16,7 @@ AdvertPage::AdvertPage(QObject* parent) : WebPage(parent)
             qCInfo(lcPanes) << "advert page refused a window the user did not ask for:" << request.requestedUrl();
             return;
         }
-        Guarded([&] { OpenInBrowser(request.requestedUrl()); });
+        guarded([&] { openInBrowser(request.requestedUrl()); });
     });
 }
 

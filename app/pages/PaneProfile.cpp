@@ -22,7 +22,7 @@ QPointer<QWebEngineProfile>& sharedProfile()
 
 } // namespace
 
-QWebEngineProfile* PaneProfile()
+QWebEngineProfile* paneProfile()
 {
     QPointer<QWebEngineProfile>& profile = sharedProfile();
     if (!profile) {
@@ -35,14 +35,14 @@ QWebEngineProfile* PaneProfile()
         profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
         profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
         qCDebug(lcPanes) << "web profile in" << profile->persistentStoragePath() << "cache in" << profile->cachePath();
-        // Tests and other callers that never reach ReleasePaneProfile() still
+        // Tests and other callers that never reach releasePaneProfile() still
         // end it while the application exists.
-        qAddPostRoutine(ReleasePaneProfile);
+        qAddPostRoutine(releasePaneProfile);
     }
     return profile;
 }
 
-void ReleasePaneProfile()
+void releasePaneProfile()
 {
     QPointer<QWebEngineProfile>& profile = sharedProfile();
     if (!profile)

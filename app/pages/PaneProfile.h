@@ -9,11 +9,11 @@ namespace korvani {
 // and the HTTP cache under the cache folder (XDG_DATA_HOME, XDG_CACHE_HOME).
 // Cookies with an expiry date are kept until they expire; session cookies
 // end with the program. Made at first use, once the application exists.
-QWebEngineProfile* PaneProfile();
+QWebEngineProfile* paneProfile();
 
 // Ends the profile after its pages: panes already deleted later are deleted
 // first, then the profile, which writes its cookies to disk. Every way out of
 // main() passes here before QApplication goes; safe to call more than once.
-void ReleasePaneProfile();
+void releasePaneProfile();
 
 } // namespace korvani

@@ -7,13 +7,13 @@
 
 namespace korvani {
 
-WebPage::WebPage(QObject* parent) : QWebEnginePage(PaneProfile(), parent)
+WebPage::WebPage(QObject* parent) : QWebEnginePage(paneProfile(), parent)
 {
     // An episode should start playing as soon as its player page is loaded.
     settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
 }
 
-bool WebPage::IsAllowedNavigation(const QUrl& url)
+bool WebPage::isAllowedNavigation(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
@@ -23,7 +23,7 @@ bool WebPage::IsAllowedNavigation(const QUrl& url)
 
 bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    if (isMainFrame && !IsAllowedNavigation(url)) {
+    if (isMainFrame && !isAllowedNavigation(url)) {
         qCWarning(lcPanes) << "refused to navigate" << objectName() << "to" << url;
         return false;
     }

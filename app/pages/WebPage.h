@@ -12,7 +12,7 @@ class WebPage : public QWebEnginePage {
 public:
     explicit WebPage(QObject* parent);
 
-    static bool IsAllowedNavigation(const QUrl& url);
+    static bool isAllowedNavigation(const QUrl& url);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;

@@ -102,7 +102,7 @@ void TestDemoContent::channelPagesOpenVideosInNewWindows()
         const QString channelHost = QUrl(Q(address)).host();
         for (const Link& link : links) {
             QVERIFY2(link.newWindow, qPrintable(link.address));
-            if (IsVideoLink(link.address)) {
+            if (isVideoLink(link.address)) {
                 ++video;
             } else {
                 // The rest stay on the channel's own host and are served too.
@@ -125,18 +125,18 @@ void TestDemoContent::everyChannelVideoYieldsPlayableRows()
     int pages = 0;
     for (const std::string& channel : demo::ChannelAddresses()) {
         for (const Link& link : Links(Decoded(demo::ServeAddress(channel)))) {
-            if (!IsVideoLink(link.address))
+            if (!isVideoLink(link.address))
                 continue;
             const demo::Reply reply = demo::ServeAddress(link.address.toStdString());
             QCOMPARE(reply.status, 200);
             QCOMPARE(reply.contentType, std::string("text/html; charset=gb2312"));
             const QString text = Decoded(reply);
             QVERIFY2(!text.contains(QChar::ReplacementCharacter), qPrintable(link.address));
-            const EpisodeRows rows = ScanPage(link.address, text);
+            const EpisodeRows rows = scanPage(link.address, text);
             QVERIFY2(rows.size() >= 3, qPrintable(link.address));
             for (const EpisodeRow& row : rows) {
                 QVERIFY(!row.title.isEmpty());
-                const demo::Reply player = demo::ServeAddress(PlayerAddress(row.code).toStdString());
+                const demo::Reply player = demo::ServeAddress(playerAddress(row.code).toStdString());
                 QCOMPARE(player.status, 200);
                 QVERIFY2(Decoded(player).contains(QStringLiteral("正在播放 ") + row.code), qPrintable(row.code));
             }
@@ -155,11 +155,11 @@ void TestDemoContent::albumRowsCarryEpisodeTitlesAndKeywords()
         // Declared both in the header and in the page itself.
         QVERIFY(reply.body.find("charset=gb2312\"") != std::string::npos);
         const QString text = Decoded(reply);
-        const EpisodeRows titleRows = RunScan(Scan::Title, text.toUtf8());
-        const EpisodeRows kwRows = RunScan(Scan::Kw, text.toUtf8());
+        const EpisodeRows titleRows = runScan(Scan::Title, text.toUtf8());
+        const EpisodeRows kwRows = runScan(Scan::Kw, text.toUtf8());
         QVERIFY(titleRows.size() >= 3 && titleRows.size() <= 9);
         QCOMPARE(kwRows.size(), titleRows.size());
-        QCOMPARE(ScanPage(address, text), titleRows + kwRows);
+        QCOMPARE(scanPage(address, text), titleRows + kwRows);
         for (qsizetype i = 0; i < titleRows.size(); ++i) {
             QCOMPARE(kwRows[i].code, titleRows[i].code);
             QCOMPARE(titleRows[i].code.size(), 11);
@@ -178,7 +178,7 @@ void TestDemoContent::albumRowsCarryEpisodeTitlesAndKeywords()
 void TestDemoContent::singlePageCodesKeepTheirQueryMark()
 {
     const QString address = QStringLiteral("http://www.videosite.example/programs/view/8CM7kuR4cG8/");
-    const EpisodeRows rows = ScanPage(address, Decoded(demo::ServeAddress(address.toStdString())));
+    const EpisodeRows rows = scanPage(address, Decoded(demo::ServeAddress(address.toStdString())));
     QVERIFY(rows.size() >= 4);
     QCOMPARE(rows.first().code, QStringLiteral("8CM7kuR4cG8/?"));
     for (const EpisodeRow& row : rows)
@@ -191,7 +191,7 @@ void TestDemoContent::largeAlbum()
     QCOMPARE(reply.status, 200);
     QVERIFY(reply.body.size() > 1'800'000 && reply.body.size() < 2'400'000);
     const QString address = Q(demo::kLargeAlbumAddress);
-    const EpisodeRows rows = ScanPage(address, Decoded(reply));
+    const EpisodeRows rows = scanPage(address, Decoded(reply));
     QCOMPARE(rows.size(), 4000); // title rows, then kw rows
     QCOMPARE(rows[1999].title, QString(rows[0].title).replace(QStringLiteral("第1集"), QStringLiteral("第2000集")));
 }

@@ -153,7 +153,7 @@ void TestDemoServer::programFetchesThroughTheProxy()
     qunsetenv("NO_PROXY");
     const QString address = QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.html");
     const QString page = HttpRequestText(address, kMethodGet, QString(), kVideoPageCharset);
-    QVERIFY(ScanPage(address, page).size() >= 6);
+    QVERIFY(scanPage(address, page).size() >= 6);
     QVERIFY(HttpRequestText(kUpdateInfoPage, kMethodGet, QString(), kUpdatePageCharset)
                 .contains(QStringLiteral("Korvani无广告播放器###1.2###")));
     QVERIFY(LogLines().filter(QStringLiteral("\thttp://www.videosite.example/albumplay/FgpMiUUsazU.html\t")).size() >= 2);

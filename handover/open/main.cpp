@@ -15,16 +15,16 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (korvani::StartedByBrowser(arguments))
-        return korvani::RunNativeMessagingHost(STDIN_FILENO, STDOUT_FILENO);
+    if (korvani::startedByBrowser(arguments))
+        return korvani::runNativeMessagingHost(STDIN_FILENO, STDOUT_FILENO);
     if (arguments.size() != 1) {
         std::fputs("usage: korvani-open ADDRESS\n"
                    "Plays an http or https address in the running Korvani window, or starts Korvani with it.\n",
                    stderr);
         return 2;
     }
-    const QString address = korvani::AddressFromArgument(arguments.first());
-    QString error = korvani::IsWebAddress(address) ? korvani::OpenInKorvani(address)
+    const QString address = korvani::addressFromArgument(arguments.first());
+    QString error = korvani::isWebAddress(address) ? korvani::openInKorvani(address)
                                                    : QStringLiteral("not an http or https address: %1").arg(address);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "korvani-open: %s\n", qUtf8Printable(error));

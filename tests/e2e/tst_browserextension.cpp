@@ -218,7 +218,7 @@ void TestBrowserExtension::channelLinkPlaysInTheRunningWindow()
         }
     }
     QVERIFY2(!link.isEmpty(), qPrintable(m_driver.lastError()));
-    const EpisodeRows rows = ScanPage(link, HttpRequestText(link, kMethodGet, QString(), kVideoPageCharset));
+    const EpisodeRows rows = scanPage(link, HttpRequestText(link, kMethodGet, QString(), kVideoPageCharset));
     QVERIFY(!rows.isEmpty());
 
     const qsizetype before = requestedUrls().size();
@@ -226,7 +226,7 @@ void TestBrowserExtension::channelLinkPlaysInTheRunningWindow()
     QCOMPARE(answer.toObject(), QJsonObject({{QStringLiteral("ok"), true}}));
 
     // The running window lists the link's episodes and plays the first.
-    const QString player = PlayerAddress(rows.first().code);
+    const QString player = playerAddress(rows.first().code);
     QTRY_VERIFY_WITH_TIMEOUT(requestedUrls().mid(before).contains(player), 60000);
     const QStringList after = requestedUrls().mid(before);
     QVERIFY(after.indexOf(link) >= 0 && after.indexOf(link) < after.indexOf(player));
@@ -259,7 +259,7 @@ void TestBrowserExtension::optionsPageSendsATypedAddress()
         document.getElementById("play").requestSubmit();
     )"), {single});
     QCOMPARE(outcome.toString(), QStringLiteral("已交给Korvani"));
-    QTRY_VERIFY_WITH_TIMEOUT(requestedUrls().mid(before).contains(PlayerAddress(QStringLiteral("8CM7kuR4cG8"))), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(requestedUrls().mid(before).contains(playerAddress(QStringLiteral("8CM7kuR4cG8"))), 60000);
 }
 
 QTEST_GUILESS_MAIN(TestBrowserExtension)

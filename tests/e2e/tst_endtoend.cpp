@@ -196,7 +196,7 @@ int TestEndToEnd::indexOf(const QList<LogLine>& lines, const QString& urlPrefix)
 EpisodeRow TestEndToEnd::firstRowOf(const QString& address) const
 {
     qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(m_port).toUtf8());
-    const EpisodeRows rows = ScanPage(address, HttpRequestText(address, kMethodGet, QString(), kVideoPageCharset));
+    const EpisodeRows rows = scanPage(address, HttpRequestText(address, kMethodGet, QString(), kVideoPageCharset));
     return rows.value(0);
 }
 
@@ -215,7 +215,7 @@ void TestEndToEnd::albumAddressLoadsAndPlays()
     QVERIFY(!first.title.isEmpty());
     startKorvani({kAlbum}, QStringLiteral("http://127.0.0.1:%1").arg(m_port));
 
-    const QString player = PlayerAddress(first.code);
+    const QString player = playerAddress(first.code);
     QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), player) >= 0, 60000);
     const QList<LogLine> lines = log();
     const int update = indexOf(lines, kUpdateInfoPage);
@@ -238,7 +238,7 @@ void TestEndToEnd::singlePageAddressPlaysItsOwnCode()
     QVERIFY(first.code.endsWith(QStringLiteral("/?")));
     startKorvani({kSingle}, QStringLiteral("http://127.0.0.1:%1").arg(m_port));
 
-    const QString player = PlayerAddress(QStringLiteral("8CM7kuR4cG8"));
+    const QString player = playerAddress(QStringLiteral("8CM7kuR4cG8"));
     QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), player) >= 0, 60000);
     QVERIFY(indexOf(log(), kSingle) > indexOf(log(), kUpdateInfoPage));
     QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: ") + first.title), 30000);
@@ -267,7 +267,7 @@ void TestEndToEnd::secondLaunchHandsOverAndEnds()
     QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), kAdvertPage) >= 0, 60000);
 
     launchAgain({kAlbum});
-    const QString player = PlayerAddress(first.code);
+    const QString player = playerAddress(first.code);
     QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), player) >= 0, 60000);
     QVERIFY(indexOf(log(), kAlbum) < indexOf(log(), player));
     QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: ") + first.title), 30000);
@@ -296,10 +296,10 @@ void TestEndToEnd::crashedWindowLeavesNothingInTheWay()
 
     const EpisodeRow album = firstRowOf(kAlbum);
     startKorvani({kAlbum}, siteProxy());
-    QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), PlayerAddress(album.code)) >= 0, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), playerAddress(album.code)) >= 0, 60000);
     // The new window took the socket over: a later launch reaches it.
     launchAgain({kSingle});
-    QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), PlayerAddress(QStringLiteral("8CM7kuR4cG8"))) >= 0, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), playerAddress(QStringLiteral("8CM7kuR4cG8"))) >= 0, 60000);
     quitKorvaniCleanly();
     QVERIFY(!QFile::exists(socket));
 }
@@ -309,7 +309,7 @@ void TestEndToEnd::korvaniLinkLoadsItsAddress()
     startSite();
     const EpisodeRow first = firstRowOf(kAlbum);
     startKorvani({QStringLiteral("korvani:") + kAlbum}, siteProxy());
-    QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), PlayerAddress(first.code)) >= 0, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), playerAddress(first.code)) >= 0, 60000);
     QVERIFY(indexOf(log(), kAlbum) >= 0);
     QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: ") + first.title), 30000);
     quitKorvaniCleanly();

@@ -38,7 +38,7 @@ inline std::optional<QString> IcuGbk(const QByteArray& bytes)
 // whichever engine runs).
 inline std::optional<EpisodeRows> InterpreterRows(Scan scan, const QByteArray& page, uint32_t matchLimit)
 {
-    PatternMatcher matcher(ScanPattern(scan), PatternMatcher::Engine::Interpreter);
+    PatternMatcher matcher(scanPattern(scan), PatternMatcher::Engine::Interpreter);
     matcher.setMatchLimit(matchLimit);
     matcher.setSubject(page);
     EpisodeRows rows;
