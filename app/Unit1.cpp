@@ -44,7 +44,7 @@ namespace korvani {
 namespace {
 
 const QString kPlainCaption = QStringLiteral("Korvani无广告简易播放器Ver1.1");
-const QString kPlayingPrefix = QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: ");
+const QString kPlayingPrefix = kPlainCaption + QStringLiteral("  正在播放: ");
 
 const QString kEmptyAddressMessage = QStringLiteral("请输入播放器地址");
 const QString kAddressFormatMessage =

@@ -2,6 +2,7 @@
 
 #include "app/AppLog.h"
 #include "app/pages/PlayerPage.h"
+#include "app/pages/WebPage.h"
 #include "platform/EdgeLayout.h"
 
 namespace korvani {
@@ -46,7 +47,7 @@ void TWebBrowser::AlignClient()
 
 void TWebBrowser::Navigate(const QString& address)
 {
-    Navigate(address.isEmpty() ? QUrl(QStringLiteral("about:blank")) : QUrl::fromUserInput(address));
+    Navigate(address.isEmpty() ? kBlankPage : QUrl::fromUserInput(address));
 }
 
 void TWebBrowser::Navigate(const QUrl& url)

@@ -10,6 +10,8 @@
 namespace korvani {
 namespace {
 
+const QString kOutOfMemory = QStringLiteral("Out of memory");
+
 struct CodeDeleter {
     void operator()(pcre2_code* code) const { pcre2_code_free(code); }
 };
@@ -45,7 +47,7 @@ std::shared_ptr<const CompiledPattern> compile(const QString& pattern, PatternMa
 {
     std::unique_ptr<pcre2_compile_context, CompileContextDeleter> compileContext(pcre2_compile_context_create(nullptr));
     if (!compileContext)
-        throw SystemError(QStringLiteral("Out of memory"));
+        throw SystemError(kOutOfMemory);
     pcre2_set_newline(compileContext.get(), PCRE2_NEWLINE_ANY);
 
     const QByteArray utf8 = pattern.toUtf8();
@@ -90,7 +92,7 @@ PatternMatcher::PatternMatcher(const QString& pattern, Engine preferred) : m_han
     m_handles->matchData.reset(pcre2_match_data_create_from_pattern(code, nullptr));
     m_handles->matchContext.reset(pcre2_match_context_create(nullptr));
     if (!m_handles->matchData || !m_handles->matchContext)
-        throw SystemError(QStringLiteral("Out of memory"));
+        throw SystemError(kOutOfMemory);
 
     if (m_handles->compiled->jit) {
         m_handles->jitStack.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));

@@ -312,12 +312,14 @@ void TestChannels::videoLinkInNewWindowPlaysOnFirstTab()
     waitForLoad(kHot);
     const TWebBrowser* pane = m_form->Web.data();
     QSignalSpy tabChanges(ui().PageControl1, &QTabWidget::currentChanged);
+    QSignalSpy loaded(m_form.get(), &TForm1::loadEnded);
 
     if (script.isEmpty())
         m_form->playHandedOverAddress(kSampleAlbum);
     else
         runInChannelPage(script.arg(kSampleAlbum));
-    QTRY_COMPARE(ui().ListView1->topLevelItemCount(), 6);
+    QTRY_VERIFY(!loaded.isEmpty());
+    QCOMPARE(ui().ListView1->topLevelItemCount(), 6);
     QCOMPARE(ui().PageControl1->currentIndex(), 0);
     QCOMPARE(tabChanges.count(), 0);
     QCOMPARE(ui().Edit1->text(), kSampleAlbum);

@@ -40,6 +40,18 @@ QString contextMenuEntry()
     return registry.ReadString(QString());
 }
 
+// The real program's environment: folders of its own under `home`, every
+// host through the test server, no display.
+QProcessEnvironment programEnvironment(const QTemporaryDir& home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    environment.insert(QStringLiteral("http_proxy"), SharedServer().origin());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
 void forgetContextMenuEntry()
 {
     QFile::remove(TRegistry::StoragePath());
@@ -266,12 +278,7 @@ void TestStartup::contextMenuEntryFollowsTheProgram()
         QVERIFY(QFile::copy(QStringLiteral(KORVANI_EXECUTABLE), program));
 
         QProcess korvani;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        environment.insert(QStringLiteral("http_proxy"), SharedServer().origin());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        korvani.setProcessEnvironment(environment);
+        korvani.setProcessEnvironment(programEnvironment(home));
         korvani.start(program, {});
         QVERIFY(korvani.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(QSettings(registryFile, QSettings::IniFormat)
@@ -374,12 +381,7 @@ void TestStartup::signalEndsProgramAtAnyMoment()
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QProcess korvani;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    environment.insert(QStringLiteral("http_proxy"), SharedServer().origin());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    korvani.setProcessEnvironment(environment);
+    korvani.setProcessEnvironment(programEnvironment(home));
     korvani.start(QStringLiteral(KORVANI_EXECUTABLE), {argument});
     QVERIFY(korvani.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(!SharedServer().requestsFor(awaited).isEmpty(), 30000);

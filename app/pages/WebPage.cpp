@@ -2,6 +2,7 @@
 
 #include "app/AppLog.h"
 #include "app/pages/PaneProfile.h"
+#include "handover/WebAddress.h"
 
 #include <QWebEngineSettings>
 
@@ -15,10 +16,7 @@ WebPage::WebPage(QObject* parent) : QWebEnginePage(paneProfile(), parent)
 
 bool WebPage::isAllowedNavigation(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        return true;
-    return url == QUrl(QStringLiteral("about:blank"));
+    return isWebAddress(url) || url == kBlankPage;
 }
 
 bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QUrl>
 #include <QWebEnginePage>
 
 namespace korvani {
+
+// What an empty address shows: the one page a pane may show that is not on the web.
+inline const QUrl kBlankPage{QStringLiteral("about:blank")};
 
 // What every pane's page shares: it never leaves the web. A link or script
 // on a remote page may not send the pane to a local file or any scheme but
