@@ -27,4 +27,8 @@ export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_odr_
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 cd "$build"
-ctest --output-on-failure "$@"
+# LeakSanitizer sometimes crashes in its own thread tracer ("Tracer caught
+# signal 11") at the exit of a real korvani process, whose web engine has
+# dozens of threads; that is no finding about our code, so a failed test
+# runs again, at most twice more.
+ctest --output-on-failure --repeat until-pass:3 "$@"

@@ -18,14 +18,24 @@ constexpr int kIdlePollMs = 1000;
 // How long the process's exit lets the thread hand back its handles.
 constexpr std::chrono::milliseconds kExitGrace{200};
 
-// Tells the worker to stop at exit; never joins it.
+// Tells the worker to stop at exit. A thread that has stopped within the
+// grace is joined, so that it is gone before the process's last exit
+// handlers run; one that has not is left behind, and exit does not wait.
 struct WorkerOwner {
     std::mutex mutex;
     std::shared_ptr<FetchWorker> worker;
+    std::thread thread;
     ~WorkerOwner()
     {
-        if (worker)
-            worker->stop(kExitGrace);
+        if (!worker)
+            return;
+        const bool stopped = worker->stop(kExitGrace);
+        if (thread.joinable()) {
+            if (stopped)
+                thread.join();
+            else
+                thread.detach();
+        }
     }
 };
 
@@ -44,7 +54,7 @@ std::shared_ptr<FetchWorker> FetchWorker::instance()
     if (!o.worker) {
         ensureCurlReady();
         std::shared_ptr<FetchWorker> worker(new FetchWorker);
-        std::thread([worker] { worker->run(); }).detach();
+        o.thread = std::thread([worker] { worker->run(); });
         o.worker = std::move(worker);
     }
     return o.worker;
@@ -92,12 +102,12 @@ void FetchWorker::cancel(quint64 taskId)
     curl_multi_wakeup(m_multi.get());
 }
 
-void FetchWorker::stop(std::chrono::milliseconds grace)
+bool FetchWorker::stop(std::chrono::milliseconds grace)
 {
     std::unique_lock lock(m_mutex);
     m_stopping = true;
     curl_multi_wakeup(m_multi.get());
-    m_stoppedCondition.wait_for(lock, grace, [this] { return m_stopped; });
+    return m_stoppedCondition.wait_for(lock, grace, [this] { return m_stopped; });
 }
 
 bool FetchWorker::takeCommands()

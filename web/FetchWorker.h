@@ -84,7 +84,7 @@ public:
     void cancel(quint64 taskId);
 
     // Asks the thread to end and waits for it at most `grace`.
-    void stop(std::chrono::milliseconds grace);
+    bool stop(std::chrono::milliseconds grace); // whether the thread stopped within the grace
 
 private:
     FetchWorker();
