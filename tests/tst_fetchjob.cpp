@@ -16,7 +16,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -52,18 +51,6 @@ QByteArray headFor(qint64 length)
 }
 
 // Waits up to `interval` for the client; false once it has hung up.
-bool clientStillThere(int socket, std::chrono::milliseconds interval)
-{
-    pollfd pfd{socket, POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, static_cast<int>(interval.count()));
-    if (ready < 0)
-        return false;
-    if (ready == 0)
-        return true;
-    char buffer[256];
-    return ::recv(socket, buffer, sizeof buffer, 0) > 0;
-}
-
 // Sends its head and `first` at once, then one byte every `interval` until
 // the client hangs up: it never finishes and never stalls long enough for
 // libcurl's low-speed limit. A zero interval sends nothing more.
@@ -74,7 +61,7 @@ CannedResponse endlessBody(std::shared_ptr<PeerLog> log, std::chrono::millisecon
     response.raw = [log, interval, first](int socket) {
         TestHttpServer::writeAll(socket, headFor(10 * 1000 * 1000) + first);
         const auto wait = interval.count() > 0 ? interval : 100ms;
-        while (clientStillThere(socket, wait)) {
+        while (TestHttpServer::peerStillThere(socket, wait)) {
             if (interval.count() > 0 && ::send(socket, "x", 1, MSG_NOSIGNAL) != 1)
                 break;
         }
@@ -94,7 +81,7 @@ CannedResponse slowBody(const QList<QByteArray>& pieces, std::chrono::millisecon
             length += piece.size();
         TestHttpServer::writeAll(socket, headFor(announceLength ? length : -1));
         for (const QByteArray& piece : pieces) {
-            if (!clientStillThere(socket, gap))
+            if (!TestHttpServer::peerStillThere(socket, gap))
                 return;
             TestHttpServer::writeAll(socket, announceLength ? piece
                                                             : QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");

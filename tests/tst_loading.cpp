@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <memory>
-#include <poll.h>
 #include <sys/socket.h>
 
 using namespace korvani;
@@ -27,17 +26,6 @@ namespace {
 
 const QString kTrickle = QStringLiteral("http://www.videosite.example/albumplay/trickle.html");
 
-// Whether the peer is still connected after waiting `interval` for it.
-bool peerStillThere(int socket, std::chrono::milliseconds interval)
-{
-    pollfd pfd{socket, POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, static_cast<int>(interval.count()));
-    if (ready <= 0)
-        return ready == 0;
-    char buffer[256];
-    return ::recv(socket, buffer, sizeof buffer, 0) > 0;
-}
-
 // A page that never ends: its head, some episodes, then a byte every 50 ms
 // until the client hangs up, which `hungUp` then tells.
 CannedResponse tricklingPage(std::shared_ptr<std::atomic<bool>> hungUp)
@@ -47,7 +35,7 @@ CannedResponse tricklingPage(std::shared_ptr<std::atomic<bool>> hungUp)
         const QByteArray start = Gbk(AlbumPage(SampleEpisodes()));
         TestHttpServer::writeAll(socket, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 10000000\r\n\r\n" +
                                              start);
-        while (peerStillThere(socket, 50ms) && ::send(socket, " ", 1, MSG_NOSIGNAL) == 1) {
+        while (TestHttpServer::peerStillThere(socket, 50ms) && ::send(socket, " ", 1, MSG_NOSIGNAL) == 1) {
         }
         *hungUp = true;
     };

@@ -72,7 +72,8 @@ void TestResponsiveness::longestBlockDuringLargeLoad()
     clock.start();
     ticker.start(1);
     // What the idle window (its panes, the offscreen platform, the machine)
-    // costs the same timer, for comparison.
+    // costs the same timer, for comparison: here time itself is what is
+    // measured, over a fixed window of 400 ms with nothing else to wait for.
     QTest::qWait(400);
     const double idleMs = static_cast<double>(longest) / 1e6;
     longest = 0;

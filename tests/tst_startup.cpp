@@ -374,8 +374,9 @@ void TestStartup::signalEndsProgramAtAnyMoment()
     endless.raw = [](int socket) {
         TestHttpServer::writeAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
         // A byte every 100 ms for as long as the client listens.
-        while (::send(socket, " ", 1, MSG_NOSIGNAL) == 1)
-            ::usleep(100'000);
+        while (TestHttpServer::peerStillThere(socket, std::chrono::milliseconds(100)) &&
+               ::send(socket, " ", 1, MSG_NOSIGNAL) == 1) {
+        }
     };
     SharedServer().setPage(QStringLiteral("http://www.videosite.example/albumplay/endless.html"), endless);
     QTemporaryDir home;

@@ -143,6 +143,16 @@ void TestHttpServer::becomeProxyForEverything() const
     ClearProxyBypass();
 }
 
+bool TestHttpServer::peerStillThere(int socket, std::chrono::milliseconds interval)
+{
+    pollfd pfd{socket, POLLIN, 0};
+    const int ready = ::poll(&pfd, 1, static_cast<int>(interval.count()));
+    if (ready <= 0)
+        return ready == 0;
+    char buffer[256];
+    return ::recv(socket, buffer, sizeof buffer, 0) > 0;
+}
+
 void TestHttpServer::writeAll(int socket, const QByteArray& bytes)
 {
     qsizetype sent = 0;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -62,6 +63,9 @@ public:
     void becomeProxyForEverything() const;
 
     static void writeAll(int socket, const QByteArray& bytes);
+    // Waits up to `interval` for the client to hang up; true while it is
+    // still connected (what it sends meanwhile is read and dropped).
+    static bool peerStillThere(int socket, std::chrono::milliseconds interval);
 
 private:
     void acceptLoop();
