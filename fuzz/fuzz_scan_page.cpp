@@ -5,6 +5,7 @@
 #include "support/ReferenceResults.h"
 
 #include <QByteArray>
+#include <QLoggingCategory>
 #include <QString>
 
 #include <cstddef>
@@ -17,6 +18,13 @@ using namespace korvani;
 // Low enough that a hostile input cannot stall the fuzzer.
 constexpr uint32_t kInterpreterLimit = 100000;
 
+// The scans' warnings about cuts would be written for most inputs and slow
+// the run tenfold; their formats are checked by the unit tests.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("korvani.*=false"));
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -33,21 +33,38 @@ inline std::optional<QString> IcuGbk(const QByteArray& bytes)
     return text;
 }
 
-// The rows of one scan by the interpreter with the given match limit;
-// nothing when it gave up on a valid page (an invalid one matches nothing,
-// whichever engine runs).
-inline std::optional<EpisodeRows> InterpreterRows(Scan scan, const QByteArray& page, uint32_t matchLimit)
+// Every match, then the bounds applied one rule after the other: rows with
+// an overlong code or item id go, long titles are cut, the first maxRows stay.
+inline EpisodeRows WithinBounds(const EpisodeRows& matches, const ScanBounds& bounds)
+{
+    EpisodeRows rows;
+    for (EpisodeRow row : matches) {
+        if (row.code.size() > bounds.maxFieldLength || row.itemId.size() > bounds.maxFieldLength)
+            continue;
+        row.title = boundedTitle(row.title, bounds.maxTitleLength);
+        rows.append(row);
+    }
+    if (rows.size() > bounds.maxRows)
+        rows.resize(bounds.maxRows);
+    return rows;
+}
+
+// The rows of one scan by the interpreter with the given match limit, within
+// `bounds`; nothing when it gave up on a valid page (an invalid one matches
+// nothing, whichever engine runs).
+inline std::optional<EpisodeRows> InterpreterRows(Scan scan, const QByteArray& page, uint32_t matchLimit,
+                                                  const ScanBounds& bounds = {})
 {
     PatternMatcher matcher(scanPattern(scan), PatternMatcher::Engine::Interpreter);
     matcher.setMatchLimit(matchLimit);
     matcher.setSubject(page);
-    EpisodeRows rows;
+    EpisodeRows matches;
     while (matcher.matchAgain())
-        rows.append(EpisodeRow{matcher.group(2), matcher.group(3), matcher.group(1)});
+        matches.append(EpisodeRow{matcher.group(2), matcher.group(3), matcher.group(1)});
     const bool validUtf8 = QString::fromUtf8(page).toUtf8() == page;
     if (matcher.stoppedOnError() && validUtf8)
         return std::nullopt;
-    return rows;
+    return WithinBounds(matches, bounds);
 }
 
 } // namespace korvani::test
