@@ -196,14 +196,19 @@ void TestHostilePages::windowIsAnnouncedAsWindow()
 void TestHostilePages::panesStayOnTheWeb_data()
 {
     QTest::addColumn<int>("role");
-    QTest::newRow("player") << 0;
-    QTest::newRow("advert") << 1;
-    QTest::newRow("channel") << 2;
+    QTest::addColumn<bool>("byScript");
+    for (const auto& [name, role] : {std::pair{"player", 0}, {"advert", 1}, {"channel", 2}}) {
+        // A script on the page goes for a scheme of its own making; the
+        // program itself is asked for a local file.
+        QTest::addRow("%s, a script's blob", name) << role << true;
+        QTest::addRow("%s, a local file", name) << role << false;
+    }
 }
 
 void TestHostilePages::panesStayOnTheWeb()
 {
     QFETCH(int, role);
+    QFETCH(bool, byScript);
     ui().PageControl1->setCurrentIndex(2);
     TWebBrowser* const panes[] = {ui().WebBrowser1, ui().WebBrowser2, m_form->Web.data()};
     TWebBrowser* pane = panes[role];
@@ -214,22 +219,19 @@ void TestHostilePages::panesStayOnTheWeb()
     pane->Navigate(QUrl(start));
     QTRY_VERIFY(!loaded.isEmpty() && pane->url() == QUrl(start));
 
+    // Refused or not, the attempt ends in a finished load; only a refused
+    // one leaves the pane where it was.
     QSignalSpy urls(pane, &QWebEngineView::urlChanged);
-    // A script on the page goes for a scheme of its own making; the program
-    // itself is asked for a local file.
-    pane->page()->runJavaScript(QStringLiteral(
-        "location.href = URL.createObjectURL(new Blob(['<p>blob</p>'], {type: 'text/html'}));"));
-    pane->Navigate(QUrl(QStringLiteral("file:///etc/hostname")));
-    // Both were refused once a later web page loads and nothing else did.
-    const QString sentinel = QStringLiteral("http://tv.videosite.example/after.html");
-    SharedServer().setPage(sentinel, html(QStringLiteral("<html><body>after</body></html>")));
-    QTRY_VERIFY(!SharedServer().requestsFor(QStringLiteral("http://tv.videosite.example/start.html")).isEmpty());
-    pane->page()->runJavaScript(QStringLiteral("setTimeout(() => location.href = '%1', 200);").arg(sentinel));
-    QTRY_COMPARE_WITH_TIMEOUT(pane->url(), QUrl(sentinel), 20000);
-    for (const QList<QVariant>& change : urls) {
-        const QString scheme = change.first().toUrl().scheme();
-        QVERIFY2(scheme == QLatin1String("http"), qPrintable(change.first().toUrl().toString()));
-    }
+    loaded.clear();
+    if (byScript)
+        pane->page()->runJavaScript(QStringLiteral(
+            "location.href = URL.createObjectURL(new Blob(['<p>blob</p>'], {type: 'text/html'}));"));
+    else
+        pane->Navigate(QUrl(QStringLiteral("file:///etc/hostname")));
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
+    QCOMPARE(loaded.first().first().toBool(), false);
+    QCOMPARE(pane->url(), QUrl(start));
+    QVERIFY(urls.isEmpty());
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestHostilePages)
