@@ -115,6 +115,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_channels(this), m_ui(std::m
     m_load = new FetchJob(this);
     m_updateCheck = new FetchJob(this);
     m_indicator = new LoadIndicator(m_ui->ListView1);
+    // A timer, not a queued call: queued calls run in the same pass over the
+    // posted events as the fill, so input and painting would wait for both.
+    m_playFirstRow = new QTimer(this);
+    m_playFirstRow->setSingleShot(true);
+    m_playFirstRow->setInterval(0);
 
     connectHandlers();
     installKeyboardShortcuts(*this);
@@ -149,7 +154,7 @@ void TForm1::connectHandlers()
     connect(m_load, &FetchJob::progress, m_indicator, &LoadIndicator::setProgress);
     connect(m_load, &FetchJob::succeeded, this, [this](const QString&, const QVariant& rows) {
         guarded([&] { showLoadedRows(rows.value<EpisodeRows>()); });
-        if (!m_playPending)
+        if (!m_playFirstRow->isActive())
             finishLoad(LoadOutcome::Done);
     });
     connect(m_load, &FetchJob::failed, this, [this](const QString& message) {
@@ -157,6 +162,7 @@ void TForm1::connectHandlers()
         handleException(SystemError(message));
         finishLoad(LoadOutcome::Failed);
     });
+    connect(m_playFirstRow, &QTimer::timeout, this, &TForm1::playFirstLoadedRow);
     connect(m_indicator, &LoadIndicator::cancelRequested, this, &TForm1::cancelLoad);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setObjectName(QStringLiteral("CancelLoadShortcut"));
@@ -361,17 +367,14 @@ void TForm1::showLoadedRows(const EpisodeRows& rows)
     m_ui->ListView1->repaint();
     if (m_ui->ListView1->topLevelItemCount() == 0)
         return;
-    // The first row is selected and played on the next turn of the event
+    // The first row is selected and played on a later turn of the event
     // loop: filling and playing each take a few milliseconds, and together
     // they would hold the window for more than a frame.
-    m_playPending = true;
-    QMetaObject::invokeMethod(this, &TForm1::playFirstLoadedRow, Qt::QueuedConnection);
+    m_playFirstRow->start();
 }
 
 void TForm1::playFirstLoadedRow()
 {
-    if (!std::exchange(m_playPending, false))
-        return; // a newer load or a cancel came first
     guarded([this] {
         if (QTreeWidgetItem* first = m_ui->ListView1->topLevelItem(0)) {
             m_ui->ListView1->setCurrentItem(first);
@@ -385,12 +388,13 @@ void TForm1::playFirstLoadedRow()
 
 bool TForm1::isLoading() const
 {
-    return m_load->isRunning() || m_playPending;
+    return m_load->isRunning() || m_playFirstRow->isActive();
 }
 
 void TForm1::cancelLoad()
 {
-    if (std::exchange(m_playPending, false)) {
+    if (m_playFirstRow->isActive()) {
+        m_playFirstRow->stop();
         // Listed but not yet played: the load is taken back whole.
         m_ui->ListView1->clear();
         finishLoad(LoadOutcome::Cancelled);

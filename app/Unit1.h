@@ -16,6 +16,7 @@
 
 class QMenu;
 class QTreeWidget;
+class QTimer;
 class QTreeWidgetItem;
 namespace Ui {
 class TForm1;
@@ -119,7 +120,7 @@ private:
     FetchJob* m_updateCheck = nullptr; // the show-time update check
     LoadIndicator* m_indicator = nullptr;
     QString m_loadAddress;
-    bool m_playPending = false; // rows listed, the first one still to play
+    QTimer* m_playFirstRow = nullptr; // active while the rows are listed and the first one is still to play
     std::function<void(LoadOutcome)> m_afterLoad; // the show-time sequence waits for its load
 };
 

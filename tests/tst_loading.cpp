@@ -1,7 +1,7 @@
 // A load while the window lives on: the window answers during a fetch, Esc
 // and the strip's cancel button end a load without trace, a second press
-// replaces the running load, and a fetch past its deadline fails with its
-// own message.
+// replaces the running load, a cancel after the listing takes the rows back,
+// and a fetch past its deadline fails with its own message.
 
 #include "app/LoadIndicator.h"
 #include "support/Fixtures.h"
@@ -54,6 +54,7 @@ private Q_SLOTS:
     void cancelEndsLoadWithoutTrace_data();
     void cancelEndsLoadWithoutTrace();
     void secondPressReplacesRunningLoad();
+    void cancelAfterListingTakesTheLoadBack();
     void deadlineFailsTheLoad();
 
 private:
@@ -134,6 +135,30 @@ void TestLoading::secondPressReplacesRunningLoad()
     awaitSentinel();
     QCOMPARE(listTitles().size(), 6);
     QCOMPARE(listTitles().first(), SampleEpisodes().first().title);
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestLoading::cancelAfterListingTakesTheLoadBack()
+{
+    // Esc comes in between the turn that lists the rows and the one that
+    // would play the first of them.
+    QSignalSpy ended(m_form.get(), &TForm1::loadEnded);
+    connect(
+        ui().ListView1->model(), &QAbstractItemModel::rowsInserted, this,
+        [this] {
+            QVERIFY(m_form->isLoading());
+            QTest::keyClick(ui().ListView1, Qt::Key_Escape);
+        },
+        Qt::QueuedConnection);
+    ui().Edit1->setText(kSampleAlbum);
+    QTest::mouseClick(ui().Button1, Qt::LeftButton);
+    QTRY_COMPARE(ended.size(), 1);
+    disconnect(ui().ListView1->model(), nullptr, this, nullptr);
+    awaitSentinel();
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(!m_form->isLoading());
+    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
     QVERIFY(m_boxes->boxes.isEmpty());
 }
 

@@ -9,7 +9,7 @@
 #include "ui_Unit1.h"
 
 #include <QElapsedTimer>
-#include <QSignalSpy>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <poll.h>
@@ -36,6 +36,23 @@ CannedResponse slowly(const QByteArray& body)
         }
     };
     return response;
+}
+
+// Runs a plain event loop for `timeoutMs`, or until `sender` emits `signal`;
+// true when the signal came.
+template <typename Sender, typename Signal>
+bool runEventLoopUntil(const Sender* sender, Signal signal, int timeoutMs)
+{
+    QEventLoop loop;
+    bool emitted = false;
+    if (sender)
+        QObject::connect(sender, signal, &loop, [&] {
+            emitted = true;
+            loop.quit();
+        });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return emitted;
 }
 
 } // namespace
@@ -67,19 +84,25 @@ void TestResponsiveness::longestBlockDuringLargeLoad()
         longest = std::max(longest, now - last);
         last = now;
     });
-    QSignalSpy ended(m_form.get(), &TForm1::loadEnded);
     ui().Edit1->setText(address);
     clock.start();
     ticker.start(1);
     // What the idle window (its panes, the offscreen platform, the machine)
     // costs the same timer, for comparison: here time itself is what is
     // measured, over a fixed window of 400 ms with nothing else to wait for.
-    QTest::qWait(400);
+    // A plain event loop, not QTest::qWait: that sleeps 10 ms between its
+    // rounds of events, and the sleeps would be measured as blocks.
+    runEventLoopUntil<TForm1>(nullptr, &TForm1::loadEnded, 400);
     const double idleMs = static_cast<double>(longest) / 1e6;
     longest = 0;
     last = clock.nsecsElapsed();
+    // The load ends at the earliest a turn after the click, so the loop is
+    // running by then.
     QTest::mouseClick(ui().Button1, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
+    QVERIFY(runEventLoopUntil(m_form.get(), &TForm1::loadEnded, 30000));
+    // The load ends inside the turn that plays the first row: only the next
+    // tick measures that turn.
+    QVERIFY(runEventLoopUntil(&ticker, &QTimer::timeout, 1000));
     ticker.stop();
     const qint64 whole = clock.elapsed() - 400;
     QCOMPARE(ui().ListView1->topLevelItemCount(), 4000);
