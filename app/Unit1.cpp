@@ -460,6 +460,12 @@ void TForm1::ListView1DblClick(QObject*)
     // The address box's text at the time of playing decides where the play
     // code comes from.
     playSelectedRow(m_ui->Edit1->text());
+    if (m_playFirstRow->isActive() && selectedRow()) {
+        // A row chosen between the listing and the first row's turn stands:
+        // the load ends with it instead of playing the first row over it.
+        m_playFirstRow->stop();
+        finishLoad(LoadOutcome::Done);
+    }
 }
 
 void TForm1::playSelectedRow(const QString& address)

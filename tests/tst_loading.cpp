@@ -1,7 +1,8 @@
 // A load while the window lives on: the window answers during a fetch, Esc
 // and the strip's cancel button end a load without trace, a second press
-// replaces the running load, a cancel after the listing takes the rows back,
-// and a fetch past its deadline fails with its own message.
+// replaces the running load, a cancel after the listing takes the rows back
+// and a row chosen then stands, and a fetch past its deadline fails with its
+// own message.
 
 #include "app/LoadIndicator.h"
 #include "support/Fixtures.h"
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <atomic>
 #include <memory>
@@ -55,6 +57,7 @@ private Q_SLOTS:
     void cancelEndsLoadWithoutTrace();
     void secondPressReplacesRunningLoad();
     void cancelAfterListingTakesTheLoadBack();
+    void rowChosenBeforeTheFirstPlaysStands();
     void deadlineFailsTheLoad();
 
 private:
@@ -160,6 +163,31 @@ void TestLoading::cancelAfterListingTakesTheLoadBack()
     QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
     QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestLoading::rowChosenBeforeTheFirstPlaysStands()
+{
+    // A double-click on the third row comes in between the turn that lists
+    // the rows and the one that would play the first of them.
+    QSignalSpy ended(m_form.get(), &TForm1::loadEnded);
+    connect(
+        ui().ListView1->model(), &QAbstractItemModel::rowsInserted, this,
+        [this] {
+            QTreeWidgetItem* third = ui().ListView1->topLevelItem(2);
+            ui().ListView1->setCurrentItem(third);
+            const QPoint at = ui().ListView1->visualItemRect(third).center();
+            QTest::mouseDClick(ui().ListView1->viewport(), Qt::LeftButton, {}, at);
+        },
+        Qt::QueuedConnection);
+    ui().Edit1->setText(kSampleAlbum);
+    QTest::mouseClick(ui().Button1, Qt::LeftButton);
+    QTRY_COMPARE(ended.size(), 1);
+    disconnect(ui().ListView1->model(), nullptr, this, nullptr);
+    awaitSentinel();
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(!m_form->isLoading());
+    QCOMPARE(ui().ListView1->topLevelItemCount(), 6);
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: ") + SampleEpisodes().at(2).title);
 }
 
 void TestLoading::deadlineFailsTheLoad()
