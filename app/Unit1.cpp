@@ -458,11 +458,13 @@ QTreeWidgetItem* TForm1::selectedRow() const
 void TForm1::ListView1DblClick(QObject*)
 {
     // The address box's text at the time of playing decides where the play
-    // code comes from.
-    playSelectedRow(m_ui->Edit1->text());
-    if (m_playFirstRow->isActive() && selectedRow()) {
-        // A row chosen between the listing and the first row's turn stands:
-        // the load ends with it instead of playing the first row over it.
+    // code comes from; between the listing and the first row's turn, the
+    // load's own address does, as it does for the first row.
+    const bool beforeFirstRow = m_playFirstRow->isActive();
+    playSelectedRow(beforeFirstRow ? m_loadAddress : m_ui->Edit1->text());
+    if (beforeFirstRow && selectedRow()) {
+        // The row chosen then stands: the load ends with it instead of
+        // playing the first row over it.
         m_playFirstRow->stop();
         finishLoad(LoadOutcome::Done);
     }

@@ -27,10 +27,12 @@ export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_odr_
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 cd "$build"
-ctest --output-on-failure -LE '^program$' "$@"
+status=0
+ctest --output-on-failure -LE '^program$' "$@" || status=$?
 # LeakSanitizer sometimes crashes in its own thread tracer ("Tracer caught
 # signal 11") at the exit of a real korvani process, whose web engine has
 # dozens of threads; that is no finding about our code, so a test that
 # starts the program runs again when it fails, at most twice more. The same
 # code runs in-process in the tests above, which get no second try.
-ctest --output-on-failure -L '^program$' --repeat until-pass:3 "$@"
+ctest --output-on-failure -L '^program$' --repeat until-pass:3 "$@" || status=$?
+exit $status

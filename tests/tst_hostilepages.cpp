@@ -217,7 +217,8 @@ void TestHostilePages::panesStayOnTheWeb()
     SharedServer().setPage(start, html(QStringLiteral("<html><body>start</body></html>")));
     QSignalSpy loaded(pane, &QWebEngineView::loadFinished);
     pane->Navigate(QUrl(start));
-    QTRY_VERIFY(!loaded.isEmpty() && pane->url() == QUrl(start));
+    // The start page itself has finished, not an earlier load it cut short.
+    QTRY_VERIFY(pane->url() == QUrl(start) && !loaded.isEmpty() && loaded.last().first().toBool());
 
     // Refused or not, the attempt ends in a finished load; only a refused
     // one leaves the pane where it was.

@@ -173,6 +173,9 @@ void TestLoading::rowChosenBeforeTheFirstPlaysStands()
     connect(
         ui().ListView1->model(), &QAbstractItemModel::rowsInserted, this,
         [this] {
+            QVERIFY(m_form->isLoading());
+            // Half-typed text in the box does not change what the load plays.
+            ui().Edit1->setText(QStringLiteral("http://www.videosite.example/albu"));
             QTreeWidgetItem* third = ui().ListView1->topLevelItem(2);
             ui().ListView1->setCurrentItem(third);
             const QPoint at = ui().ListView1->visualItemRect(third).center();
