@@ -18,8 +18,8 @@ using namespace korvani;
 // Low enough that a hostile input cannot stall the fuzzer.
 constexpr uint32_t kInterpreterLimit = 100000;
 
-// The scans' warnings about cuts would be written for most inputs and slow
-// the run tenfold; their formats are checked by the unit tests.
+// The scans' warnings about cuts and dropped rows would fill the fuzzer's
+// log for many inputs; the unit tests see them.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("korvani.*=false"));
