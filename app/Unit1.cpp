@@ -115,8 +115,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_channels(this), m_ui(std::m
     m_load = new FetchJob(this);
     m_updateCheck = new FetchJob(this);
     m_indicator = new LoadIndicator(m_ui->ListView1);
-    // A timer, not a queued call: queued calls run in the same pass over the
-    // posted events as the fill, so input and painting would wait for both.
+    // A timer, not a queued call: the event loop delivers posted events
+    // before timers, so a queued call would run straight after the listing,
+    // ahead of every timer that fell due meanwhile; a timer waits its turn.
     m_playFirstRow = new QTimer(this);
     m_playFirstRow->setSingleShot(true);
     m_playFirstRow->setInterval(0);

@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <sys/socket.h>
 
@@ -63,6 +64,9 @@ private Q_SLOTS:
 private:
     // Presses the button for the trickling page and waits until bytes arrive.
     void startTrickle();
+    // Loads the sample album and runs `act` once its rows are listed, before
+    // the first of them plays.
+    void loadActingBeforeTheFirstRowPlays(const std::function<void()>& act);
 
     std::shared_ptr<std::atomic<bool>> m_hungUp;
 };
@@ -141,25 +145,32 @@ void TestLoading::secondPressReplacesRunningLoad()
     QVERIFY(m_boxes->boxes.isEmpty());
 }
 
-void TestLoading::cancelAfterListingTakesTheLoadBack()
+void TestLoading::loadActingBeforeTheFirstRowPlays(const std::function<void()>& act)
 {
-    // Esc comes in between the turn that lists the rows and the one that
-    // would play the first of them.
+    // A zero-time timer started as the rows go in falls due before the
+    // window's own, which starts once the listing is done.
+    QTimer between;
+    between.setSingleShot(true);
+    between.setInterval(0);
+    connect(&between, &QTimer::timeout, this, [&] {
+        QVERIFY(m_form->isLoading());
+        act();
+    });
+    const QMetaObject::Connection listed = connect(ui().ListView1->model(), &QAbstractItemModel::rowsInserted, &between,
+                                                   qOverload<>(&QTimer::start));
     QSignalSpy ended(m_form.get(), &TForm1::loadEnded);
-    connect(
-        ui().ListView1->model(), &QAbstractItemModel::rowsInserted, this,
-        [this] {
-            QVERIFY(m_form->isLoading());
-            QTest::keyClick(ui().ListView1, Qt::Key_Escape);
-        },
-        Qt::QueuedConnection);
     ui().Edit1->setText(kSampleAlbum);
     QTest::mouseClick(ui().Button1, Qt::LeftButton);
     QTRY_COMPARE(ended.size(), 1);
-    disconnect(ui().ListView1->model(), nullptr, this, nullptr);
+    disconnect(listed);
     awaitSentinel();
     QCOMPARE(ended.size(), 1);
     QVERIFY(!m_form->isLoading());
+}
+
+void TestLoading::cancelAfterListingTakesTheLoadBack()
+{
+    loadActingBeforeTheFirstRowPlays([this] { QTest::keyClick(ui().ListView1, Qt::Key_Escape); });
     QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
     QVERIFY(m_boxes->boxes.isEmpty());
@@ -167,28 +178,14 @@ void TestLoading::cancelAfterListingTakesTheLoadBack()
 
 void TestLoading::rowChosenBeforeTheFirstPlaysStands()
 {
-    // A double-click on the third row comes in between the turn that lists
-    // the rows and the one that would play the first of them.
-    QSignalSpy ended(m_form.get(), &TForm1::loadEnded);
-    connect(
-        ui().ListView1->model(), &QAbstractItemModel::rowsInserted, this,
-        [this] {
-            QVERIFY(m_form->isLoading());
-            // Half-typed text in the box does not change what the load plays.
-            ui().Edit1->setText(QStringLiteral("http://www.videosite.example/albu"));
-            QTreeWidgetItem* third = ui().ListView1->topLevelItem(2);
-            ui().ListView1->setCurrentItem(third);
-            const QPoint at = ui().ListView1->visualItemRect(third).center();
-            QTest::mouseDClick(ui().ListView1->viewport(), Qt::LeftButton, {}, at);
-        },
-        Qt::QueuedConnection);
-    ui().Edit1->setText(kSampleAlbum);
-    QTest::mouseClick(ui().Button1, Qt::LeftButton);
-    QTRY_COMPARE(ended.size(), 1);
-    disconnect(ui().ListView1->model(), nullptr, this, nullptr);
-    awaitSentinel();
-    QCOMPARE(ended.size(), 1);
-    QVERIFY(!m_form->isLoading());
+    loadActingBeforeTheFirstRowPlays([this] {
+        // Half-typed text in the box does not change what the load plays.
+        ui().Edit1->setText(QStringLiteral("http://www.videosite.example/albu"));
+        QTreeWidgetItem* third = ui().ListView1->topLevelItem(2);
+        ui().ListView1->setCurrentItem(third);
+        QTest::mouseDClick(ui().ListView1->viewport(), Qt::LeftButton, {},
+                           ui().ListView1->visualItemRect(third).center());
+    });
     QCOMPARE(ui().ListView1->topLevelItemCount(), 6);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: ") + SampleEpisodes().at(2).title);
 }
