@@ -549,11 +549,7 @@ void TForm1::playVideoLink(const QString& address)
 void TForm1::playHandedOverAddress(const QString& address)
 {
     raiseAndActivate();
-    guarded([this, &address] {
-        selectTabQuietly(0);
-        m_ui->Edit1->setText(address);
-        Button1Click(this);
-    });
+    guarded([this, &address] { playVideoLink(address); });
 }
 
 void TForm1::raiseAndActivate()
