@@ -38,18 +38,17 @@ CannedResponse slowly(const QByteArray& body)
     return response;
 }
 
-// Runs a plain event loop for `timeoutMs`, or until `sender` emits `signal`;
-// true when the signal came.
+// Runs a plain event loop until `sender` emits `signal`, at most for
+// `timeoutMs`; true when the signal came.
 template <typename Sender, typename Signal>
 bool runEventLoopUntil(const Sender* sender, Signal signal, int timeoutMs)
 {
     QEventLoop loop;
     bool emitted = false;
-    if (sender)
-        QObject::connect(sender, signal, &loop, [&] {
-            emitted = true;
-            loop.quit();
-        });
+    QObject::connect(sender, signal, &loop, [&] {
+        emitted = true;
+        loop.quit();
+    });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
     return emitted;
@@ -92,7 +91,9 @@ void TestResponsiveness::longestBlockDuringLargeLoad()
     // measured, over a fixed window of 400 ms with nothing else to wait for.
     // A plain event loop, not QTest::qWait: that sleeps 10 ms between its
     // rounds of events, and the sleeps would be measured as blocks.
-    runEventLoopUntil<TForm1>(nullptr, &TForm1::loadEnded, 400);
+    QEventLoop idle;
+    QTimer::singleShot(400, &idle, &QEventLoop::quit);
+    idle.exec();
     const double idleMs = static_cast<double>(longest) / 1e6;
     longest = 0;
     last = clock.nsecsElapsed();
