@@ -46,12 +46,6 @@ namespace {
 const QString kPlainCaption = QStringLiteral("Korvani无广告简易播放器Ver1.1");
 const QString kPlayingPrefix = kPlainCaption + QStringLiteral("  正在播放: ");
 
-const QString kEmptyAddressMessage = QStringLiteral("请输入播放器地址");
-const QString kAddressFormatMessage =
-    QStringLiteral("请输入正确格式播放地址 例:\r\n剧集地址:http://") + kMainHost +
-    QStringLiteral("/albumplay/FgpMiUUsazU.html\r\n单页地址:http://") + kMainHost +
-    QStringLiteral("/programs/view/8CM7kuR4cG8/\r\nKorvani单地址:http://") + kMainHost +
-    QStringLiteral("/listplay/pxNEvm7DBls.html");
 const QString kNotAvailableMessage = QStringLiteral("功能头疼中");
 
 // The update-information page: the published version and the update

@@ -1,5 +1,8 @@
 #include "episodes/AddressRules.h"
 
+#include "common/Hosts.h"
+
+#include <algorithm>
 
 namespace korvani {
 namespace {
@@ -12,6 +15,13 @@ const QLatin1String kProgramsMarker("programs");
 
 } // namespace
 
+const QString kEmptyAddressMessage = QStringLiteral("请输入播放器地址");
+const QString kAddressFormatMessage =
+    QStringLiteral("请输入正确格式播放地址 例:\r\n剧集地址:http://") + kMainHost +
+    QStringLiteral("/albumplay/FgpMiUUsazU.html\r\n单页地址:http://") + kMainHost +
+    QStringLiteral("/programs/view/8CM7kuR4cG8/\r\nKorvani单地址:http://") + kMainHost +
+    QStringLiteral("/listplay/pxNEvm7DBls.html");
+
 const QStringList kVideoLinkMarkers = {kAlbumPlayMarker, kProgramsMarker, kListPlayMarker};
 
 AddressVerdict checkAddress(const QString& address)
@@ -21,6 +31,18 @@ AddressVerdict checkAddress(const QString& address)
     if (!endsWithHtml(address) && !endsWithSlash(address))
         return AddressVerdict::BadForm;
     return AddressVerdict::Accepted;
+}
+
+bool isFetchableAddress(const QString& address)
+{
+    if (!address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+        !address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return false;
+    if (!address.isValidUtf16())
+        return false;
+    return std::none_of(address.begin(), address.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
 }
 
 bool endsWithHtml(const QString& address)
