@@ -84,8 +84,10 @@ void RunningWindowServer::takeConnections()
             delete socket;
             continue;
         }
+        // Counted until it closes, not until it is deleted: inside a box's
+        // event loop, deletions wait for the box.
         ++m_clients;
-        connect(socket, &QObject::destroyed, this, [this] { --m_clients; });
+        connect(socket, &QLocalSocket::disconnected, this, [this] { --m_clients; });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(kClientTimeoutMs, socket, [socket] { socket->abort(); });
@@ -96,7 +98,7 @@ void RunningWindowServer::takeConnections()
 void RunningWindowServer::answer(QLocalSocket* socket, const QJsonObject& answer)
 {
     // One message per connection: nothing more is read from it.
-    socket->disconnect(this);
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     socket->write(encodeFrame(answer));
     // Closes once the answer is written; the client's deadline covers the rest.
     socket->disconnectFromServer();

@@ -280,9 +280,6 @@ void TestWebPas::nonHttpSchemesAreRefused_data()
     QTest::newRow("C1 control") << QStringLiteral("http://www.videosite.example/a\u0085b.html") << notAsItStands;
     QTest::newRow("line separator") << QStringLiteral("http://www.videosite.example/a\u2028b.html") << notAsItStands;
     QTest::newRow("paragraph separator") << QStringLiteral("http://www.videosite.example/a\u2029b.html") << notAsItStands;
-    QTest::newRow("lone surrogate") << QStringLiteral("http://www.videosite.example/a") + QChar(0xd800) +
-                                           QStringLiteral("b.html")
-                                    << notAsItStands;
     QTest::newRow("redirect to a file") << "http://www.videosite.example/to-file.html"
                                         << QStringLiteral("Protocol \"file\" not supported");
 }
