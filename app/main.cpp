@@ -5,7 +5,7 @@
 #include "handover/RunningWindowServer.h"
 #include "handover/WindowClaim.h"
 #include "platform/ChineseTranslations.h"
-#include "platform/HelpAndVersion.h"
+#include "handover/HelpAndVersion.h"
 #include "platform/QuietChromium.h"
 #include "platform/QuitOnSignal.h"
 #include "platform/StyleManager.h"

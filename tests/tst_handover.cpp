@@ -201,6 +201,7 @@ private Q_SLOTS:
     void serverClosedByQtListensAgain();
     void removedSocketIsMadeAgain();
     void lockNamingAnotherProcessCostsNoWait();
+    void launcherHandsOverWithoutTheWindowProgram();
     void runtimeFolderMustBePrivate_data();
     void runtimeFolderMustBePrivate();
 
@@ -655,6 +656,39 @@ void TestHandover::lockNamingAnotherProcessCostsNoWait()
     QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
     // Held by a window, it is held.
     QVERIFY(windowLockIsHeld());
+}
+
+void TestHandover::launcherHandsOverWithoutTheWindowProgram()
+{
+    // The launcher alone, with no window program to become: what it does
+    // while a window runs needs nothing else.
+    QTemporaryDir bin;
+    const QString launcher = bin.filePath(QStringLiteral("korvani"));
+    QVERIFY(QFile::copy(QStringLiteral(KORVANI_LAUNCHER), launcher));
+    runWindow();
+
+    QProcess* accepted = startKorvaniOpen({QStringLiteral("korvani:") + kAlbum}, launcher);
+    QVERIFY(Finished(accepted));
+    QCOMPARE(accepted->exitCode(), 0);
+    QCOMPARE(m_addresses->size(), 1);
+    QCOMPARE(m_addresses->first().first().toString(), kAlbum);
+
+    QProcess* refused = startKorvaniOpen({kRefusedMarker}, launcher);
+    QVERIFY(Finished(refused));
+    QCOMPARE(refused->exitCode(), 1);
+    QVERIFY(QString::fromUtf8(refused->readAllStandardError()).contains(kRefusal));
+
+    QProcess* raise = startKorvaniOpen({}, launcher);
+    QVERIFY(Finished(raise));
+    QCOMPARE(raise->exitCode(), 0);
+    QCOMPARE(m_raises->size(), 1);
+
+    // No window: it would become the window program, which is not there.
+    m_window.reset();
+    QProcess* alone = startKorvaniOpen({kAlbum}, launcher);
+    QVERIFY(Finished(alone));
+    QCOMPARE(alone->exitCode(), 127);
+    QVERIFY(QString::fromUtf8(alone->readAllStandardError()).contains(QStringLiteral("korvani-window")));
 }
 
 void TestHandover::runtimeFolderMustBePrivate_data()

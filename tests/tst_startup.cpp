@@ -281,6 +281,8 @@ void TestStartup::contextMenuEntryFollowsTheProgram()
         const QString program = dir + QStringLiteral("/korvani");
         QFile::remove(program);
         QVERIFY(QFile::copy(QStringLiteral(KORVANI_EXECUTABLE), program));
+        QFile::remove(dir + QStringLiteral("/korvani-window"));
+        QVERIFY(QFile::copy(QStringLiteral(KORVANI_WINDOW_EXECUTABLE), dir + QStringLiteral("/korvani-window")));
 
         QProcess korvani;
         korvani.setProcessEnvironment(programEnvironment(home));
