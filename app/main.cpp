@@ -1,5 +1,6 @@
 #include "app/HandOverQueue.h"
 #include "app/Unit1.h"
+#include "app/WindowActivation.h"
 #include "app/pages/PaneProfile.h"
 #include "common/Product.h"
 #include "handover/RunningWindowServer.h"
@@ -50,6 +51,8 @@ int main(int argc, char* argv[])
     QObject::connect(&Form1, &korvani::TForm1::showTasksEnded, &handOverQueue, &korvani::HandOverQueue::startUpEnded);
     QObject::connect(&handOverQueue, &korvani::HandOverQueue::play, &Form1, &korvani::TForm1::playHandedOverAddress);
     QObject::connect(&handOvers, &korvani::RunningWindowServer::raiseRequested, &Form1, &korvani::TForm1::raiseAndActivate);
+    QObject::connect(&handOvers, &korvani::RunningWindowServer::activationTokenReceived, &Form1,
+                     [&Form1](const korvani::ActivationToken& token) { korvani::activateWithToken(&Form1, token); });
     Form1.show();
     return korvani::QuitOnSignal::exec();
 }

@@ -3,6 +3,7 @@
 // a time, also under a flood through the real socket.
 
 #include "app/HandOverQueue.h"
+#include "app/WindowActivation.h"
 #include "episodes/AddressRules.h"
 #include "handover/AddressMessage.h"
 #include "handover/HandoverChannel.h"
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void nothingPlaysWhileABoxIsOpen();
     void refusalsShowOneBoxAtATime();
     void refusalFloodThroughTheSocket();
+    void startupIdTime_data();
+    void startupIdTime();
 };
 
 void TestHandOverQueue::refusalOf_data()
@@ -202,6 +205,24 @@ void TestHandOverQueue::refusalFloodThroughTheSocket()
     QCOMPARE(boxes.deepest, 1);
     QTRY_COMPARE(played.size(), 1);
     QCOMPARE(played.first().first().toString(), kAlbum);
+}
+
+void TestHandOverQueue::startupIdTime_data()
+{
+    QTest::addColumn<QString>("startupId");
+    QTest::addColumn<quint32>("time");
+    QTest::newRow("desktop launcher") << QStringLiteral("xfce4-panel-1234-host-korvani-0_TIME3024305") << 3024305u;
+    QTest::newRow("_TIME in the name, the last one counts") << QStringLiteral("a_TIMEb_TIME42") << 42u;
+    QTest::newRow("no time") << QStringLiteral("launcher-1234") << 0u;
+    QTest::newRow("not a number") << QStringLiteral("x_TIMEnow") << 0u;
+    QTest::newRow("empty") << QString() << 0u;
+}
+
+void TestHandOverQueue::startupIdTime()
+{
+    QFETCH(QString, startupId);
+    QFETCH(quint32, time);
+    QCOMPARE(korvani::startupIdTime(startupId), time);
 }
 
 QTEST_MAIN(TestHandOverQueue)
