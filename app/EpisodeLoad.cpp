@@ -12,17 +12,6 @@
 #include <utility>
 
 namespace korvani {
-namespace {
-
-const QString kEmptyAddressMessage = QStringLiteral("请输入播放器地址");
-const QString kAddressFormatMessage =
-    QStringLiteral("请输入正确格式播放地址 例:\r\n剧集地址:http://") + kMainHost +
-    QStringLiteral("/albumplay/FgpMiUUsazU.html\r\n单页地址:http://") + kMainHost +
-    QStringLiteral("/programs/view/8CM7kuR4cG8/\r\nKorvani单地址:http://") + kMainHost +
-    QStringLiteral("/listplay/pxNEvm7DBls.html");
-
-} // namespace
-
 EpisodeLoad::EpisodeLoad(QObject* parent) : QObject(parent), m_job(new FetchJob(this)), m_firstRow(new QTimer(this))
 {
     m_firstRow->setSingleShot(true);

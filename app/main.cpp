@@ -1,10 +1,12 @@
+#include "app/HandOverQueue.h"
 #include "app/Unit1.h"
+#include "app/WindowActivation.h"
 #include "app/pages/PaneProfile.h"
 #include "common/Product.h"
 #include "handover/RunningWindowServer.h"
 #include "handover/WindowClaim.h"
 #include "platform/ChineseTranslations.h"
-#include "platform/HelpAndVersion.h"
+#include "handover/HelpAndVersion.h"
 #include "platform/QuietChromium.h"
 #include "platform/QuitOnSignal.h"
 #include "platform/StyleManager.h"
@@ -12,17 +14,29 @@
 #include <QApplication>
 #include <QScopeGuard>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
     if (const std::optional<int> answered = korvani::answerHelpOrVersion(argc, argv))
         return *answered;
     // Before Qt WebEngine starts: a second launch only hands its address over.
     korvani::WindowClaim claim = korvani::claimWindowOrHandOver(korvani::rawArguments(argc, argv));
-    if (claim.handedOver)
-        return 0;
+    if (claim.handedOver) {
+        if (!claim.refusal.isEmpty())
+            std::fprintf(stderr, "korvani: %s\n", qUtf8Printable(claim.refusal));
+        return claim.refusal.isEmpty() ? 0 : 1;
+    }
+    korvani::raiseOpenFileLimit();
     korvani::quietChromium();
     QApplication app(argc, argv);
     korvani::RunningWindowServer handOvers(std::move(claim.lock));
+    korvani::HandOverQueue handOverQueue;
+    handOvers.setAddressCheck(&korvani::HandOverQueue::refusalOf);
+    QObject::connect(&handOvers, &korvani::RunningWindowServer::addressHandedOver, &handOverQueue,
+                     &korvani::HandOverQueue::take);
+    QObject::connect(&handOvers, &korvani::RunningWindowServer::addressRefused, &handOverQueue,
+                     &korvani::HandOverQueue::refuse);
     korvani::QuitOnSignal quitOnSignal;
     QApplication::setApplicationName(korvani::kApplicationTitle);
     QApplication::setDesktopFileName(QStringLiteral("korvani"));
@@ -33,10 +47,12 @@ int main(int argc, char* argv[])
     // the profile writes its cookies to disk on every way out.
     const auto releaseProfile = qScopeGuard(&korvani::releasePaneProfile);
     korvani::TForm1 Form1;
-    QObject::connect(&handOvers, &korvani::RunningWindowServer::addressHandedOver, &Form1,
-                     &korvani::TForm1::playHandedOverAddress);
+    // Hand-overs play once the start-up steps (and the command line's load) are done.
+    QObject::connect(&Form1, &korvani::TForm1::showTasksEnded, &handOverQueue, &korvani::HandOverQueue::startUpEnded);
+    QObject::connect(&handOverQueue, &korvani::HandOverQueue::play, &Form1, &korvani::TForm1::playHandedOverAddress);
     QObject::connect(&handOvers, &korvani::RunningWindowServer::raiseRequested, &Form1, &korvani::TForm1::raiseAndActivate);
+    QObject::connect(&handOvers, &korvani::RunningWindowServer::activationTokenReceived, &Form1,
+                     [&Form1](const korvani::ActivationToken& token) { korvani::activateWithToken(&Form1, token); });
     Form1.show();
-    handOvers.acceptHandOvers();
     return korvani::QuitOnSignal::exec();
 }

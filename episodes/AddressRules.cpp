@@ -1,5 +1,7 @@
 #include "episodes/AddressRules.h"
 
+#include "common/Hosts.h"
+
 
 namespace korvani {
 namespace {
@@ -11,6 +13,13 @@ const QLatin1String kAlbumPlayMarker("albumplay");
 const QLatin1String kProgramsMarker("programs");
 
 } // namespace
+
+const QString kEmptyAddressMessage = QStringLiteral("请输入播放器地址");
+const QString kAddressFormatMessage =
+    QStringLiteral("请输入正确格式播放地址 例:\r\n剧集地址:http://") + kMainHost +
+    QStringLiteral("/albumplay/FgpMiUUsazU.html\r\n单页地址:http://") + kMainHost +
+    QStringLiteral("/programs/view/8CM7kuR4cG8/\r\nKorvani单地址:http://") + kMainHost +
+    QStringLiteral("/listplay/pxNEvm7DBls.html");
 
 const QStringList kVideoLinkMarkers = {kAlbumPlayMarker, kProgramsMarker, kListPlayMarker};
 

@@ -11,6 +11,10 @@ enum class AddressVerdict { Empty, BadForm, Accepted };
 
 AddressVerdict checkAddress(const QString& address);
 
+// What the user is told for an empty address and one of the wrong form.
+extern const QString kEmptyAddressMessage;
+extern const QString kAddressFormatMessage;
+
 bool endsWithHtml(const QString& address);   // series and playlist pages: title scan
 bool endsWithSlash(const QString& address);  // single pages: link scan
 bool wantsKwScan(const QString& address);    // "listplay" or "albumplay" anywhere

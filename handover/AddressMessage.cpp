@@ -6,14 +6,32 @@ namespace korvani {
 
 namespace {
 const QString kUrlKey = QStringLiteral("url");
+const QString kWaylandTokenKey = QStringLiteral("xdgActivationToken");
+const QString kX11TokenKey = QStringLiteral("desktopStartupId");
+const char* const kWaylandTokenVariable = "XDG_ACTIVATION_TOKEN";
+const char* const kX11TokenVariable = "DESKTOP_STARTUP_ID";
+} // namespace
+
+ActivationToken activationTokenFromEnvironment()
+{
+    return {qEnvironmentVariable(kWaylandTokenVariable), qEnvironmentVariable(kX11TokenVariable)};
 }
 
-QJsonObject playMessage(const std::optional<QString>& address)
+QJsonObject playMessage(const std::optional<QString>& address, const ActivationToken& token)
 {
     QJsonObject message;
     if (address)
         message.insert(kUrlKey, *address);
+    if (!token.wayland.isEmpty())
+        message.insert(kWaylandTokenKey, token.wayland);
+    if (!token.x11.isEmpty())
+        message.insert(kX11TokenKey, token.x11);
     return message;
+}
+
+ActivationToken activationTokenOf(const QJsonObject& message)
+{
+    return {message.value(kWaylandTokenKey).toString(), message.value(kX11TokenKey).toString()};
 }
 
 std::optional<QString> addressOf(const QJsonObject& message)

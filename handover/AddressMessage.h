@@ -1,6 +1,7 @@
 #pragma once
 // The messages of a hand-over: {"url": "…"} asks to play an address, {} only
-// to raise the window; the answer is {"ok": true} or {"ok": false, "error": "…"}.
+// to raise the window; either may carry the launch's activation token. The
+// answer is {"ok": true} or {"ok": false, "error": "…"}.
 
 #include <QJsonObject>
 #include <QString>
@@ -9,7 +10,19 @@
 
 namespace korvani {
 
-QJsonObject playMessage(const std::optional<QString>& address);
+// What lets a window take the focus from the launch that asks for it: the
+// desktop's token for Wayland (XDG_ACTIVATION_TOKEN) and for X11
+// (DESKTOP_STARTUP_ID), as the launch found them in its environment.
+struct ActivationToken {
+    QString wayland;
+    QString x11;
+    bool isEmpty() const { return wayland.isEmpty() && x11.isEmpty(); }
+};
+
+ActivationToken activationTokenFromEnvironment();
+
+QJsonObject playMessage(const std::optional<QString>& address, const ActivationToken& token = {});
+ActivationToken activationTokenOf(const QJsonObject& message);
 
 // The address of a play message; nullopt for a message that only raises.
 std::optional<QString> addressOf(const QJsonObject& message);

@@ -1,38 +1,101 @@
 #include "handover/HandoverChannel.h"
 
-#include <QLockFile>
-#include <QStandardPaths>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
 
 #include <cerrno>
-#include <csignal>
+#include <utility>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace korvani {
 
 namespace {
 
-QString RuntimeFile(const QString& name)
+const QString kSocketName = QStringLiteral("korvani.socket");
+const QString kLockName = QStringLiteral("korvani.lock");
+
+QString UserName()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/') + name;
+    if (const passwd* entry = ::getpwuid(::geteuid()))
+        return QFile::decodeName(entry->pw_name);
+    return QString::number(::geteuid());
+}
+
+// Ours, a real folder (not a link to one), and closed to everyone else: then
+// nobody else can have put or replaced anything in it.
+bool IsPrivateFolder(const QString& path)
+{
+    struct stat info{};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700;
+}
+
+void WarnOnce(const QString& why)
+{
+    // Asked for on every launch and hand-over: said once.
+    static QString warned;
+    if (std::exchange(warned, why) != why)
+        qWarning().noquote() << "Korvani:" << why << "- there are no hand-overs between windows";
+}
+
+QString HandoverFolder()
+{
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!QDir::isAbsolutePath(folder)) {
+        // The folder Qt would use too; made here so that its mode is ours to say.
+        folder = QDir::tempPath() + QStringLiteral("/runtime-") + UserName();
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+        if (!IsPrivateFolder(folder)) {
+            WarnOnce(folder + QStringLiteral(" is not a folder of this user's own with mode 0700"));
+            return {};
+        }
+    }
+    constexpr qsizetype kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
+    if (QFile::encodeName(folder + QLatin1Char('/') + kSocketName).size() > kMaxSocketPath) {
+        WarnOnce(QStringLiteral("the socket path in %1 is too long").arg(folder));
+        return {};
+    }
+    return folder;
+}
+
+QString FileInFolder(const QString& name)
+{
+    const QString folder = HandoverFolder();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
 }
 
 } // namespace
 
 QString handoverSocketPath()
 {
-    return RuntimeFile(QStringLiteral("korvani.socket"));
+    return FileInFolder(kSocketName);
 }
 
 QString handoverLockPath()
 {
-    return RuntimeFile(QStringLiteral("korvani.lock"));
+    return FileInFolder(kLockName);
 }
 
 bool windowLockIsHeld()
 {
-    qint64 pid = 0;
-    if (!QLockFile(handoverLockPath()).getLockInfo(&pid, nullptr, nullptr) || pid <= 0)
+    const QString path = handoverLockPath();
+    if (path.isEmpty())
         return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    // The window holds an flock on its lock file for its whole life; the pid
+    // written in it may since belong to any other process.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 } // namespace korvani

@@ -1,50 +1,93 @@
 #include "handover/RunningWindowServer.h"
 
-#include "handover/AddressMessage.h"
 #include "handover/HandoverChannel.h"
 #include "handover/MessageFrame.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
-#include <QTimer>
+
+#include <sys/resource.h>
 
 namespace korvani {
 
 namespace {
 // A client that connects and says nothing is dropped after this long.
 constexpr int kClientTimeoutMs = 5000;
+// When listening again fails (no file descriptor free), it is tried again.
+constexpr int kRetryListenMs = 200;
 } // namespace
+
+void raiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max)
+        return;
+    limit.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        qWarning("Korvani: cannot raise the open-file limit");
+}
 
 RunningWindowServer::RunningWindowServer(std::unique_ptr<QLockFile> lock, QObject* parent)
     : QObject(parent), m_lock(std::move(lock))
 {
     if (!m_lock || !m_lock->isLocked())
         return;
-    const QString path = handoverSocketPath();
-    // The lock is ours, so a socket file there was left by a window that died.
-    QLocalServer::removeServer(path);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server.listen(path))
-        qWarning().noquote() << "Korvani: cannot listen on" << path << '-' << m_server.errorString();
+    // More than the cap: the ones over it are taken only to be closed.
+    m_server.setMaxPendingConnections(kMaxClients * 2);
+    connect(&m_server, &QLocalServer::newConnection, this, &RunningWindowServer::takeConnections);
+    m_retryListen.setSingleShot(true);
+    m_retryListen.setInterval(kRetryListenMs);
+    connect(&m_retryListen, &QTimer::timeout, this, &RunningWindowServer::keepListening);
+    listen();
+    // QLocalServer closes itself, and removes its file, when an accept fails
+    // (as it does with no file descriptor free); anyone may remove the file.
+    // Either shows as a change in the folder.
+    m_folderWatch.addPath(QFileInfo(handoverSocketPath()).absolutePath());
+    connect(&m_folderWatch, &QFileSystemWatcher::directoryChanged, this, &RunningWindowServer::keepListening);
 }
 
 RunningWindowServer::~RunningWindowServer()
 {
+    for (QLocalSocket* socket : m_server.findChildren<QLocalSocket*>())
+        socket->disconnect(this);
     m_server.close();
 }
 
-void RunningWindowServer::acceptHandOvers()
+void RunningWindowServer::listen()
 {
-    if (m_accepting)
+    const QString path = handoverSocketPath();
+    // The lock is ours, so a socket file there was left by a window that died.
+    QLocalServer::removeServer(path);
+    if (m_server.listen(path))
         return;
-    m_accepting = true;
-    connect(&m_server, &QLocalServer::newConnection, this, &RunningWindowServer::takeConnections);
-    takeConnections();
+    qWarning().noquote() << "Korvani: cannot listen on" << path << '-' << m_server.errorString();
+    m_retryListen.start();
+}
+
+void RunningWindowServer::keepListening()
+{
+    if (m_server.isListening() && QFile::exists(handoverSocketPath()))
+        return;
+    qWarning().noquote() << "Korvani: the hand-over socket was closed or removed; listening again";
+    m_server.close();
+    listen();
 }
 
 void RunningWindowServer::takeConnections()
 {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        if (m_clients >= kMaxClients) {
+            socket->abort();
+            delete socket;
+            continue;
+        }
+        // Counted until it closes, not until it is deleted: inside a box's
+        // event loop, deletions wait for the box.
+        ++m_clients;
+        connect(socket, &QLocalSocket::disconnected, this, [this] { --m_clients; });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(kClientTimeoutMs, socket, [socket] { socket->abort(); });
@@ -52,27 +95,41 @@ void RunningWindowServer::takeConnections()
     }
 }
 
+void RunningWindowServer::answer(QLocalSocket* socket, const QJsonObject& answer)
+{
+    // One message per connection: nothing more is read from it.
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    socket->write(encodeFrame(answer));
+    // Closes once the answer is written; the client's deadline covers the rest.
+    socket->disconnectFromServer();
+}
+
 void RunningWindowServer::read(QLocalSocket* socket)
 {
-    const QByteArray received = socket->peek(socket->bytesAvailable());
-    const DecodedFrame frame = decodeFrame(received);
+    const DecodedFrame frame = decodeFrame(socket->peek(socket->bytesAvailable()));
     switch (frame.status) {
     case DecodedFrame::Status::Incomplete:
         return;
     case DecodedFrame::Status::Refused:
         qWarning().noquote() << "Korvani: hand-over refused:" << frame.error;
-        socket->abort();
-        socket->deleteLater();
+        answer(socket, errorAnswer(frame.error));
         return;
     case DecodedFrame::Status::Complete:
         break;
     }
-    // One message per connection.
-    socket->readAll();
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
-    if (const std::optional<QString> address = addressOf(frame.message))
+    socket->read(frame.size);
+    const std::optional<QString> address = addressOf(frame.message);
+    const QString refusal = address && m_check ? m_check(*address) : QString();
+    answer(socket, refusal.isEmpty() ? successAnswer() : errorAnswer(refusal));
+    if (!refusal.isEmpty()) {
+        qWarning().noquote() << "Korvani: hand-over refused:" << refusal;
+        Q_EMIT addressRefused(refusal);
+        return;
+    }
+    const ActivationToken token = activationTokenOf(frame.message);
+    if (!token.isEmpty())
+        Q_EMIT activationTokenReceived(token);
+    if (address)
         Q_EMIT addressHandedOver(*address);
     else
         Q_EMIT raiseRequested();

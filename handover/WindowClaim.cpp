@@ -11,22 +11,31 @@ namespace korvani {
 
 WindowClaim claimWindowOrHandOver(const QStringList& arguments)
 {
+    if (handoverLockPath().isEmpty())
+        return {};
     auto lock = std::make_unique<QLockFile>(handoverLockPath());
     // The lock lives as long as the window: only a dead holder makes it stale.
     lock->setStaleLockTime(0);
     if (lock->tryLock(0))
-        return {false, std::move(lock)};
+        return {false, {}, std::move(lock)};
     if (lock->error() != QLockFile::LockFailedError) {
         qWarning().noquote() << "Korvani: cannot take" << handoverLockPath() << "- this window receives no hand-overs";
         return {};
     }
     const std::optional<QString> address =
         arguments.size() == 1 ? std::optional<QString>(addressFromArgument(arguments.first())) : std::nullopt;
-    const HandoverOutcome outcome = handOverToRunningWindow(playMessage(address));
-    if (outcome.result == HandoverOutcome::Result::Delivered)
-        return {true, nullptr};
-    qWarning().noquote() << "Korvani: the running window cannot be reached" << outcome.error
-                         << "- opening a window of its own";
+    const HandoverOutcome outcome = handOverToRunningWindow(playMessage(address, activationTokenFromEnvironment()));
+    switch (outcome.result) {
+    case HandoverOutcome::Result::Accepted:
+        return {true, {}, nullptr};
+    case HandoverOutcome::Result::Refused:
+        return {true, outcome.error, nullptr};
+    case HandoverOutcome::Result::Failed:
+        // A window listens: a second one would only compete with it.
+        return {true, QStringLiteral("the running window did not answer: %1").arg(outcome.error), nullptr};
+    case HandoverOutcome::Result::NoWindow:
+        break;
+    }
     return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScopeGuard>
 
 namespace korvani {
 namespace {
@@ -16,6 +17,12 @@ QWidget* defaultOwner()
 }
 
 } // namespace
+
+OpenBoxes& OpenBoxes::instance()
+{
+    static OpenBoxes boxes;
+    return boxes;
+}
 
 MessageBoxes::Hook& MessageBoxes::current()
 {
@@ -45,6 +52,12 @@ bool MessageBoxes::askOkCancel(QWidget* owner, const QString& text, const QStrin
 
 bool MessageBoxes::show(QWidget* owner, const BoxRequest& request)
 {
+    OpenBoxes& open = OpenBoxes::instance();
+    ++open.m_count;
+    const auto closed = qScopeGuard([&open] {
+        if (--open.m_count == 0)
+            Q_EMIT open.allClosed();
+    });
     if (current())
         return current()(request);
     // The program is ending: a box now would hold it up with a loop of its

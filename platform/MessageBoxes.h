@@ -4,6 +4,7 @@
 
 #include "platform/ScopedOverride.h"
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -23,6 +24,22 @@ struct BoxRequest {
     BoxKind kind;
     QString title;
     QString text;
+};
+
+// Each box runs an event loop of its own; work that must not begin inside
+// one (a hand-over from outside) waits for the last to close.
+class OpenBoxes : public QObject {
+    Q_OBJECT
+public:
+    static OpenBoxes& instance();
+    int count() const { return m_count; }
+
+Q_SIGNALS:
+    void allClosed();
+
+private:
+    friend class MessageBoxes;
+    int m_count = 0;
 };
 
 class MessageBoxes {

@@ -13,6 +13,7 @@ build_packages=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-tools-dev
   libpcre2-dev libcurl4-openssl-dev libicu-dev libgl-dev zlib1g-dev
   libcpp-httplib-dev
+  libxcb1-dev
   librsvg2-bin
   libqt6webenginecore6-bin libqt6svg6 qt6-translations-l10n fonts-noto-cjk
 )
@@ -20,6 +21,8 @@ test_packages=(
   xvfb xauth x11-utils
   # the browser extension's end-to-end test
   chromium chromium-driver
+  # raising on hand-over under a window manager that prevents focus stealing
+  xfwm4 xfconf dbus python3-xlib
 )
 
 groups=("$@")

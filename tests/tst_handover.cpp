@@ -10,17 +10,31 @@
 #include "handover/WindowClaim.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+
+#include <QDir>
+#include <QHostInfo>
+
+#include <csignal>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace korvani;
@@ -29,6 +43,88 @@ namespace {
 
 const QString kAlbum = QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.html");
 const QString kChromiumOrigin = QStringLiteral("chrome-extension://aenplnhcffokahngepdmngjpfcoiihli/");
+// The test's window refuses what its check refuses, with this reason.
+const QString kRefusedMarker = QStringLiteral("refuse-me");
+const QString kRefusal = QStringLiteral("这个地址不要");
+
+QString TestCheck(const QString& address)
+{
+    return address.contains(kRefusedMarker) ? kRefusal : QString();
+}
+
+int OpenFileCount()
+{
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+// Restores the open-file limit a test lowered.
+struct FileLimitGuard {
+    rlimit saved{};
+    FileLimitGuard() { ::getrlimit(RLIMIT_NOFILE, &saved); }
+    ~FileLimitGuard() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+    bool lowerTo(rlim_t soft)
+    {
+        rlimit lowered = saved;
+        lowered.rlim_cur = soft;
+        return ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+};
+
+// A process of its own that opens `count` connections to the socket and
+// holds them, silent, until it is killed; it writes one byte to `ready` when
+// all are open.
+pid_t StartSilentClients(const QString& socketPath, int count, int ready)
+{
+    const QByteArray name = QFile::encodeName(socketPath);
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    rlimit plenty{};
+    ::getrlimit(RLIMIT_NOFILE, &plenty);
+    plenty.rlim_cur = plenty.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &plenty);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::copy(name.begin(), name.end(), address.sun_path);
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    const char byte = 'r';
+    (void)!::write(ready, &byte, 1);
+    for (;;)
+        ::pause();
+}
+
+// Another launch, from a thread of its own: the test's event loop runs the
+// window meanwhile, as the window's process would.
+WindowClaim Launch(const QStringList& arguments)
+{
+    WindowClaim claim;
+    QEventLoop loop;
+    std::unique_ptr<QThread> launch(QThread::create([&] { claim = claimWindowOrHandOver(arguments); }));
+    QObject::connect(launch.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    launch->start();
+    loop.exec();
+    launch->wait();
+    return claim;
+}
+
+// Waits for a process with the event loop running: the test's window must
+// answer it meanwhile.
+bool Finished(QProcess* process)
+{
+    if (process->state() == QProcess::NotRunning)
+        return true;
+    QSignalSpy finished(process, &QProcess::finished);
+    return finished.wait(10000);
+}
+
+bool Readable(int fd)
+{
+    pollfd wanted{fd, POLLIN, 0};
+    return ::poll(&wanted, 1, 0) == 1;
+}
 
 QByteArray Frame(const QByteArray& body, qsizetype announced = -1)
 {
@@ -96,10 +192,18 @@ private Q_SLOTS:
     void addressFromArgument();
     void secondLaunchHandsItsArgumentOver_data();
     void secondLaunchHandsItsArgumentOver();
-    void handOversWaitForTheShowTimeTasks();
+    void activationTokenGoesWithTheHandOver();
+    void overLongAddressIsRefusedWithItsReason();
     void staleSocketDoesNotStopTheClaim();
     void socketIsThisUsersOnly();
     void badClientsDoNotBlockTheWindow();
+    void connectionFloodMeetsTheClientCap();
+    void serverClosedByQtListensAgain();
+    void removedSocketIsMadeAgain();
+    void lockNamingAnotherProcessCostsNoWait();
+    void launcherHandsOverWithoutTheWindowProgram();
+    void runtimeFolderMustBePrivate_data();
+    void runtimeFolderMustBePrivate();
 
 private:
     // The test itself plays the running window.
@@ -110,6 +214,7 @@ private:
     std::unique_ptr<RunningWindowServer> m_window;
     std::unique_ptr<QSignalSpy> m_addresses;
     std::unique_ptr<QSignalSpy> m_raises;
+    std::unique_ptr<QSignalSpy> m_refusals;
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
@@ -129,6 +234,7 @@ void TestHandover::cleanup()
     m_processes.clear();
     m_addresses.reset();
     m_raises.reset();
+    m_refusals.reset();
     m_window.reset();
     m_runtime.reset();
 }
@@ -142,7 +248,8 @@ void TestHandover::runWindow()
     QVERIFY(m_window->isListening());
     m_addresses = std::make_unique<QSignalSpy>(m_window.get(), &RunningWindowServer::addressHandedOver);
     m_raises = std::make_unique<QSignalSpy>(m_window.get(), &RunningWindowServer::raiseRequested);
-    m_window->acceptHandOvers();
+    m_refusals = std::make_unique<QSignalSpy>(m_window.get(), &RunningWindowServer::addressRefused);
+    m_window->setAddressCheck(TestCheck);
 }
 
 QProcess* TestHandover::startKorvaniOpen(const QStringList& arguments, const QString& program)
@@ -202,7 +309,7 @@ void TestHandover::hostAnswersOneFrame()
     QProcess* host = startKorvaniOpen({kChromiumOrigin});
     host->write(input);
     host->closeWriteChannel();
-    QVERIFY(host->waitForFinished(10000));
+    QVERIFY(Finished(host));
     const QJsonObject answer = ParseAnswer(host->readAllStandardOutput());
     QVERIFY2(!answer.isEmpty(), "the answer is one frame of JSON");
     if (error.isEmpty()) {
@@ -228,7 +335,7 @@ void TestHandover::hostGivesUpOnAStalledFrame()
     QElapsedTimer clock;
     clock.start();
     host->write(UrlMessage(kAlbum).left(10));
-    QVERIFY(host->waitForFinished(10000));
+    QVERIFY(Finished(host));
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     const QJsonObject answer = ParseAnswer(host->readAllStandardOutput());
     QCOMPARE(answer.value(QStringLiteral("ok")), QJsonValue(false));
@@ -254,7 +361,7 @@ void TestHandover::hostStartsKorvaniDetachedWhenNoWindowRuns()
 
     QProcess* host = startKorvaniOpen({kChromiumOrigin}, program);
     host->write(UrlMessage(kAlbum));
-    QVERIFY(host->waitForFinished(10000));
+    QVERIFY(Finished(host));
     QCOMPARE(ParseAnswer(host->readAllStandardOutput()), QJsonObject({{QStringLiteral("ok"), true}}));
 
     QFile report(bin.filePath(QStringLiteral("started")));
@@ -273,6 +380,7 @@ void TestHandover::commandLineTool_data()
     QTest::newRow("address") << QStringList{kAlbum} << 0 << kAlbum;
     QTest::newRow("korvani link") << QStringList{QStringLiteral("korvani:") + kAlbum} << 0 << kAlbum;
     QTest::newRow("file address") << QStringList{QStringLiteral("file:///etc/passwd")} << 1 << QString();
+    QTest::newRow("refused by the window") << QStringList{kAlbum + QStringLiteral("?") + kRefusedMarker} << 1 << QString();
     QTest::newRow("no address") << QStringList{} << 2 << QString();
     QTest::newRow("two addresses") << QStringList{kAlbum, kAlbum} << 2 << QString();
 }
@@ -285,14 +393,17 @@ void TestHandover::commandLineTool()
     runWindow();
 
     QProcess* tool = startKorvaniOpen(arguments);
-    QVERIFY(tool->waitForFinished(10000));
+    QVERIFY(Finished(tool));
     QCOMPARE(tool->exitCode(), status);
     QVERIFY(tool->readAllStandardOutput().isEmpty());
     if (status == 0) {
         QTRY_COMPARE(m_addresses->size(), 1);
         QCOMPARE(m_addresses->first().first().toString(), handedOver);
     } else {
-        QVERIFY(!tool->readAllStandardError().isEmpty());
+        const QString error = QString::fromUtf8(tool->readAllStandardError());
+        QVERIFY(!error.isEmpty());
+        if (arguments.value(0).contains(kRefusedMarker))
+            QVERIFY2(error.contains(kRefusal), qPrintable(error));
         QCoreApplication::processEvents();
         QCOMPARE(m_addresses->size(), 0);
     }
@@ -333,29 +444,38 @@ void TestHandover::secondLaunchHandsItsArgumentOver_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("address"); // empty: the window is only raised
+    QTest::addColumn<bool>("refused");
 
-    QTest::newRow("address") << QStringList{kAlbum} << kAlbum;
+    QTest::newRow("address") << QStringList{kAlbum} << kAlbum << false;
     QTest::newRow("encoded korvani link") << QStringList{QStringLiteral("korvani:http%3A%2F%2Fa.example%2F")}
-                                          << QStringLiteral("http://a.example/");
+                                          << QStringLiteral("http://a.example/") << false;
     QTest::newRow("any text: the window's rules judge it") << QStringList{QStringLiteral("not an address")}
-                                                           << QStringLiteral("not an address");
-    QTest::newRow("no argument") << QStringList{} << QString();
-    QTest::newRow("two arguments") << QStringList{kAlbum, kAlbum} << QString();
+                                                           << QStringLiteral("not an address") << false;
+    QTest::newRow("refused: the reason comes back") << QStringList{kRefusedMarker} << kRefusedMarker << true;
+    QTest::newRow("no argument") << QStringList{} << QString() << false;
+    QTest::newRow("two arguments") << QStringList{kAlbum, kAlbum} << QString() << false;
 }
 
 void TestHandover::secondLaunchHandsItsArgumentOver()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, address);
+    QFETCH(bool, refused);
     runWindow();
 
     QElapsedTimer clock;
     clock.start();
-    const WindowClaim second = claimWindowOrHandOver(arguments);
+    const WindowClaim second = Launch(arguments);
     QVERIFY(second.handedOver);
     QVERIFY(!second.lock);
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-    if (address.isEmpty()) {
+    // The verdict is known when the launch returns.
+    QCOMPARE(second.refusal, refused ? kRefusal : QString());
+    QCOMPARE(m_refusals->size(), refused ? 1 : 0);
+    if (refused) {
+        QCOMPARE(m_addresses->size(), 0);
+        QCOMPARE(m_raises->size(), 0);
+    } else if (address.isEmpty()) {
         QTRY_COMPARE(m_raises->size(), 1);
         QCOMPARE(m_addresses->size(), 0);
     } else {
@@ -365,18 +485,47 @@ void TestHandover::secondLaunchHandsItsArgumentOver()
     }
 }
 
-void TestHandover::handOversWaitForTheShowTimeTasks()
+void TestHandover::activationTokenGoesWithTheHandOver()
 {
-    WindowClaim claim = claimWindowOrHandOver({});
-    RunningWindowServer window(std::move(claim.lock));
-    QSignalSpy addresses(&window, &RunningWindowServer::addressHandedOver);
-    QVERIFY(claimWindowOrHandOver({kAlbum}).handedOver);
-    QVERIFY(claimWindowOrHandOver({kAlbum + QStringLiteral("?2")}).handedOver);
+    runWindow();
+    QSignalSpy tokens(m_window.get(), &RunningWindowServer::activationTokenReceived);
+    qputenv("XDG_ACTIVATION_TOKEN", "wayland-token");
+    qputenv("DESKTOP_STARTUP_ID", "launcher-42_TIME1234");
+    const auto unset = qScopeGuard([] {
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+        qunsetenv("DESKTOP_STARTUP_ID");
+    });
+    QVERIFY(Launch({}).handedOver);
+    QCOMPARE(tokens.size(), 1);
+    const auto token = tokens.first().first().value<ActivationToken>();
+    QCOMPARE(token.wayland, QStringLiteral("wayland-token"));
+    QCOMPARE(token.x11, QStringLiteral("launcher-42_TIME1234"));
+    QCOMPARE(m_raises->size(), 1);
+
+    // korvani-open passes it on as well.
+    QProcess* tool = startKorvaniOpen({kAlbum});
+    QVERIFY(Finished(tool));
+    QTRY_COMPARE(tokens.size(), 2);
+    QCOMPARE(tokens.last().first().value<ActivationToken>().x11, QStringLiteral("launcher-42_TIME1234"));
+}
+
+void TestHandover::overLongAddressIsRefusedWithItsReason()
+{
+    runWindow();
+    const QString longAddress = QStringLiteral("http://www.videosite.example/albumplay/") +
+                                QString(70000, QLatin1Char('A')) + QStringLiteral(".html");
+    QProcess* tool = startKorvaniOpen({longAddress});
+    QVERIFY(Finished(tool));
+    QCOMPARE(tool->exitCode(), 1);
+    const QString error = QString::fromUtf8(tool->readAllStandardError());
+    QVERIFY2(error.contains(QStringLiteral("over the limit")), qPrintable(error));
+
+    const WindowClaim second = Launch(
+        {QStringLiteral("korvani:http%3A%2F%2Fa.example%2F") + QString(100 * 1024, QLatin1Char('B')) + QStringLiteral(".html")});
+    QVERIFY(second.handedOver);
+    QVERIFY2(second.refusal.contains(QStringLiteral("over the limit")), qPrintable(second.refusal));
     QCoreApplication::processEvents();
-    window.acceptHandOvers();
-    QTRY_COMPARE(addresses.size(), 2);
-    QCOMPARE(addresses.at(0).first().toString(), kAlbum);
-    QCOMPARE(addresses.at(1).first().toString(), kAlbum + QStringLiteral("?2"));
+    QCOMPARE(m_addresses->size(), 0);
 }
 
 void TestHandover::staleSocketDoesNotStopTheClaim()
@@ -388,7 +537,7 @@ void TestHandover::staleSocketDoesNotStopTheClaim()
     QVERIFY(!probe.waitForConnected(1000));
 
     runWindow();
-    QVERIFY(claimWindowOrHandOver({kAlbum}).handedOver);
+    QVERIFY(Launch({kAlbum}).handedOver);
     QTRY_COMPARE(m_addresses->size(), 1);
 }
 
@@ -413,11 +562,186 @@ void TestHandover::badClientsDoNotBlockTheWindow()
     oversize.write(Frame(QByteArray(100, 'x'), 1 << 20));
     QSignalSpy refused(&oversize, &QLocalSocket::disconnected);
 
-    QVERIFY(claimWindowOrHandOver({kAlbum}).handedOver);
+    QVERIFY(Launch({kAlbum}).handedOver);
     QTRY_COMPARE(m_addresses->size(), 1);
     QCOMPARE(m_addresses->first().first().toString(), kAlbum);
     QTRY_COMPARE(refused.size(), 1);
     QCOMPARE(silent.state(), QLocalSocket::ConnectedState);
+}
+
+void TestHandover::connectionFloodMeetsTheClientCap()
+{
+    runWindow();
+    FileLimitGuard limit;
+    // Room for the cap and a few more, far fewer than the flood.
+    const int before = OpenFileCount();
+    QVERIFY(limit.lowerTo(static_cast<rlim_t>(before + RunningWindowServer::kMaxClients + 24)));
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t flood = StartSilentClients(handoverSocketPath(), 400, ready[1]);
+    QVERIFY(flood > 0);
+    const auto stop = [&] {
+        ::kill(flood, SIGKILL);
+        ::waitpid(flood, nullptr, 0);
+        ::close(ready[0]);
+        ::close(ready[1]);
+    };
+    auto stopFlood = qScopeGuard(stop);
+    QTRY_VERIFY_WITH_TIMEOUT(Readable(ready[0]), 30000);
+    QVERIFY(m_window->isListening());
+    QVERIFY(QFile::exists(handoverSocketPath()));
+    QVERIFY2(OpenFileCount() <= before + RunningWindowServer::kMaxClients + 8, qPrintable(QString::number(OpenFileCount())));
+    stopFlood.dismiss();
+    stop();
+
+    // The flood's connections are let go as the window notices them gone.
+    bool accepted = false;
+    QTRY_VERIFY_WITH_TIMEOUT(accepted || (accepted = Launch({kAlbum}).refusal.isEmpty()), 10000);
+    QCOMPARE(m_addresses->size(), 1);
+}
+
+void TestHandover::serverClosedByQtListensAgain()
+{
+    runWindow();
+    FileLimitGuard limit;
+    // Every descriptor taken: the server's next accept fails, and Qt closes it.
+    QVERIFY(limit.lowerTo(static_cast<rlim_t>(OpenFileCount() + 8)));
+    std::vector<int> fillers;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        fillers.push_back(fd);
+    int ready[2];
+    const bool piped = ::pipe(ready) == 0 || (::close(fillers.back()), ::close(fillers.at(fillers.size() - 2)),
+                                              fillers.resize(fillers.size() - 2), ::pipe(ready) == 0);
+    QVERIFY(piped);
+    const pid_t client = StartSilentClients(handoverSocketPath(), 1, ready[1]);
+    QVERIFY(client > 0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("listening again")));
+    QTRY_VERIFY_WITH_TIMEOUT(Readable(ready[0]), 30000);
+    ::kill(client, SIGKILL);
+    ::waitpid(client, nullptr, 0);
+    QTest::qWait(0);
+    for (int fd : fillers)
+        ::close(fd);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    QTRY_VERIFY(m_window->isListening() && QFile::exists(handoverSocketPath()));
+    QVERIFY(Launch({kAlbum}).handedOver);
+    QCOMPARE(m_addresses->size(), 1);
+}
+
+void TestHandover::removedSocketIsMadeAgain()
+{
+    runWindow();
+    QVERIFY(QFile::remove(handoverSocketPath()));
+    QTRY_VERIFY(QFile::exists(handoverSocketPath()));
+    QVERIFY(Launch({kAlbum}).handedOver);
+    QCOMPARE(m_addresses->size(), 1);
+}
+
+void TestHandover::lockNamingAnotherProcessCostsNoWait()
+{
+    // A window died and its pid went to some other live process: the test.
+    QFile lock(handoverLockPath());
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(::getpid()) + "\nkorvani\n" + QHostInfo::localHostName().toUtf8() + "\n");
+    lock.close();
+    QVERIFY(!windowLockIsHeld());
+
+    QElapsedTimer clock;
+    clock.start();
+    const WindowClaim claim = claimWindowOrHandOver({kAlbum});
+    QVERIFY(!claim.handedOver);
+    QVERIFY(claim.lock);
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    // Held by a window, it is held.
+    QVERIFY(windowLockIsHeld());
+}
+
+void TestHandover::launcherHandsOverWithoutTheWindowProgram()
+{
+    // The launcher alone, with no window program to become: what it does
+    // while a window runs needs nothing else.
+    QTemporaryDir bin;
+    const QString launcher = bin.filePath(QStringLiteral("korvani"));
+    QVERIFY(QFile::copy(QStringLiteral(KORVANI_LAUNCHER), launcher));
+    runWindow();
+
+    QProcess* accepted = startKorvaniOpen({QStringLiteral("korvani:") + kAlbum}, launcher);
+    QVERIFY(Finished(accepted));
+    QCOMPARE(accepted->exitCode(), 0);
+    QCOMPARE(m_addresses->size(), 1);
+    QCOMPARE(m_addresses->first().first().toString(), kAlbum);
+
+    QProcess* refused = startKorvaniOpen({kRefusedMarker}, launcher);
+    QVERIFY(Finished(refused));
+    QCOMPARE(refused->exitCode(), 1);
+    QVERIFY(QString::fromUtf8(refused->readAllStandardError()).contains(kRefusal));
+
+    QProcess* raise = startKorvaniOpen({}, launcher);
+    QVERIFY(Finished(raise));
+    QCOMPARE(raise->exitCode(), 0);
+    QCOMPARE(m_raises->size(), 1);
+
+    // No window: it would become the window program, which is not there.
+    m_window.reset();
+    QProcess* alone = startKorvaniOpen({kAlbum}, launcher);
+    QVERIFY(Finished(alone));
+    QCOMPARE(alone->exitCode(), 127);
+    QVERIFY(QString::fromUtf8(alone->readAllStandardError()).contains(QStringLiteral("korvani-window")));
+}
+
+void TestHandover::runtimeFolderMustBePrivate_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("none yet: made private") << QStringLiteral("none") << true;
+    QTest::newRow("another user's, open to all") << QStringLiteral("squatted") << false;
+    QTest::newRow("ours, open to all") << QStringLiteral("open") << false;
+    QTest::newRow("a link to a private folder") << QStringLiteral("link") << false;
+}
+
+void TestHandover::runtimeFolderMustBePrivate()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, usable);
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(m_runtime->path()));
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", savedTemp); });
+    const QString user = QString::fromLocal8Bit(qgetenv("USER").isEmpty() ? QByteArray("root") : qgetenv("USER"));
+    const QByteArray folder = QFile::encodeName(m_runtime->filePath(QStringLiteral("runtime-") + user));
+    if (kind == QLatin1String("squatted")) {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        QCOMPARE(::mkdir(folder.constData(), 0777), 0);
+        QCOMPARE(::chmod(folder.constData(), 0777), 0);
+        QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
+    } else if (kind == QLatin1String("open")) {
+        QCOMPARE(::mkdir(folder.constData(), 0777), 0);
+        QCOMPARE(::chmod(folder.constData(), 0777), 0);
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QDir(m_runtime->path()).mkdir(QStringLiteral("elsewhere")));
+        QCOMPARE(::chmod(QFile::encodeName(m_runtime->filePath(QStringLiteral("elsewhere"))).constData(), 0700), 0);
+        QCOMPARE(::symlink("elsewhere", folder.constData()), 0);
+    }
+    if (!usable)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no hand-overs between windows")));
+
+    WindowClaim claim = claimWindowOrHandOver({});
+    QCOMPARE(!handoverSocketPath().isEmpty(), usable);
+    QCOMPARE(static_cast<bool>(claim.lock), usable);
+    RunningWindowServer window(std::move(claim.lock));
+    QCOMPARE(window.isListening(), usable);
+    if (usable) {
+        QCOMPARE(handoverSocketPath(), QFile::decodeName(folder) + QStringLiteral("/korvani.socket"));
+        struct stat info{};
+        QCOMPARE(::lstat(folder.constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, 0700u);
+    }
+    // Never the filesystem's root.
+    QVERIFY(!QFile::exists(QStringLiteral("/korvani.socket")));
+    QVERIFY(!QFile::exists(QStringLiteral("/korvani.lock")));
 }
 
 QTEST_GUILESS_MAIN(TestHandover)

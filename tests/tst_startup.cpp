@@ -3,6 +3,7 @@
 // context-menu entry, and how a failure cuts the sequence short.
 
 #include "app/Unit1.h"
+#include "episodes/PlayerAddress.h"
 #include "common/Hosts.h"
 #include "common/Product.h"
 #include "platform/CommandLine.h"
@@ -20,8 +21,10 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <sys/socket.h>
@@ -80,6 +83,7 @@ private Q_SLOTS:
     void contextMenuEntryNamesProgramFolder();
     void contextMenuEntryFollowsTheProgram();
     void contextMenuKeyThatCannotBeOpenedIsSkipped();
+    void handOverDuringStartUpPlaysAfterTheCommandLine();
     void contextMenuValueThatCannotBeWrittenIsReported();
     void onlyThePlayerPaneIsSilent();
     void signalEndsProgramAtAnyMoment_data();
@@ -306,6 +310,8 @@ void TestStartup::contextMenuEntryFollowsTheProgram()
         const QString program = dir + QStringLiteral("/korvani");
         QFile::remove(program);
         QVERIFY(QFile::copy(QStringLiteral(KORVANI_EXECUTABLE), program));
+        QFile::remove(dir + QStringLiteral("/korvani-window"));
+        QVERIFY(QFile::copy(QStringLiteral(KORVANI_WINDOW_EXECUTABLE), dir + QStringLiteral("/korvani-window")));
 
         QProcess korvani;
         korvani.setProcessEnvironment(programEnvironment(home));
@@ -424,6 +430,60 @@ void TestStartup::signalEndsProgramAtAnyMoment()
     qInfo("ended %lld ms after SIGTERM", static_cast<long long>(clock.elapsed()));
     QCOMPARE(korvani.exitStatus(), QProcess::NormalExit);
     QCOMPARE(korvani.exitCode(), 0);
+}
+
+void TestStartup::handOverDuringStartUpPlaysAfterTheCommandLine()
+{
+    // The update page answers only when the test lets it: the start-up steps
+    // are still running when the second launch hands its address over.
+    std::atomic<bool> release{false};
+    CannedResponse slowUpdate;
+    slowUpdate.raw = [&release](int socket) {
+        while (!release && TestHttpServer::peerStillThere(socket, std::chrono::milliseconds(20))) {
+        }
+        const QByteArray body = "Korvani\xe6\x97\xa0\xe5\xb9\xbf\xe5\x91\x8a\xe6\x92\xad\xe6\x94\xbe\xe5\x99\xa8###1.1###";
+        TestHttpServer::writeAll(socket, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                                             QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    };
+    SharedServer().setPage(kUpdateInfoPage, slowUpdate);
+    const QString later = QStringLiteral("http://www.videosite.example/albumplay/Later.html");
+    QVector<FixtureEpisode> laterEpisodes = SampleEpisodes();
+    for (FixtureEpisode& episode : laterEpisodes)
+        episode.code += QStringLiteral("later");
+    SharedServer().setPage(later, GbkPage(AlbumPage(laterEpisodes)));
+    const QString firstPlayer = playerAddress(SampleEpisodes().first().code);
+    const QString laterPlayer = playerAddress(laterEpisodes.first().code);
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcess korvani;
+    korvani.setProcessEnvironment(programEnvironment(home));
+    korvani.start(QStringLiteral(KORVANI_EXECUTABLE), {kSampleAlbum});
+    QVERIFY(korvani.waitForStarted());
+    const auto end = qScopeGuard([&] {
+        release = true;
+        korvani.kill();
+        korvani.waitForFinished();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!SharedServer().requestsFor(kUpdateInfoPage).isEmpty(), 30000);
+
+    QProcess again;
+    again.setProcessEnvironment(programEnvironment(home));
+    again.start(QStringLiteral(KORVANI_EXECUTABLE), {later});
+    QVERIFY(again.waitForFinished(10000));
+    QCOMPARE(again.exitCode(), 0);
+    release = true;
+
+    QTRY_VERIFY_WITH_TIMEOUT(!SharedServer().requestsFor(laterPlayer).isEmpty(), 60000);
+    // The command line's address loaded first; the handed-over one came
+    // after it and stands.
+    QStringList order;
+    for (const RecordedRequest& request : SharedServer().requests()) {
+        if (request.url == kSampleAlbum || request.url == later || request.url == firstPlayer || request.url == laterPlayer)
+            order << request.url;
+    }
+    order.removeAll(firstPlayer); // superseded before it reaches the network, or not
+    QCOMPARE(order, (QStringList{kSampleAlbum, later, laterPlayer}));
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestStartup)

@@ -265,29 +265,44 @@ void TestWebPas::failureNamesAddressAndCause()
 void TestWebPas::nonHttpSchemesAreRefused_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("scheme");
-    QTest::newRow("file") << "file:///etc/passwd" << "file";
-    QTest::newRow("ftp") << "ftp://www.videosite.example/x.html" << "ftp";
-    QTest::newRow("dict") << "dict://www.videosite.example/x" << "dict";
-    QTest::newRow("redirect to a file") << "http://www.videosite.example/to-file.html" << "file";
+    QTest::addColumn<QString>("logged"); // what the log says about the refusal
+    const QString notAsItStands = QStringLiteral("not an http or https address as it stands");
+    QTest::newRow("file") << "file:///etc/passwd" << notAsItStands;
+    QTest::newRow("ftp") << "ftp://www.videosite.example/x.html" << notAsItStands;
+    QTest::newRow("dict") << "dict://www.videosite.example/x" << notAsItStands;
+    // libcurl would fetch these, and not as they read.
+    QTest::newRow("no scheme") << "www.videosite.example/albumplay/x.html" << notAsItStands;
+    QTest::newRow("encoded scheme") << "http%3A%2F%2Fwww.videosite.example%2Falbumplay%2Fx.html" << notAsItStands;
+    QTest::newRow("NUL") << QStringLiteral("http://www.videosite.example/albumplay/Cut") + QChar(0) +
+                                QStringLiteral("Tail.html")
+                         << notAsItStands;
+    QTest::newRow("line feed") << "http://www.videosite.example/a\nb.html" << notAsItStands;
+    QTest::newRow("C1 control") << QStringLiteral("http://www.videosite.example/a\u0085b.html") << notAsItStands;
+    QTest::newRow("line separator") << QStringLiteral("http://www.videosite.example/a\u2028b.html") << notAsItStands;
+    QTest::newRow("paragraph separator") << QStringLiteral("http://www.videosite.example/a\u2029b.html") << notAsItStands;
+    QTest::newRow("redirect to a file") << "http://www.videosite.example/to-file.html"
+                                        << QStringLiteral("Protocol \"file\" not supported");
 }
 
 void TestWebPas::nonHttpSchemesAreRefused()
 {
     QFETCH(QString, address);
-    QFETCH(QString, scheme);
+    QFETCH(QString, logged);
     CannedResponse toFile;
     toFile.status = 302;
     toFile.headers = {{"Location", "file:///etc/passwd"}};
     m_server->setPage(QStringLiteral("http://www.videosite.example/to-file.html"), toFile);
+    m_server->clearRequests();
     // The log names the refused scheme, also when a redirect asked for it.
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Protocol \"%1\" not supported").arg(scheme)));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged)));
     try {
         const QString text = HttpRequestText(address, QStringLiteral("GET"), QString(), QStringLiteral("UTF-8"));
         QFAIL(qPrintable(QStringLiteral("fetched: ") + text.left(40)));
     } catch (const SystemError& error) {
         QCOMPARE(error.text(), QStringLiteral("无法打开 %1:只能打开 http 和 https 地址").arg(address));
     }
+    if (!address.endsWith(QLatin1String("to-file.html")))
+        QCOMPARE(m_server->requests().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestWebPas)

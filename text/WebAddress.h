@@ -10,4 +10,10 @@ namespace korvani {
 bool isWebAddress(const QString& address);
 bool isWebAddress(const QUrl& url);
 
+// Whether an address may be fetched as it stands: it names http or https
+// itself (nothing is left to libcurl to guess) and holds no character that
+// would change on its way to the request line: no NUL or other control
+// character, no line or paragraph separator, no lone surrogate.
+bool isFetchableAddress(const QString& address);
+
 } // namespace korvani

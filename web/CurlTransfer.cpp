@@ -1,6 +1,7 @@
 #include "web/CurlTransfer.h"
 
 #include "common/SystemError.h"
+#include "text/WebAddress.h"
 #include "web/FetchFailure.h"
 #include "web/WebLog.h"
 
@@ -43,6 +44,10 @@ CurlTransfer::CurlTransfer(const QString& address, const QString& method, const 
                            const TransportLimits& limits)
     : m_address(address), m_limits(limits), m_url(address.toUtf8()), m_verb(method.toUtf8())
 {
+    // libcurl would cut the text at a NUL and put http:// before an address
+    // that names no scheme: what is fetched must be what was checked.
+    if (!isFetchableAddress(address))
+        throw failure(CURLE_UNSUPPORTED_PROTOCOL, address, QStringLiteral("not an http or https address as it stands"));
     ensureCurlReady();
     m_handle.reset(curl_easy_init());
     if (!m_handle)

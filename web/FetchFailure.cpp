@@ -5,7 +5,7 @@ namespace {
 
 const QString kFailedFetch = QStringLiteral("无法打开 %1:%2");
 
-QString causeOf(FetchFailureKind kind)
+QString CauseOf(FetchFailureKind kind)
 {
     switch (kind) {
     case FetchFailureKind::CannotStart:
@@ -86,10 +86,15 @@ FetchFailureKind fetchFailureKindOf(CURLcode code)
 
 QString fetchFailureMessage(FetchFailureKind kind, const QString& address, const QString& detail)
 {
-    QString cause = causeOf(kind);
+    QString cause = CauseOf(kind);
     if (cause.contains(QStringLiteral("%1")))
         cause = cause.arg(detail);
     return kFailedFetch.arg(address, cause);
+}
+
+QString fetchFailureCause(FetchFailureKind kind)
+{
+    return CauseOf(kind);
 }
 
 } // namespace korvani

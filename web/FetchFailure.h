@@ -31,5 +31,7 @@ FetchFailureKind fetchFailureKindOf(CURLcode code);
 // (TooManyRedirects), the overall limit (PastDeadline), libcurl's error number (Other). No final full stop: the
 // exception handler adds it.
 QString fetchFailureMessage(FetchFailureKind kind, const QString& address, const QString& detail = QString());
+// The cause alone, without the address: "只能打开 http 和 https 地址" and the like.
+QString fetchFailureCause(FetchFailureKind kind);
 
 } // namespace korvani

@@ -81,6 +81,8 @@ private Q_SLOTS:
     void secondLaunchHandsOverAndEnds();
     void crashedWindowLeavesNothingInTheWay();
     void korvaniLinkLoadsItsAddress();
+    void refusedLinksAreNeverFetched_data();
+    void refusedLinksAreNeverFetched();
 
 private:
     void startSite();
@@ -88,7 +90,8 @@ private:
     QProcessEnvironment korvaniEnvironment(const QString& proxy) const;
     void startKorvani(const QStringList& arguments, const QString& proxy);
     // Another launch while the window runs: it must hand over and end at once.
-    void launchAgain(const QStringList& arguments);
+    // Returns its standard error.
+    QString launchAgain(const QStringList& arguments, int status = 0);
     QList<LogLine> log() const;
     // The first request the program made for an address starting with urlPrefix.
     int indexOf(const QList<LogLine>& lines, const QString& urlPrefix) const;
@@ -155,18 +158,20 @@ void TestEndToEnd::startKorvani(const QStringList& arguments, const QString& pro
     QVERIFY(m_korvani.waitForStarted());
 }
 
-void TestEndToEnd::launchAgain(const QStringList& arguments)
+QString TestEndToEnd::launchAgain(const QStringList& arguments, int status)
 {
     QProcess again;
     again.setProcessEnvironment(korvaniEnvironment(siteProxy()));
-    again.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
     clock.start();
     again.start(QStringLiteral(KORVANI_EXECUTABLE), arguments);
-    QVERIFY(again.waitForFinished(10000));
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
-    QCOMPARE(again.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(again.exitCode(), 0);
+    [&] {
+        QVERIFY(again.waitForFinished(10000));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+        QCOMPARE(again.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(again.exitCode(), status);
+    }();
+    return QString::fromUtf8(again.readAllStandardError());
 }
 
 QList<LogLine> TestEndToEnd::log() const
@@ -312,6 +317,37 @@ void TestEndToEnd::korvaniLinkLoadsItsAddress()
     QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), playerAddress(first.code)) >= 0, 60000);
     QVERIFY(indexOf(log(), kAlbum) >= 0);
     QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: ") + first.title), 30000);
+    quitKorvaniCleanly();
+}
+
+void TestEndToEnd::refusedLinksAreNeverFetched_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("reason");
+    const QString scheme = QStringLiteral("只能打开 http 和 https 地址");
+    QTest::newRow("NUL before the ending")
+        << QStringLiteral("korvani:http%3A%2F%2Fwww.videosite.example%2Falbumplay%2FCut%00Tail.html") << scheme;
+    QTest::newRow("encoded twice") << QStringLiteral("korvani:http%253A%252F%252Fwww.videosite.example%252Falbumplay%252FFgpMiUUsazU.html")
+                                   << scheme;
+    QTest::newRow("over 64 KiB") << QStringLiteral("korvani:") + kAlbum.chopped(5) + QString(100 * 1024, QLatin1Char('A')) +
+                                        QStringLiteral(".html")
+                                 << QStringLiteral("over the limit");
+}
+
+void TestEndToEnd::refusedLinksAreNeverFetched()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, reason);
+    startSite();
+    startKorvani({}, siteProxy());
+    QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), kAdvertPage) >= 0, 60000);
+
+    const QString error = launchAgain({link}, 1);
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    const QList<LogLine> lines = log();
+    QVERIFY(std::none_of(lines.begin() + m_programStart, lines.end(),
+                         [](const LogLine& line) { return line.url.contains(QStringLiteral("albumplay")); }));
+    QCOMPARE(m_korvani.state(), QProcess::Running);
     quitKorvaniCleanly();
 }
 

@@ -1,4 +1,4 @@
-#include "platform/HelpAndVersion.h"
+#include "handover/HelpAndVersion.h"
 
 #include "common/Product.h"
 

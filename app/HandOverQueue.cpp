@@ -1,0 +1,77 @@
+#include "app/HandOverQueue.h"
+
+#include "episodes/AddressRules.h"
+#include "text/WebAddress.h"
+#include "platform/MessageBoxes.h"
+#include "web/FetchFailure.h"
+
+#include <QDebug>
+
+#include <utility>
+
+namespace korvani {
+
+HandOverQueue::HandOverQueue(QObject* parent) : QObject(parent)
+{
+    // A turn of the event loop of its own: never inside the handler that
+    // received the address, nor inside the one whose box just closed.
+    m_turn.setSingleShot(true);
+    m_turn.setInterval(0);
+    connect(&m_turn, &QTimer::timeout, this, [this] {
+        if (OpenBoxes::instance().count() > 0 || !m_waiting)
+            return;
+        const QString address = *std::exchange(m_waiting, std::nullopt);
+        Q_EMIT play(address);
+    });
+    connect(&OpenBoxes::instance(), &OpenBoxes::allClosed, this, &HandOverQueue::playWhenFree);
+}
+
+QString HandOverQueue::refusalOf(const QString& address)
+{
+    switch (checkAddress(address)) {
+    case AddressVerdict::Empty:
+        return kEmptyAddressMessage;
+    case AddressVerdict::BadForm:
+        return kAddressFormatMessage;
+    case AddressVerdict::Accepted:
+        break;
+    }
+    return isFetchableAddress(address) ? QString() : fetchFailureCause(FetchFailureKind::RefusedScheme);
+}
+
+void HandOverQueue::startUpEnded()
+{
+    m_startUpEnded = true;
+    playWhenFree();
+}
+
+void HandOverQueue::take(const QString& address)
+{
+    if (m_waiting)
+        qInfo().noquote() << "Korvani: hand-over of" << *m_waiting << "dropped for a newer one";
+    m_waiting = address;
+    playWhenFree();
+}
+
+void HandOverQueue::playWhenFree()
+{
+    if (m_startUpEnded && m_waiting)
+        m_turn.start();
+}
+
+void HandOverQueue::refuse(const QString& reason)
+{
+    if (m_refusal || OpenBoxes::instance().count() > 0)
+        return;
+    m_refusal = reason;
+    QTimer::singleShot(0, this, &HandOverQueue::showRefusal);
+}
+
+void HandOverQueue::showRefusal()
+{
+    if (OpenBoxes::instance().count() == 0)
+        MessageBoxes::showMessage(*m_refusal);
+    m_refusal.reset();
+}
+
+} // namespace korvani
