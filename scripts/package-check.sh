@@ -52,7 +52,12 @@ trap cleanup EXIT
 mapfile -t files < <(dpkg-query -L korvani | while read -r path; do [[ -f $path || -L $path ]] && echo "$path"; done)
 printf '  %s\n' "${files[@]}"
 
-hardening-check /usr/bin/korvani /usr/bin/korvani-open
+# Control flow protection needs C start files built with it, which Debian
+# 12's are not; korvani calls no fortifiable function whose size the
+# compiler cannot prove (see debian/korvani.lintian-overrides), so only
+# korvani-open can show checked calls.
+hardening-check --nocfprotection /usr/bin/korvani-open
+hardening-check --nocfprotection --nofortify /usr/bin/korvani
 for page in korvani korvani-open; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   if [[ -n $warnings ]]; then
