@@ -2,7 +2,7 @@
 """Is the installed extension active in a browser, and does its menu item's
 handler reach the installed korvani-open?
 
-  browser-check.py chromium PROFILE
+  browser-check.py chromium PROFILE [--expect-missing]
   browser-check.py firefox PROFILE [--expect-missing]
 
 Starts the browser the way a user does (Debian's /usr/bin launchers, which
@@ -12,7 +12,8 @@ the extension's options page and calls the context menu's click handler
 there on a javascript: link: only korvani-open answers that with its own
 reason, so the answer shows the native-messaging host was found and run.
 Prints what it saw; exits 0 when the extension behaved as expected, 1 when
-not. With --expect-missing, success means Firefox did not load it.
+not. With --expect-missing, success means the browser did not load it
+(Chromium: while another extension's service worker runs).
 
 Chromium is driven over the DevTools protocol, Firefox over WebDriver BiDi;
 both are JSON over a websocket (python3-websockets).
@@ -43,7 +44,7 @@ TIMEOUT = 60
 # Runs in the options page: the menu's click handler, as the menu calls it.
 CLICK_MENU = """
 (async () => {
-  const extension = await import("./korvani.js");
+  const extension = await import((globalThis.browser ?? chrome).runtime.getURL("korvani.js"));
   return JSON.stringify(await extension.playInKorvani(
       {menuItemId: extension.kMenuItemId, linkUrl: %s, pageUrl: "about:blank"}, undefined));
 })()
@@ -102,7 +103,7 @@ async def wait_for(predicate, what):
     raise RuntimeError(f"timed out waiting for {what}")
 
 
-async def check_chromium(profile, environment):
+async def check_chromium(profile, environment, expect_missing):
     profile.mkdir(parents=True, exist_ok=True)
     port_file = profile / "DevToolsActivePort"
     port_file.unlink(missing_ok=True)
@@ -117,36 +118,41 @@ async def check_chromium(profile, environment):
             devtools = Connection(socket)
             worker = f"chrome-extension://{CHROMIUM_ID}/background.js"
 
-            async def worker_running():
+            async def workers():
                 targets = (await devtools.send("Target.getTargets"))["targetInfos"]
-                return any(target["url"] == worker for target in targets)
+                return {target["url"] for target in targets if target["type"] == "service_worker"}
 
             for _ in range(TIMEOUT * 10):
-                if await worker_running():
+                running = await workers()
+                if worker in running or (expect_missing and running):
                     break
                 await asyncio.sleep(0.1)
-            else:
+            if expect_missing:
+                print(f"chromium: service workers running: {sorted(running)}")
+                return bool(running) and worker not in running
+            if worker not in running:
                 print(f"chromium: the extension's service worker ({worker}) never ran")
                 return False
             print(f"chromium: the extension {CHROMIUM_ID} is active")
-            page = await devtools.send("Target.createTarget",
-                                       {"url": f"chrome-extension://{CHROMIUM_ID}/options.html"})
+            options = f"chrome-extension://{CHROMIUM_ID}/options.html"
+            page = await devtools.send("Target.createTarget", {"url": options})
             session = (await devtools.send("Target.attachToTarget",
                                            {"targetId": page["targetId"], "flatten": True}))["sessionId"]
-            await wait_for_document(devtools, session)
+            await wait_for_document(devtools, session, options)
             result = await devtools.send("Runtime.evaluate", {"expression": CLICK_MENU, "awaitPromise": True,
                                                               "returnByValue": True}, session)
-            return judge("chromium", result["result"].get("value"))
+            return judge("chromium", result.get("exceptionDetails") or result["result"].get("value"))
     finally:
         stop(browser)
         print(tail(log), end="")
 
 
-async def wait_for_document(devtools, session):
+async def wait_for_document(devtools, session, address):
+    # A new tab starts on about:blank, complete at once.
+    expression = f"location.href === {json.dumps(address)} && document.readyState === 'complete'"
     for _ in range(TIMEOUT * 10):
-        state = await devtools.send("Runtime.evaluate", {"expression": "document.readyState",
-                                                         "returnByValue": True}, session)
-        if state["result"].get("value") == "complete":
+        state = await devtools.send("Runtime.evaluate", {"expression": expression, "returnByValue": True}, session)
+        if state["result"].get("value") is True:
             return
         await asyncio.sleep(0.1)
     raise RuntimeError("the options page never finished loading")
@@ -154,7 +160,7 @@ async def wait_for_document(devtools, session):
 
 def judge(browser, answer):
     print(f"{browser}: the menu's handler answered {answer}")
-    if answer is None or json.loads(answer) != REFUSAL:
+    if not isinstance(answer, str) or json.loads(answer) != REFUSAL:
         print(f"{browser}: expected korvani-open's own answer {json.dumps(REFUSAL)}")
         return False
     return True
@@ -202,7 +208,7 @@ async def check_firefox(profile, environment, expect_missing):
             result = await bidi.send("script.evaluate", {"expression": CLICK_MENU, "target": {"context": context},
                                                          "awaitPromise": True})
             await bidi.send("session.end")
-            return judge("firefox", result["result"].get("value"))
+            return judge("firefox", result["result"].get("value", result))
     finally:
         stop(browser)
         print(tail(log), end="")
@@ -226,7 +232,7 @@ def main():
     environment.update(XDG_RUNTIME_DIR=runtime, MOZ_HEADLESS="1")
     try:
         if browser == "chromium":
-            ok = asyncio.run(check_chromium(profile, environment))
+            ok = asyncio.run(check_chromium(profile, environment, expect_missing))
         else:
             ok = asyncio.run(check_firefox(profile, environment, expect_missing))
     finally:
