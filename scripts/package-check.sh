@@ -44,6 +44,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# From a system without the package (a run cut short may have left it).
+if dpkg-query -W -f='${Status}' korvani 2>/dev/null | grep -q installed; then
+  "${apt_get[@]}" purge -y korvani
+fi
 # A Firefox profile that exists before the package is installed.
 ./scripts/browser-check.py firefox "$work/firefox-existing" --expect-missing
 
