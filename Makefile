@@ -36,9 +36,11 @@ install: build
 uninstall:
 	cmake --build $(BUILD_DIR) --target uninstall
 
-# A Debian package of everything `make install` installs: $(BUILD_DIR)/korvani_VERSION_ARCH.deb.
-package: build
-	cd $(BUILD_DIR) && cpack
+# The Debian package (dpkg-buildpackage on debian/, in a copy of the tree):
+# $(BUILD_DIR)/korvani_VERSION_ARCH.deb.
+package:
+	./scripts/install-deps.sh build package
+	./scripts/build-package.sh $(BUILD_DIR)
 
 # The load benchmark: figures per step, against the library floors and a Python scraper.
 bench:

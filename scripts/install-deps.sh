@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for what is asked:
-#   scripts/install-deps.sh [build] [test]
+#   scripts/install-deps.sh [build] [test] [package] [package-check]
 # build (the default): compiling everything, the demo site, and what the
 #   program loads at run time (plugins, translations, a Chinese font);
-# test: the X server and X tools the tests run under, and Chromium with its
-#   driver for the browser-extension test.
+# test: the X server and X tools the tests run under, Chromium with its
+#   driver and Firefox ESR for the browser-extension tests, weston and Qt's
+#   Wayland plugin for the Wayland test;
+# package: what dpkg-buildpackage needs beyond the build group;
+# package-check: the tools that judge the package and the browsers it is
+#   tried in.
 # Runs apt-get as root, or through sudo.
 set -euo pipefail
 
@@ -19,10 +23,17 @@ build_packages=(
 )
 test_packages=(
   xvfb xauth x11-utils
-  # the browser extension's end-to-end test
-  chromium chromium-driver
-  # raising on hand-over under a window manager that prevents focus stealing
-  xfwm4 xfconf dbus python3-xlib
+  # the browser extension's end-to-end tests
+  chromium chromium-driver firefox-esr
+  # the program under a Wayland compositor
+  weston qt6-wayland
+)
+package_packages=(
+  debhelper dpkg-dev
+)
+package_check_packages=(
+  lintian devscripts man-db desktop-file-utils appstream
+  chromium firefox-esr python3-websockets
 )
 
 groups=("$@")
@@ -32,7 +43,9 @@ for group in "${groups[@]}"; do
   case "$group" in
     build) packages+=("${build_packages[@]}") ;;
     test) packages+=("${test_packages[@]}") ;;
-    *) echo "install-deps.sh: unknown group '$group' (build, test)" >&2; exit 2 ;;
+    package) packages+=("${package_packages[@]}") ;;
+    package-check) packages+=("${package_check_packages[@]}") ;;
+    *) echo "install-deps.sh: unknown group '$group' (build, test, package, package-check)" >&2; exit 2 ;;
   esac
 done
 if [[ "${KORVANI_EXTRA_PACKAGES:-}" != "" ]]; then
