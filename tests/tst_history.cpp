@@ -342,10 +342,10 @@ void TestHistory::killedMidWriteKeepsWhatWasReported()
     writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     writer.start(QStringLiteral(HISTORY_WRITER), {path()});
     QVERIFY(writer.waitForStarted());
+    // Killed once a few batches were reported, while it still writes.
     quint64 reported = 0;
-    int reports = 0;
     QByteArray pending;
-    while (reports < 4) {
+    while (reported < 2000) {
         QVERIFY2(writer.waitForReadyRead(10000), "the writer stopped reporting");
         pending += writer.readAllStandardOutput();
         qsizetype newline;
@@ -354,12 +354,10 @@ void TestHistory::killedMidWriteKeepsWhatWasReported()
             pending.remove(0, newline + 1);
             QVERIFY(line.startsWith("done "));
             reported = line.mid(5).toULongLong();
-            ++reports;
         }
     }
     writer.kill();
     QVERIFY(writer.waitForFinished());
-    QVERIFY(reported > 100);
 
     Connection db(path());
     QVERIFY(db.opened());
