@@ -1,0 +1,236 @@
+// The player pane's watcher against the demo site's real player page: the
+// clip's end and position are reported, a saved position is continued from
+// and 从头播放 starts over, and nothing a page script does can pass for a report.
+
+#include "support/WindowHarness.h"
+
+#include "DemoContent.h"
+#include "app/PlaybackWatcher.h"
+#include "app/pages/PlayerPage.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+using namespace korvani;
+using namespace korvani::test;
+
+namespace {
+
+const QString kPlayerAddress =
+    QStringLiteral("http://www.videosite.example/programs/view/popplayer.action?iid_code=Ep1Code&playTimePos=0");
+
+// The demo site, with the byte ranges a video element asks for.
+CannedResponse demoSite(const RecordedRequest& request)
+{
+    const demo::Reply reply = demo::ServeAddress(request.url.toStdString());
+    CannedResponse response;
+    response.status = reply.status;
+    response.contentType = QByteArray::fromStdString(reply.contentType);
+    response.body = QByteArray::fromStdString(reply.body);
+    const QRegularExpressionMatch range =
+        QRegularExpression(QStringLiteral("^bytes=(\\d+)-(\\d*)$")).match(QString::fromLatin1(request.header("range")));
+    if (reply.status == 200 && range.hasMatch()) {
+        const qsizetype total = response.body.size();
+        const qsizetype first = range.captured(1).toLongLong();
+        const qsizetype last = range.captured(2).isEmpty() ? total - 1 : std::min(total - 1, range.captured(2).toLongLong());
+        if (first < total) {
+            response.status = 206;
+            response.headers = {{"Content-Range", QStringLiteral("bytes %1-%2/%3").arg(first).arg(last).arg(total).toLatin1()},
+                                {"Accept-Ranges", "bytes"}};
+            response.body = response.body.mid(first, last - first + 1);
+        }
+    }
+    return response;
+}
+
+QVariant runInPage(QWebEnginePage* page, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning() << "no answer from" << script;
+    return result;
+}
+
+} // namespace
+
+class TestPlayback : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void resumeRule_data();
+    void resumeRule();
+    void reportsPositionAndTheClipsEnd();
+    void pageScriptCannotForgeReports();
+    void continuesFromSavedPositionAndStartsOver();
+    void positionNearTheRealEndPlaysFromStart();
+
+private:
+    void loadPlayer(qint64 resumeMs);
+    // Waits for a report whose position satisfies `accept`.
+    bool waitForPosition(const std::function<bool(qint64)>& accept);
+
+    std::unique_ptr<QWebEngineView> m_view;
+    PlayerPage* m_page = nullptr;
+    PlaybackWatcher* m_watcher = nullptr;
+    std::unique_ptr<QSignalSpy> m_progress;
+    std::unique_ptr<QSignalSpy> m_ended;
+};
+
+void TestPlayback::initTestCase()
+{
+    SharedServer().setHandler(demoSite);
+}
+
+void TestPlayback::init()
+{
+    m_view = std::make_unique<QWebEngineView>();
+    m_page = new PlayerPage(m_view.get());
+    m_view->setPage(m_page);
+    m_watcher = new PlaybackWatcher(m_page);
+    m_progress = std::make_unique<QSignalSpy>(m_watcher, &PlaybackWatcher::progressed);
+    m_ended = std::make_unique<QSignalSpy>(m_watcher, &PlaybackWatcher::ended);
+    m_view->resize(640, 360);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+}
+
+void TestPlayback::cleanup()
+{
+    m_progress.reset();
+    m_ended.reset();
+    m_view.reset();
+}
+
+void TestPlayback::loadPlayer(qint64 resumeMs)
+{
+    m_watcher->setResumePosition(resumeMs);
+    QSignalSpy loaded(m_page, &QWebEnginePage::loadFinished);
+    m_page->load(QUrl(kPlayerAddress));
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.first().at(0).toBool());
+}
+
+bool TestPlayback::waitForPosition(const std::function<bool(qint64)>& accept)
+{
+    int seen = 0;
+    return QTest::qWaitFor(
+        [&] {
+            for (; seen < m_progress->size(); ++seen) {
+                if (accept(m_progress->at(seen).at(0).toLongLong()))
+                    return true;
+            }
+            return false;
+        },
+        20000);
+}
+
+void TestPlayback::resumeRule_data()
+{
+    QTest::addColumn<qint64>("position");
+    QTest::addColumn<qint64>("duration");
+    QTest::addColumn<bool>("finished");
+    QTest::addColumn<qint64>("resume");
+    QTest::newRow("middle") << qint64(30'000) << qint64(65'000) << false << qint64(30'000);
+    QTest::newRow("ten seconds in") << qint64(10'000) << qint64(65'000) << false << qint64(0);
+    QTest::newRow("just past ten seconds") << qint64(10'001) << qint64(65'000) << false << qint64(10'001);
+    QTest::newRow("thirty seconds before the end") << qint64(35'000) << qint64(65'000) << false << qint64(0);
+    QTest::newRow("just before that") << qint64(34'999) << qint64(65'000) << false << qint64(34'999);
+    QTest::newRow("watched to the end") << qint64(40'000) << qint64(65'000) << true << qint64(0);
+    QTest::newRow("duration unknown") << qint64(40'000) << qint64(0) << false << qint64(0);
+}
+
+void TestPlayback::resumeRule()
+{
+    QFETCH(qint64, position);
+    QFETCH(qint64, duration);
+    QFETCH(bool, finished);
+    QFETCH(qint64, resume);
+    QCOMPARE(PlaybackWatcher::resumePositionFor(position, duration, finished), resume);
+}
+
+void TestPlayback::reportsPositionAndTheClipsEnd()
+{
+    loadPlayer(0);
+    // Playing from the start, and reported.
+    QVERIFY(waitForPosition([](qint64 ms) { return ms > 0 && ms < 10'000; }));
+    const qint64 duration = m_progress->last().at(1).toLongLong();
+    QVERIFY2(duration >= 60'000, qPrintable(QString::number(duration)));
+    QVERIFY(m_ended->isEmpty());
+    // The page plays it once: near its end it ends, and says so.
+    runInPage(m_page, QStringLiteral("document.querySelector('video').currentTime = %1").arg(duration / 1000.0 - 1));
+    QVERIFY(m_ended->wait(10000));
+    QCOMPARE(m_ended->size(), 1);
+    QVERIFY(qAbs(m_ended->first().at(0).toLongLong() - duration) < 1000);
+}
+
+void TestPlayback::pageScriptCannotForgeReports()
+{
+    loadPlayer(0);
+    QVERIFY(waitForPosition([](qint64 ms) { return ms > 0; }));
+    runInPage(m_page, QStringLiteral("document.querySelector('video').pause()"));
+    QTRY_VERIFY(runInPage(m_page, QStringLiteral("document.querySelector('video').paused")).toBool());
+    // The pause's own report has come once a report of the seek below comes.
+    runInPage(m_page, QStringLiteral("document.querySelector('video').currentTime = 20"));
+    QVERIFY(waitForPosition([](qint64 ms) { return ms == 20'000; }));
+    m_progress->clear();
+
+    // Everything a page can try from its own world.
+    const QString forgeries = QStringLiteral(R"(
+        (() => {
+            const video = document.querySelector('video');
+            for (const type of ['ended', 'timeupdate', 'pause', 'seeked', 'loadedmetadata'])
+                video.dispatchEvent(new Event(type));
+            window.dispatchEvent(new Event('ended'));
+            const found = [typeof qt, typeof QWebChannel];
+            try { qt.webChannelTransport.send(JSON.stringify({type: 6, object: 'korvaniPlayback', method: 'ended', args: [1]})); } catch (e) {}
+            return found.join(',');
+        })()
+    )");
+    QCOMPARE(runInPage(m_page, forgeries).toString(), QStringLiteral("undefined,undefined"));
+    // The next real report comes after anything the forgeries set off.
+    runInPage(m_page, QStringLiteral("document.querySelector('video').currentTime = 3"));
+    QVERIFY(waitForPosition([](qint64 ms) { return ms == 3'000; }));
+    QCOMPARE(m_progress->size(), 1);
+    QVERIFY(m_ended->isEmpty());
+}
+
+void TestPlayback::continuesFromSavedPositionAndStartsOver()
+{
+    loadPlayer(25'000);
+    QVERIFY(waitForPosition([](qint64 ms) { return ms >= 25'000 && ms < 27'000; }));
+    for (const auto& report : *m_progress)
+        QVERIFY2(report.at(0).toLongLong() >= 25'000, "played from the start before continuing");
+    // The notice is the last thing in the page; its button is at its right end.
+    const QVariantList rect =
+        runInPage(m_page, QStringLiteral("(r => [r.right, r.top + r.height / 2])(document.body.lastElementChild.getBoundingClientRect())"))
+            .toList();
+    QCOMPARE(rect.size(), 2);
+    m_progress->clear();
+    QTest::mouseClick(m_view->focusProxy(), Qt::LeftButton, {}, QPoint(rect.at(0).toInt() - 12, rect.at(1).toInt()));
+    QVERIFY(waitForPosition([](qint64 ms) { return ms < 2'000; }));
+    QVERIFY(runInPage(m_page, QStringLiteral("document.querySelector('video').currentTime")).toDouble() < 5);
+}
+
+void TestPlayback::positionNearTheRealEndPlaysFromStart()
+{
+    // Saved against a longer duration than the clip really has: the page's
+    // own duration decides.
+    loadPlayer(50'000);
+    QVERIFY(waitForPosition([](qint64 ms) { return ms > 0; }));
+    QVERIFY2(m_progress->last().at(0).toLongLong() < 10'000, "continued too near the end");
+    QCOMPARE(runInPage(m_page, QStringLiteral("document.body.lastElementChild.tagName")).toString(), QStringLiteral("DIV"));
+    QCOMPARE(runInPage(m_page, QStringLiteral("document.body.lastElementChild.className")).toString(), QStringLiteral("code"));
+}
+
+KORVANI_WINDOW_TEST_MAIN(TestPlayback)
+#include "tst_playback.moc"
