@@ -4,6 +4,7 @@
 // numbers and checks them.
 
 #include <QObject>
+#include <QUrl>
 
 namespace korvani {
 
@@ -17,12 +18,14 @@ public:
     double resumeSeconds() const { return m_resumeSeconds; }
     void setResumeSeconds(double seconds) { m_resumeSeconds = seconds; }
 
-    Q_INVOKABLE void progress(double positionSeconds, double durationSeconds);
-    Q_INVOKABLE void ended(double durationSeconds);
+    // `page` is the reporting document's address: a report still on its way
+    // from the page before can be told from one of the page now loading.
+    Q_INVOKABLE void progress(double positionSeconds, double durationSeconds, const QString& page);
+    Q_INVOKABLE void ended(double durationSeconds, const QString& page);
 
 Q_SIGNALS:
-    void progressed(qint64 positionMs, qint64 durationMs);
-    void endedAt(qint64 durationMs);
+    void progressed(qint64 positionMs, qint64 durationMs, const QUrl& page);
+    void endedAt(qint64 durationMs, const QUrl& page);
 
 private:
     double m_resumeSeconds = 0;

@@ -46,19 +46,19 @@ qint64 toMs(double seconds)
 
 } // namespace
 
-void PlaybackBridge::progress(double positionSeconds, double durationSeconds)
+void PlaybackBridge::progress(double positionSeconds, double durationSeconds, const QString& page)
 {
     const qint64 position = toMs(positionSeconds);
     const qint64 duration = toMs(durationSeconds);
     if (position >= 0 && duration >= 0)
-        Q_EMIT progressed(position, duration);
+        Q_EMIT progressed(position, duration, QUrl(page));
 }
 
-void PlaybackBridge::ended(double durationSeconds)
+void PlaybackBridge::ended(double durationSeconds, const QString& page)
 {
     const qint64 duration = toMs(durationSeconds);
     if (duration >= 0)
-        Q_EMIT endedAt(duration);
+        Q_EMIT endedAt(duration, QUrl(page));
 }
 
 PlaybackWatcher::PlaybackWatcher(QWebEnginePage* page) : QObject(page), m_page(page)

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
 class QWebChannel;
 class QWebEnginePage;
@@ -34,8 +35,9 @@ public:
     static qint64 resumePositionFor(qint64 positionMs, qint64 durationMs, bool finished);
 
 Q_SIGNALS:
-    void progressed(qint64 positionMs, qint64 durationMs);
-    void ended(qint64 durationMs);
+    // `page`: the address of the page that reported.
+    void progressed(qint64 positionMs, qint64 durationMs, const QUrl& page);
+    void ended(qint64 durationMs, const QUrl& page);
 
 private:
     QPointer<QWebEnginePage> m_page;

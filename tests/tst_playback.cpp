@@ -171,6 +171,8 @@ void TestPlayback::reportsPositionAndTheClipsEnd()
     QVERIFY(m_ended->wait(10000));
     QCOMPARE(m_ended->size(), 1);
     QVERIFY(qAbs(m_ended->first().at(0).toLongLong() - duration) < 1000);
+    QCOMPARE(m_ended->first().at(1).toUrl(), QUrl(kPlayerAddress));
+    QCOMPARE(m_progress->last().at(2).toUrl(), QUrl(kPlayerAddress));
 }
 
 void TestPlayback::pageScriptCannotForgeReports()

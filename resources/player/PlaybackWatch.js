@@ -70,14 +70,14 @@
         if (!bridge)
             return;
         if (event.type === 'ended') {
-            bridge.ended(finite(video.duration));
+            bridge.ended(finite(video.duration), location.href);
             return;
         }
         const now = performance.now();
         if (event.type === 'timeupdate' && now - lastReport < REPORT_EVERY_MS)
             return;
         lastReport = now;
-        bridge.progress(finite(video.currentTime), finite(video.duration));
+        bridge.progress(finite(video.currentTime), finite(video.duration), location.href);
     }
 
     // Capturing on the window: media events do not bubble, and this listener
