@@ -3,6 +3,8 @@
 // everything public here can be called by that script, so it takes plain
 // numbers and checks them.
 
+#include "history/EpisodeProgress.h"
+
 #include <QObject>
 #include <QUrl>
 
@@ -12,11 +14,13 @@ class PlaybackBridge : public QObject {
     Q_OBJECT
     // Read by the script once per page, when its channel connects.
     Q_PROPERTY(double resumeSeconds READ resumeSeconds CONSTANT)
+    Q_PROPERTY(double resumeBeforeEndSeconds READ resumeBeforeEndSeconds CONSTANT)
 public:
     using QObject::QObject;
 
     double resumeSeconds() const { return m_resumeSeconds; }
     void setResumeSeconds(double seconds) { m_resumeSeconds = seconds; }
+    static double resumeBeforeEndSeconds() { return EpisodeProgress::kResumeBeforeEndMs / 1000.0; }
 
     // `page` is the reporting document's address: a report still on its way
     // from the page before can be told from one of the page now loading.

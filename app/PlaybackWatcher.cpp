@@ -101,11 +101,4 @@ qint64 PlaybackWatcher::resumePosition() const
     return qRound64(m_bridge->resumeSeconds() * 1000);
 }
 
-qint64 PlaybackWatcher::resumePositionFor(qint64 positionMs, qint64 durationMs, bool finished)
-{
-    if (finished || positionMs <= kResumeAfterMs || positionMs >= durationMs - kResumeBeforeEndMs)
-        return 0;
-    return positionMs;
-}
-
 } // namespace korvani

@@ -17,22 +17,14 @@ class PlaybackBridge;
 class PlaybackWatcher : public QObject {
     Q_OBJECT
 public:
-    // A position is continued from only this far into an episode and this
-    // far before its end; the script applies the same rule to the real
-    // duration.
-    static constexpr qint64 kResumeAfterMs = 10'000;
-    static constexpr qint64 kResumeBeforeEndMs = 30'000;
-
     explicit PlaybackWatcher(QWebEnginePage* page);
     ~PlaybackWatcher() override;
 
     // Where the next page the pane loads continues from; 0 plays it from the
-    // start. Set before loading the page.
+    // start. Set before loading the page. The script continues only this far
+    // before the page's real end (EpisodeProgress::kResumeBeforeEndMs).
     void setResumePosition(qint64 positionMs);
     qint64 resumePosition() const;
-
-    // The position to continue an episode from, by what was saved of it.
-    static qint64 resumePositionFor(qint64 positionMs, qint64 durationMs, bool finished);
 
 Q_SIGNALS:
     // `page`: the address of the page that reported.

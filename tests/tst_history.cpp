@@ -1,6 +1,7 @@
 // The history file: what survives a restart, what happens to a bad or busy
 // file, the bounds, batching off the calling thread, and a kill mid-write.
 
+#include "history/EpisodeProgress.h"
 #include "history/History.h"
 
 #include <QCryptographicHash>
@@ -94,6 +95,10 @@ private Q_SLOTS:
     void keepsTheNewestWithinBounds();
     void writesInBatchesOffTheCallingThread();
     void killedMidWriteKeepsWhatWasReported();
+    void resumeRule_data();
+    void resumeRule();
+    void playingEpisodeIsKept();
+    void savedEveryFewSeconds();
 
 private:
     QString path() const { return m_dir->filePath(QStringLiteral("Korvani/history.sqlite")); }
@@ -375,6 +380,90 @@ void TestHistory::killedMidWriteKeepsWhatWasReported()
     // And the program's own opening finds it whole.
     History history(path());
     QCOMPARE(history.openResult(), HistoryDatabase::OpenResult::Opened);
+}
+
+void TestHistory::resumeRule_data()
+{
+    QTest::addColumn<qint64>("position");
+    QTest::addColumn<qint64>("duration");
+    QTest::addColumn<bool>("finished");
+    QTest::addColumn<qint64>("resume");
+    QTest::newRow("middle") << qint64(30'000) << qint64(65'000) << false << qint64(30'000);
+    QTest::newRow("ten seconds in") << qint64(10'000) << qint64(65'000) << false << qint64(0);
+    QTest::newRow("just past ten seconds") << qint64(10'001) << qint64(65'000) << false << qint64(10'001);
+    QTest::newRow("thirty seconds before the end") << qint64(35'000) << qint64(65'000) << false << qint64(0);
+    QTest::newRow("just before that") << qint64(34'999) << qint64(65'000) << false << qint64(34'999);
+    QTest::newRow("watched to the end") << qint64(40'000) << qint64(65'000) << true << qint64(0);
+    QTest::newRow("duration unknown") << qint64(40'000) << qint64(0) << false << qint64(0);
+}
+
+void TestHistory::resumeRule()
+{
+    QFETCH(qint64, position);
+    QFETCH(qint64, duration);
+    QFETCH(bool, finished);
+    QFETCH(qint64, resume);
+    QCOMPARE(EpisodeProgress::resumePositionFor(position, duration, finished), resume);
+}
+
+void TestHistory::playingEpisodeIsKept()
+{
+    const QUrl page1(QStringLiteral("http://www.site.example/player?code=E1"));
+    const QUrl page2(QStringLiteral("http://www.site.example/player?code=E2"));
+    History history(path());
+    EpisodeProgress progress(&history);
+    QSignalSpy ended(&progress, &EpisodeProgress::episodeEnded);
+
+    // Seen as soon as it plays.
+    QCOMPARE(progress.start(QStringLiteral("E1"), page1), 0);
+    QVERIFY(history.episode(QStringLiteral("E1")));
+    progress.onProgress(30'000, 65'000, page1);
+    // A late report of the page before, or another page's end, is not this episode's.
+    QCOMPARE(progress.start(QStringLiteral("E2"), page2), 0);
+    progress.onProgress(50'000, 65'000, page1);
+    progress.onEnded(65'000, page1);
+    QVERIFY(ended.isEmpty());
+    // Starting another saved the one before.
+    QCOMPARE(history.episode(QStringLiteral("E1"))->positionMs, 30'000);
+    QCOMPARE(history.episode(QStringLiteral("E2"))->positionMs, 0);
+
+    progress.onProgress(64'000, 65'000, page2);
+    progress.onEnded(65'000, page2);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().at(0).toString(), QStringLiteral("E2"));
+    QVERIFY(history.episode(QStringLiteral("E2"))->finished);
+    // Watched to its end: from the start next time; E1 continues where it stopped.
+    QCOMPARE(progress.start(QStringLiteral("E2"), page2), 0);
+    QCOMPARE(progress.start(QStringLiteral("E1"), page1), 30'000);
+    progress.onProgress(31'000, 65'000, page1);
+    progress.stop();
+    QCOMPARE(history.episode(QStringLiteral("E1"))->positionMs, 31'000);
+    // After a stop nothing is playing.
+    progress.onProgress(40'000, 65'000, page1);
+    progress.onEnded(65'000, page1);
+    QCOMPARE(ended.size(), 1);
+    waitWritten(history, history.recordAddress(QStringLiteral("http://www.site.example/"), QString()));
+    Connection db(path());
+    QCOMPARE(db.scalar(QStringLiteral("SELECT position_ms FROM episodes WHERE code = 'E1'")).toInt(), 31'000);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT finished FROM episodes WHERE code = 'E2'")).toInt(), 1);
+}
+
+void TestHistory::savedEveryFewSeconds()
+{
+    const QUrl page(QStringLiteral("http://www.site.example/player?code=E1"));
+    History history(path());
+    {
+        EpisodeProgress progress(&history);
+        progress.start(QStringLiteral("E1"), page);
+        QElapsedTimer clock;
+        clock.start();
+        progress.onProgress(12'000, 65'000, page);
+        QTRY_COMPARE_WITH_TIMEOUT(history.episode(QStringLiteral("E1"))->positionMs, 12'000, EpisodeProgress::kSaveEveryMs * 2);
+        QVERIFY(clock.elapsed() >= EpisodeProgress::kSaveEveryMs - 100);
+        progress.onProgress(13'000, 65'000, page);
+    }
+    // Gone without a stop: its last position is kept all the same.
+    QCOMPARE(history.episode(QStringLiteral("E1"))->positionMs, 13'000);
 }
 
 QTEST_GUILESS_MAIN(TestHistory)

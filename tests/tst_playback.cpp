@@ -67,8 +67,6 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
-    void resumeRule_data();
-    void resumeRule();
     void reportsPositionAndTheClipsEnd();
     void pageScriptCannotForgeReports();
     void continuesFromSavedPositionAndStartsOver();
@@ -132,30 +130,6 @@ bool TestPlayback::waitForPosition(const std::function<bool(qint64)>& accept)
             return false;
         },
         20000);
-}
-
-void TestPlayback::resumeRule_data()
-{
-    QTest::addColumn<qint64>("position");
-    QTest::addColumn<qint64>("duration");
-    QTest::addColumn<bool>("finished");
-    QTest::addColumn<qint64>("resume");
-    QTest::newRow("middle") << qint64(30'000) << qint64(65'000) << false << qint64(30'000);
-    QTest::newRow("ten seconds in") << qint64(10'000) << qint64(65'000) << false << qint64(0);
-    QTest::newRow("just past ten seconds") << qint64(10'001) << qint64(65'000) << false << qint64(10'001);
-    QTest::newRow("thirty seconds before the end") << qint64(35'000) << qint64(65'000) << false << qint64(0);
-    QTest::newRow("just before that") << qint64(34'999) << qint64(65'000) << false << qint64(34'999);
-    QTest::newRow("watched to the end") << qint64(40'000) << qint64(65'000) << true << qint64(0);
-    QTest::newRow("duration unknown") << qint64(40'000) << qint64(0) << false << qint64(0);
-}
-
-void TestPlayback::resumeRule()
-{
-    QFETCH(qint64, position);
-    QFETCH(qint64, duration);
-    QFETCH(bool, finished);
-    QFETCH(qint64, resume);
-    QCOMPARE(PlaybackWatcher::resumePositionFor(position, duration, finished), resume);
 }
 
 void TestPlayback::reportsPositionAndTheClipsEnd()

@@ -3,8 +3,6 @@
 // channel's transport exists only here.
 (function () {
     'use strict';
-    const RESUME_AFTER = 10;     // seconds in
-    const RESUME_BEFORE_END = 30; // seconds before the end
     const REPORT_EVERY_MS = 1000;
     const NOTICE_MS = 8000;
 
@@ -52,7 +50,8 @@
             return;
         resumeChecked = true;
         const at = finite(bridge.resumeSeconds);
-        if (at > RESUME_AFTER && at < finite(video.duration) - RESUME_BEFORE_END) {
+        // The program knows the saved duration; the page's own is the real one.
+        if (at > 0 && at < finite(video.duration) - finite(bridge.resumeBeforeEndSeconds)) {
             video.currentTime = at;
             showNotice(video, at);
         }
