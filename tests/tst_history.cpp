@@ -459,7 +459,7 @@ void TestHistory::savedEveryFewSeconds()
         clock.start();
         progress.onProgress(12'000, 65'000, page);
         QTRY_COMPARE_WITH_TIMEOUT(history.episode(QStringLiteral("E1"))->positionMs, 12'000, EpisodeProgress::kSaveEveryMs * 2);
-        QVERIFY(clock.elapsed() >= EpisodeProgress::kSaveEveryMs - 100);
+        QVERIFY(clock.elapsed() >= EpisodeProgress::kSaveEveryMs * 9 / 10); // a coarse timer may fire 5 % early
         progress.onProgress(13'000, 65'000, page);
     }
     // Gone without a stop: its last position is kept all the same.
