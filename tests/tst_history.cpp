@@ -423,9 +423,11 @@ void TestHistory::playingEpisodeIsKept()
     progress.onProgress(50'000, 65'000, page1);
     progress.onEnded(65'000, page1);
     QVERIFY(ended.isEmpty());
+    progress.stop();
     // Starting another saved the one before.
     QCOMPARE(history.episode(QStringLiteral("E1"))->positionMs, 30'000);
     QCOMPARE(history.episode(QStringLiteral("E2"))->positionMs, 0);
+    QCOMPARE(progress.start(QStringLiteral("E2"), page2), 0);
 
     progress.onProgress(64'000, 65'000, page2);
     progress.onEnded(65'000, page2);
