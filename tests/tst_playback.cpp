@@ -2,13 +2,12 @@
 // clip's end and position are reported, a saved position is continued from
 // and 从头播放 starts over, and nothing a page script does can pass for a report.
 
+#include "support/DemoSite.h"
 #include "support/WindowHarness.h"
 
-#include "DemoContent.h"
 #include "app/PlaybackWatcher.h"
 #include "app/pages/PlayerPage.h"
 
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -20,30 +19,6 @@ namespace {
 
 const QString kPlayerAddress =
     QStringLiteral("http://www.videosite.example/programs/view/popplayer.action?iid_code=Ep1Code&playTimePos=0");
-
-// The demo site, with the byte ranges a video element asks for.
-CannedResponse demoSite(const RecordedRequest& request)
-{
-    const demo::Reply reply = demo::ServeAddress(request.url.toStdString());
-    CannedResponse response;
-    response.status = reply.status;
-    response.contentType = QByteArray::fromStdString(reply.contentType);
-    response.body = QByteArray::fromStdString(reply.body);
-    const QRegularExpressionMatch range =
-        QRegularExpression(QStringLiteral("^bytes=(\\d+)-(\\d*)$")).match(QString::fromLatin1(request.header("range")));
-    if (reply.status == 200 && range.hasMatch()) {
-        const qsizetype total = response.body.size();
-        const qsizetype first = range.captured(1).toLongLong();
-        const qsizetype last = range.captured(2).isEmpty() ? total - 1 : std::min(total - 1, range.captured(2).toLongLong());
-        if (first < total) {
-            response.status = 206;
-            response.headers = {{"Content-Range", QStringLiteral("bytes %1-%2/%3").arg(first).arg(last).arg(total).toLatin1()},
-                                {"Accept-Ranges", "bytes"}};
-            response.body = response.body.mid(first, last - first + 1);
-        }
-    }
-    return response;
-}
 
 QVariant runInPage(QWebEnginePage* page, const QString& script)
 {
@@ -86,7 +61,7 @@ private:
 
 void TestPlayback::initTestCase()
 {
-    SharedServer().setHandler(demoSite);
+    SharedServer().setHandler(DemoSiteResponse);
 }
 
 void TestPlayback::init()
