@@ -5,7 +5,6 @@
 #include "Report.h"
 #include "Timing.h"
 
-#include "app/Unit1.h"
 #include "common/Hosts.h"
 #include "episodes/EpisodeScan.h"
 #include "web/WebPas.h"
@@ -23,8 +22,10 @@ namespace korvani::bench {
 EpisodeList::EpisodeList()
 {
     window.resize(153, 400);
-    list = new QTreeWidget(&window);
-    list->setColumnCount(3);
+    list = new QTreeView(&window);
+    model = new EpisodeListModel(list);
+    list->setModel(model);
+    list->setUniformRowHeights(true);
     list->header()->setStretchLastSection(false);
     list->setColumnWidth(0, 130);
     list->setColumnHidden(1, true);
@@ -33,6 +34,17 @@ EpisodeList::EpisodeList()
     list->resize(153, 400);
     window.show();
     QApplication::processEvents();
+}
+
+void EpisodeList::show(EpisodeRows rows)
+{
+    model->setRows(std::move(rows));
+    list->repaint();
+}
+
+void EpisodeList::clear()
+{
+    model->clear();
 }
 
 void measureLoad(const char* name, const QByteArray& gbk, int repeats, int baselineTimeout, EpisodeList& view)
@@ -58,12 +70,12 @@ void measureLoad(const char* name, const QByteArray& gbk, int repeats, int basel
     const double titleFloor = medianMs(repeats, [&] { (void)bareTitle.rows(utf8); });
     const double kwFloor = medianMs(repeats, [&] { (void)bareKw.rows(utf8); });
     const double checkedLoop = medianMs(repeats, [&] { (void)bareKw.count(utf8, true); });
-    const double clearMs = medianMs(repeats, [&] { view.list->clear(); }, [&] { addEpisodeRows(view.list, rows); });
-    const double fillMs = medianMs(repeats, [&] { addEpisodeRows(view.list, rows); }, [&] { view.list->clear(); });
+    const double clearMs = medianMs(repeats, [&] { view.clear(); }, [&] { view.show(rows); });
+    const double fillMs = medianMs(repeats, [&] { view.show(rows); }, [&] { view.clear(); });
     const double wholeMs = medianMs(
-        repeats, [&] { addEpisodeRows(view.list, scanPage(address, DecodeBytes(gbk, kVideoPageCharset))); },
-        [&] { view.list->clear(); });
-    view.list->clear();
+        repeats, [&] { view.show(scanPage(address, DecodeBytes(gbk, kVideoPageCharset))); },
+        [&] { view.clear(); });
+    view.clear();
 
     row("decode GB2312 (DecodeBytes)", decodeMs, size, decodeFloor);
     row("to UTF-8 (QString::toUtf8)", utf8Ms, size, utf8Floor);

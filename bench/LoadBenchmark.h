@@ -4,7 +4,9 @@
 // Python scraper.
 
 #include <QByteArray>
-#include <QTreeWidget>
+#include "app/EpisodeListModel.h"
+
+#include <QTreeView>
 #include <QWidget>
 
 namespace korvani::bench {
@@ -12,8 +14,12 @@ namespace korvani::bench {
 // The list, set up as the window sets up its own.
 struct EpisodeList {
     QWidget window;
-    QTreeWidget* list = nullptr;
+    QTreeView* list = nullptr;
+    EpisodeListModel* model = nullptr;
     EpisodeList();
+    // Rows in, drawn, as the window lists them.
+    void show(EpisodeRows rows);
+    void clear();
 };
 
 void measureLoad(const char* name, const QByteArray& gbk, int repeats, int baselineTimeout, EpisodeList& view);

@@ -57,7 +57,7 @@ const char* scanName(Scan scan)
     return "?";
 }
 
-EpisodeRows scan(Scan which, const QByteArray& utf8Page, PatternMatcher::Engine engine, PatternMatcher::Utf8 validity,
+EpisodeRows runScanOver(Scan which, const QByteArray& utf8Page, PatternMatcher::Engine engine, PatternMatcher::Utf8 validity,
                  const ScanBounds& bounds)
 {
     QElapsedTimer clock;
@@ -104,12 +104,12 @@ EpisodeRows scan(Scan which, const QByteArray& utf8Page, PatternMatcher::Engine 
 
 EpisodeRows runScan(Scan scan, const QByteArray& utf8Page, PatternMatcher::Engine engine, const ScanBounds& bounds)
 {
-    return korvani::scan(scan, utf8Page, engine, PatternMatcher::Utf8::Check, bounds);
+    return runScanOver(scan, utf8Page, engine, PatternMatcher::Utf8::Check, bounds);
 }
 
 EpisodeRows runScan(Scan scan, const Utf8Page& page, PatternMatcher::Engine engine, const ScanBounds& bounds)
 {
-    return korvani::scan(scan, page.bytes(), engine, PatternMatcher::Utf8::KnownValid, bounds);
+    return runScanOver(scan, page.bytes(), engine, PatternMatcher::Utf8::KnownValid, bounds);
 }
 
 EpisodeRows scanPage(const QString& address, const QString& pageText, const ScanBounds& bounds)

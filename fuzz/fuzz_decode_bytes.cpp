@@ -1,8 +1,8 @@
 // DecodeBytes with any bytes: the first byte picks the charset (even:
 // GB2312, odd: UTF-8). For GB2312 the fast table path must give exactly what
 // ICU alone gives on the whole input.
-#include "support/ReferenceResults.h"
-#include "web/WebPas.h"
+#include "samples/ReferenceResults.h"
+#include "text/DecodeBytes.h"
 
 #include <QByteArray>
 #include <QString>

@@ -10,11 +10,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 KORVANI_EXTRA_PACKAGES="python3" ./scripts/install-deps.sh
-build=${KORVANI_BENCH_DIR:-build-bench}
+build=build-bench # the benchmark preset's folder
 jobs=${KORVANI_JOBS:-2}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANI_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target korvani-bench
+cmake --preset benchmark >/dev/null
+cmake --build --preset benchmark -j "$jobs"
 
 echo "Machine: $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) cores; $(python3 --version 2>&1)"
 echo "Load running now: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine skews the figures)"

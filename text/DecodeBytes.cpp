@@ -1,0 +1,20 @@
+#include "text/DecodeBytes.h"
+
+#include "text/CharsetDecoder.h"
+#include "text/DecodeLog.h"
+
+#include <QElapsedTimer>
+
+namespace korvani {
+
+QString DecodeBytes(const QByteArray& bytes, const QString& charset)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QString text = decodeWithCharset(bytes, charset);
+    qCDebug(lcDecode) << bytes.size() << "bytes of" << charset << "to" << text.size() << "characters in"
+                      << clock.elapsed() << "ms";
+    return text;
+}
+
+} // namespace korvani
