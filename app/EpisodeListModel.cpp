@@ -1,10 +1,34 @@
 #include "app/EpisodeListModel.h"
 
+#include "app/WatchedMarks.h"
+#include "history/History.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+
 namespace korvani {
 namespace {
 
 // The one caption of the list's header: its rows are the episodes' play addresses.
 const QString kTitleHeader = QStringLiteral("分集播放地址");
+
+// A tick, drawn once, before a watched row's title.
+QIcon watchedIcon()
+{
+    static const QIcon icon = [] {
+        QPixmap tick(12, 12);
+        tick.fill(Qt::transparent);
+        QPainter painter(&tick);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(watchedColour(QGuiApplication::palette()), 2));
+        painter.drawPolyline(QPolygonF({QPointF(2, 6.5), QPointF(5, 9.5), QPointF(10, 2.5)}));
+        return QIcon(tick);
+    }();
+    return icon;
+}
 
 } // namespace
 
@@ -22,6 +46,24 @@ void EpisodeListModel::clear()
     if (m_rows.isEmpty())
         return;
     setRows({});
+}
+
+void EpisodeListModel::setHistory(const History* history)
+{
+    m_history = history;
+    watchedChanged();
+}
+
+void EpisodeListModel::watchedChanged()
+{
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, TitleColumn), index(rowCount() - 1, TitleColumn),
+                           {Qt::DecorationRole, Qt::ForegroundRole, Qt::ToolTipRole, WatchedRole});
+}
+
+const WatchedEpisode* EpisodeListModel::watched(const EpisodeRow& row) const
+{
+    return m_history ? m_history->episode(row.code) : nullptr;
 }
 
 QString EpisodeListModel::title(int row) const
@@ -62,6 +104,24 @@ QVariant EpisodeListModel::data(const QModelIndex& index, int role) const
         return {};
     case PlayCodeRole:
         return row.code;
+    case WatchedRole:
+        return watched(row) != nullptr;
+    default:
+        break;
+    }
+    // Asked for the rows on screen only: the marks cost the listing nothing.
+    if (index.column() != TitleColumn)
+        return {};
+    const WatchedEpisode* seen = watched(row);
+    if (!seen)
+        return {};
+    switch (role) {
+    case Qt::DecorationRole:
+        return watchedIcon();
+    case Qt::ForegroundRole:
+        return watchedColour(QGuiApplication::palette());
+    case Qt::ToolTipRole:
+        return watchedToolTip(*seen);
     default:
         return {};
     }

@@ -12,12 +12,16 @@
 
 namespace korvani {
 
+class History;
+struct WatchedEpisode;
+
 class EpisodeListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { TitleColumn, CodeColumn, ItemIdColumn, ColumnCount };
     enum Role {
         PlayCodeRole = Qt::UserRole + 1, // the row's play code, from any column
+        WatchedRole,                     // whether the row's episode was played before
     };
 
     explicit EpisodeListModel(QObject* parent = nullptr);
@@ -27,6 +31,12 @@ public:
     void clear();
     const EpisodeRows& rows() const { return m_rows; }
     bool isEmpty() const { return m_rows.isEmpty(); }
+
+    // Where the watched marks come from; the history outlives the model.
+    void setHistory(const History* history);
+    // The history changed: the marks are drawn again (one signal, whatever
+    // the number of rows).
+    void watchedChanged();
 
     QString title(int row) const;
     QString playCode(int row) const;
@@ -38,7 +48,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    const WatchedEpisode* watched(const EpisodeRow& row) const;
+
     EpisodeRows m_rows;
+    const History* m_history = nullptr;
 };
 
 } // namespace korvani

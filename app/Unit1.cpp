@@ -8,6 +8,8 @@
 #include "app/FullScreenVideo.h"
 #include "app/KeyboardShortcuts.h"
 #include "app/LoadIndicator.h"
+#include "app/PlaybackSettings.h"
+#include "app/PlaybackWatcher.h"
 #include "app/ShowTimeSteps.h"
 #include "app/StartupSequence.h"
 #include "app/pages/AdvertPage.h"
@@ -16,6 +18,8 @@
 #include "common/Product.h"
 #include "common/SystemError.h"
 #include "episodes/PlayerAddress.h"
+#include "history/EpisodeProgress.h"
+#include "history/History.h"
 #include "platform/EdgeLayout.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/MessageBoxes.h"
@@ -24,6 +28,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCompleter>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -31,6 +36,8 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <QTimer>
 
 #include <limits>
 
@@ -40,6 +47,11 @@ namespace {
 const QString kPlainCaption = QStringLiteral("Korvani无广告简易播放器Ver1.1");
 const QString kPlayingPrefix = kPlainCaption + QStringLiteral("  正在播放: ");
 const QString kNotAvailableMessage = QStringLiteral("功能头疼中");
+const QString kClearHistoryQuestion = QStringLiteral("清除全部观看记录?");
+const QKeySequence kContinueWatching(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+const QKeySequence kNextEpisode(Qt::CTRL | Qt::Key_Right);
+const QKeySequence kPreviousEpisode(Qt::CTRL | Qt::Key_Left);
+constexpr int kRecentAddressRole = Qt::UserRole + 1;
 
 // A bare top-level QWidget reaches assistive technology as a filler; the
 // window is announced as a window, named by its caption.
@@ -61,11 +73,16 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TFo
     Q_UNUSED(accessibilityInstalled);
     loadResources();
     m_ui->setupUi(this);
-    m_ui->WebBrowser1->UsePage(new PlayerPage(m_ui->WebBrowser1));
+    auto* playerPage = new PlayerPage(m_ui->WebBrowser1);
+    m_ui->WebBrowser1->UsePage(playerPage);
+    m_watcher = new PlaybackWatcher(playerPage);
+    m_history = std::make_unique<History>(History::defaultPath());
+    m_progress = std::make_unique<EpisodeProgress>(m_history.get());
     m_ui->WebBrowser2->UsePage(new AdvertPage(m_ui->WebBrowser2));
     EdgeLayout::applyAlignments(this);
 
     m_episodes = new EpisodeListModel(this);
+    m_episodes->setHistory(m_history.get());
     QTreeView* list = m_ui->ListView1;
     list->setModel(m_episodes);
     list->header()->setStretchLastSection(false);
@@ -86,6 +103,17 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TFo
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->addAction(m_ui->N1);
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
+    N4 = PopupMenu1->addAction(QStringLiteral("自动播放下一集"));
+    N4->setObjectName(QStringLiteral("N4"));
+    N4->setCheckable(true);
+    N4->setChecked(nextEpisodePlaysByItself());
+    N5 = PopupMenu1->addAction(QStringLiteral("继续观看"));
+    N5->setObjectName(QStringLiteral("N5"));
+    N5->setShortcut(kContinueWatching);
+    addAction(N5); // its key works without the menu open
+    N6 = PopupMenu1->addAction(QStringLiteral("清除观看记录"));
+    N6->setObjectName(QStringLiteral("N6"));
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N7"));
     PopupMenu1->addAction(m_ui->N3);
 
     m_load = new EpisodeLoad(this);
@@ -100,12 +128,18 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TFo
 
     connectHandlers();
     connectLoad();
+    connectHistory();
     installKeyboardShortcuts(*this, *m_ui, [this] { guarded([this] { ListView1DblClick(m_ui->ListView1); }); });
     new FullScreenVideo(m_ui->WebBrowser1);
     guarded([this] { FormCreate(this); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The playing episode's place is saved; the list stops reading the history.
+    m_progress.reset();
+    m_episodes->setHistory(nullptr);
+}
 
 void TForm1::connectHandlers()
 {
@@ -120,6 +154,9 @@ void TForm1::connectHandlers()
     connect(m_ui->ToolButton18, &QAction::triggered, this, on(&TForm1::ToolButton18Click));
     connect(m_ui->ToolButton21, &QAction::triggered, this, on(&TForm1::ToolButton21Click));
     connect(m_ui->PageControl1, &QTabWidget::currentChanged, this, on(&TForm1::PageControl1Change));
+    connect(N4, &QAction::triggered, this, on(&TForm1::N4Click));
+    connect(N5, &QAction::triggered, this, on(&TForm1::N5Click));
+    connect(N6, &QAction::triggered, this, on(&TForm1::N6Click));
     for (QAction* button : m_ui->ToolBar1->actions()) {
         connect(button, &QAction::triggered, this,
                 [this, button] { guarded([this, button] { ToolButton1Click(button); }); });
@@ -143,6 +180,7 @@ void TForm1::connectHandlers()
 void TForm1::connectLoad()
 {
     connect(m_load, &EpisodeLoad::listCleared, m_episodes, &EpisodeListModel::clear);
+    connect(m_load, &EpisodeLoad::listCleared, this, [this] { m_playingRow.reset(); });
     connect(m_load, &EpisodeLoad::refused, this, [](const QString& message) { MessageBoxes::showMessage(message); });
     connect(m_load, &EpisodeLoad::fetchStarted, this, &TForm1::beginLoadDisplay);
     connect(m_load, &EpisodeLoad::progress, m_indicator, &LoadIndicator::setProgress);
@@ -151,6 +189,10 @@ void TForm1::connectLoad()
         guarded([&] {
             m_episodes->setRows(rows);
             showListedRows();
+            if (!rows.isEmpty()) {
+                m_history->recordAddress(m_load->address(), rows.first().title);
+                offerRecentAddresses();
+            }
         });
     });
     connect(m_load, &EpisodeLoad::firstRowDue, this, &TForm1::playFirstRow);
@@ -239,6 +281,7 @@ void TForm1::ToolButton21Click(QObject*)
 
 void TForm1::Button1Click(QObject*)
 {
+    m_continueCode.clear();
     m_load->start(m_ui->Edit1->text());
 }
 
@@ -253,7 +296,17 @@ void TForm1::playFirstRow(const QString& address)
     guarded([&] {
         if (m_episodes->isEmpty())
             return;
-        selectRow(0);
+        int row = 0;
+        if (!m_continueCode.isEmpty() && playSourceFor(address) == PlaySource::FromRow) {
+            for (int i = 0; i < m_episodes->rowCount(); ++i) {
+                if (m_episodes->playCode(i) == m_continueCode) {
+                    row = i;
+                    break;
+                }
+            }
+        }
+        m_continueCode.clear();
+        selectRow(row);
         playSelectedRow(address);
     });
 }
@@ -307,22 +360,34 @@ void TForm1::playSelectedRow(const QString& address)
     if (!row)
         return;
     setWindowTitle(kPlainCaption);
+    QString code;
     switch (playSourceFor(address)) {
     case PlaySource::FromAddress:
-        play(codeFromAddress(address), m_episodes->title(*row));
+        code = codeFromAddress(address);
         break;
     case PlaySource::FromRow:
-        play(m_episodes->playCode(*row), m_episodes->title(*row));
+        code = m_episodes->playCode(*row);
         break;
     case PlaySource::Nothing:
         break;
+    }
+    if (!code.isNull()) {
+        play(code, m_episodes->title(*row));
+        m_playingRow = *row;
+        m_history->recordAddress(address, m_episodes->title(*row));
+        m_history->recordAlbumCode(address, code);
+        m_episodes->watchedChanged();
+        offerRecentAddresses();
     }
     m_ui->ListView1->repaint();
 }
 
 void TForm1::play(const QString& playCode, const QString& title)
 {
-    m_ui->WebBrowser1->Navigate(playerAddress(playCode));
+    const QString address = playerAddress(playCode);
+    // The episode before is saved; this one continues where it stopped.
+    m_watcher->setResumePosition(m_progress->start(playCode, QUrl(address)));
+    m_ui->WebBrowser1->Navigate(address);
     setWindowTitle(kPlayingPrefix + title);
 }
 
@@ -330,6 +395,103 @@ void TForm1::N1Click(QObject*)
 {
     if (selectedRow())
         MessageBoxes::showMessage(kNotAvailableMessage);
+}
+
+// --- What was watched ------------------------------------------------------------
+
+void TForm1::connectHistory()
+{
+    connect(m_watcher, &PlaybackWatcher::progressed, m_progress.get(), &EpisodeProgress::onProgress);
+    connect(m_watcher, &PlaybackWatcher::ended, m_progress.get(), &EpisodeProgress::onEnded);
+    connect(m_progress.get(), &EpisodeProgress::episodeEnded, this, [this](const QString& code) {
+        m_episodes->watchedChanged();
+        // On the event loop's next turn, not inside the channel's delivery.
+        QTimer::singleShot(0, this, [this, code] { guarded([this, &code] { playNextAfter(code); }); });
+    });
+
+    auto* next = new QShortcut(kNextEpisode, this);
+    connect(next, &QShortcut::activated, this, [this] { guarded([this] { stepEpisode(1); }); });
+    auto* previous = new QShortcut(kPreviousEpisode, this);
+    connect(previous, &QShortcut::activated, this, [this] { guarded([this] { stepEpisode(-1); }); });
+
+    // The address box offers the recent addresses; choosing one loads it.
+    m_recentAddresses = new QStandardItemModel(this);
+    auto* completer = new QCompleter(m_recentAddresses, this);
+    completer->setCompletionRole(kRecentAddressRole);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    m_ui->Edit1->setCompleter(completer);
+    connect(completer, QOverload<const QModelIndex&>::of(&QCompleter::activated), this, [this](const QModelIndex& index) {
+        m_ui->Edit1->setText(index.data(kRecentAddressRole).toString());
+        guarded([this] { Button1Click(this); });
+    });
+    offerRecentAddresses();
+}
+
+void TForm1::offerRecentAddresses()
+{
+    m_recentAddresses->clear();
+    for (const RecentAddress& recent : m_history->recentAddresses()) {
+        auto* item = new QStandardItem(recent.title.isEmpty() ? recent.address
+                                                              : recent.title + QStringLiteral(" - ") + recent.address);
+        item->setData(recent.address, kRecentAddressRole);
+        m_recentAddresses->appendRow(item);
+    }
+}
+
+void TForm1::playNextAfter(const QString& endedCode)
+{
+    // Within the list it ended in, and only onto another code: a
+    // single-programme list plays the address's own code on every row.
+    if (!N4->isChecked() || !m_playingRow || *m_playingRow + 1 >= m_episodes->rowCount())
+        return;
+    const int next = *m_playingRow + 1;
+    const QString address = m_load->addressToPlayBy(m_ui->Edit1->text());
+    const PlaySource source = playSourceFor(address);
+    const QString nextCode = source == PlaySource::FromAddress ? codeFromAddress(address)
+        : source == PlaySource::FromRow                       ? m_episodes->playCode(next)
+                                                              : endedCode;
+    if (nextCode == endedCode)
+        return;
+    selectRow(next);
+    ListView1DblClick(m_ui->ListView1);
+}
+
+void TForm1::stepEpisode(int step)
+{
+    const std::optional<int> from = selectedRow() ? selectedRow() : m_playingRow;
+    const int to = from ? *from + step : 0;
+    if (to < 0 || to >= m_episodes->rowCount())
+        return;
+    selectRow(to);
+    ListView1DblClick(m_ui->ListView1);
+}
+
+void TForm1::N4Click(QObject*)
+{
+    setNextEpisodePlaysByItself(N4->isChecked());
+}
+
+void TForm1::N5Click(QObject*)
+{
+    // Its own load of the most recent address, playing the row it stopped in.
+    const QList<RecentAddress>& recent = m_history->recentAddresses();
+    if (recent.isEmpty())
+        return;
+    const RecentAddress latest = recent.first();
+    selectTabQuietly(0);
+    m_ui->Edit1->setText(latest.address);
+    Button1Click(this);
+    m_continueCode = latest.lastCode;
+}
+
+void TForm1::N6Click(QObject*)
+{
+    if (!MessageBoxes::askYesNo(this, kClearHistoryQuestion, kApplicationTitle))
+        return;
+    m_history->clear();
+    m_episodes->watchedChanged();
+    offerRecentAddresses();
 }
 
 // --- Channel browsing ------------------------------------------------------------

@@ -14,7 +14,9 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QMenu;
+class QStandardItemModel;
 namespace Ui {
 class TForm1;
 }
@@ -22,6 +24,9 @@ class TForm1;
 namespace korvani {
 
 class ChannelBrowser;
+class EpisodeProgress;
+class History;
+class PlaybackWatcher;
 class EpisodeListModel;
 class EpisodeLoad;
 class LoadIndicator;
@@ -71,6 +76,9 @@ private Q_SLOTS:
     void ToolButton1Click(QObject* sender);
     void ToolButton17Click(QObject* sender);
     void ToolButton18Click(QObject* sender);
+    void N4Click(QObject* sender); // 自动播放下一集
+    void N5Click(QObject* sender); // 继续观看
+    void N6Click(QObject* sender); // 清除观看记录
 
     void SetWeb(QWidget* tab, const QString& url);
     void NewWindow3(QObject* sender, bool& cancel, const QString& url);
@@ -90,6 +98,10 @@ private:
     void play(const QString& playCode, const QString& title);
     void playVideoLink(const QString& address);
     void selectTabQuietly(int index);
+    void connectHistory();
+    void playNextAfter(const QString& endedCode);
+    void stepEpisode(int step);
+    void offerRecentAddresses();
 
     std::unique_ptr<Ui::TForm1> m_ui;
     QMenu* PopupMenu1 = nullptr;
@@ -100,6 +112,18 @@ private:
     // Works on Web and xiaolei above: declared after them, so it goes first.
     std::unique_ptr<ChannelBrowser> m_channels;
     bool m_shown = false;
+
+    // What was watched: the history first, so the playing episode's
+    // progress (declared after it) is saved into it before it closes.
+    std::unique_ptr<History> m_history;
+    std::unique_ptr<EpisodeProgress> m_progress;
+    PlaybackWatcher* m_watcher = nullptr;
+    QAction* N4 = nullptr;
+    QAction* N5 = nullptr;
+    QAction* N6 = nullptr;
+    QStandardItemModel* m_recentAddresses = nullptr;
+    std::optional<int> m_playingRow; // in the list as it is, for the next episode
+    QString m_continueCode;          // the row 继续观看's load plays first
 };
 
 } // namespace korvani

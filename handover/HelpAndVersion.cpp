@@ -15,7 +15,12 @@ const char* const kUsage =
     "\n"
     "选项:\n"
     "  -h, --help     显示本说明并退出\n"
-    "  -v, --version  显示版本并退出\n";
+    "  -v, --version  显示版本并退出\n"
+    "\n"
+    "按键:\n"
+    "  Ctrl+Right     下一集\n"
+    "  Ctrl+Left      上一集\n"
+    "  Ctrl+Shift+C   继续观看\n";
 
 bool isOneOf(const char* argument, const char* shortName, const char* longName)
 {

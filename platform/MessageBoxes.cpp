@@ -50,6 +50,11 @@ bool MessageBoxes::askOkCancel(QWidget* owner, const QString& text, const QStrin
     return show(owner, {BoxKind::Question, title, text});
 }
 
+bool MessageBoxes::askYesNo(QWidget* owner, const QString& text, const QString& title)
+{
+    return show(owner, {BoxKind::YesNo, title, text});
+}
+
 bool MessageBoxes::show(QWidget* owner, const BoxRequest& request)
 {
     OpenBoxes& open = OpenBoxes::instance();
@@ -63,7 +68,7 @@ bool MessageBoxes::show(QWidget* owner, const BoxRequest& request)
     // The program is ending: a box now would hold it up with a loop of its
     // own, and nobody is there to answer it.
     if (QuitOnSignal::quitRequested())
-        return request.kind != BoxKind::Question;
+        return !isQuestion(request.kind);
 
     QMessageBox box(owner);
     box.setWindowTitle(request.title);
@@ -86,8 +91,15 @@ bool MessageBoxes::show(QWidget* owner, const BoxRequest& request)
         box.setDefaultButton(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Cancel);
         break;
+    case BoxKind::YesNo:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        break;
     }
-    return box.exec() == QMessageBox::Ok || request.kind != BoxKind::Question;
+    const int answer = box.exec();
+    return answer == QMessageBox::Ok || answer == QMessageBox::Yes || !isQuestion(request.kind);
 }
 
 } // namespace korvani

@@ -17,6 +17,7 @@ enum class BoxKind {
     Message,   // simple box, one OK button
     Error,     // error icon, one OK button: the default exception handler
     Question,  // OK and Cancel, OK the default
+    YesNo,     // Yes and No, No the default: before something that cannot be undone
     StyleError // error icon, one Close button: shown before any window exists
 };
 
@@ -44,14 +45,16 @@ private:
 
 class MessageBoxes {
 public:
-    // Returns true when the box was answered with OK (Question), and true for
-    // the boxes that only inform.
+    // Returns true when the box was answered with OK (Question) or Yes
+    // (YesNo), and true for the boxes that only inform.
     using Hook = std::function<bool(const BoxRequest&)>;
 
     static void showMessage(const QString& text);
     static void showError(const QString& text);
     static void showStyleError(const QString& text);
     static bool askOkCancel(QWidget* owner, const QString& text, const QString& title);
+    static bool askYesNo(QWidget* owner, const QString& text, const QString& title);
+    static bool isQuestion(BoxKind kind) { return kind == BoxKind::Question || kind == BoxKind::YesNo; }
 
     // Answers every box in place of the real one while the guard lives.
     class HookGuard : public ScopedOverride<Hook> {

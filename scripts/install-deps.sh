@@ -20,6 +20,8 @@ build_packages=(
   libxcb1-dev
   librsvg2-bin
   libqt6webenginecore6-bin libqt6svg6 qt6-translations-l10n fonts-noto-cjk
+  # the player page's report channel; the history file (Qt SQL's headers come with qt6-base-dev)
+  qt6-webchannel-dev libqt6sql6-sqlite
 )
 test_packages=(
   xvfb xauth x11-utils

@@ -52,6 +52,8 @@ void TestCommandLine::answeredWithoutDisplay()
     if (firstLine.startsWith(QStringLiteral("用法"))) {
         QVERIFY(out.contains(QStringLiteral("--help")));
         QVERIFY(out.contains(QStringLiteral("--version")));
+        QVERIFY(out.contains(QStringLiteral("Ctrl+Right")));
+        QVERIFY(out.contains(QStringLiteral("Ctrl+Left")));
     } else {
         QCOMPARE(out, firstLine + QLatin1Char('\n'));
     }

@@ -2,8 +2,14 @@
 // emptied in one step each.
 
 #include "app/EpisodeListModel.h"
+#include "app/WatchedMarks.h"
+#include "history/History.h"
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -15,6 +21,7 @@ class TestEpisodeListModel : public QObject {
 private Q_SLOTS:
     void columnsAndRoles();
     void rowsGoInAndOutInOneStep();
+    void watchedRowsAreMarked();
 };
 
 void TestEpisodeListModel::columnsAndRoles()
@@ -60,5 +67,48 @@ void TestEpisodeListModel::rowsGoInAndOutInOneStep()
     QCOMPARE(resets.size(), 2);
 }
 
-QTEST_GUILESS_MAIN(TestEpisodeListModel)
+void TestEpisodeListModel::watchedRowsAreMarked()
+{
+    QTemporaryDir dir;
+    History history(dir.filePath(QStringLiteral("history.sqlite")));
+    for (int i = 0; i < 10'000; i += 2)
+        history.recordPosition(QStringLiteral("c%1").arg(i), 90'000, 600'000);
+    EpisodeListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    EpisodeRows rows;
+    for (int i = 0; i < 100'000; ++i)
+        rows.append({QStringLiteral("第%1集").arg(i), QStringLiteral("c%1").arg(i), QString::number(i)});
+    model.setRows(rows);
+    QVERIFY(!model.index(0, 0).data(EpisodeListModel::WatchedRole).toBool());
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setHistory(&history);
+    QCOMPARE(changed.size(), 1);
+    const QModelIndex seen = model.index(0, EpisodeListModel::TitleColumn);
+    const QModelIndex unseen = model.index(1, EpisodeListModel::TitleColumn);
+    QVERIFY(seen.data(EpisodeListModel::WatchedRole).toBool());
+    QVERIFY(!seen.data(Qt::DecorationRole).value<QIcon>().isNull());
+    QCOMPARE(seen.data(Qt::ForegroundRole).value<QColor>(), watchedColour(QGuiApplication::palette()));
+    QVERIFY(seen.data(Qt::ToolTipRole).toString().contains(QStringLiteral("看到 01:30 / 10:00")));
+    // The title itself stays as the page gave it.
+    QCOMPARE(seen.data().toString(), QStringLiteral("第0集"));
+    for (const int role : {int(Qt::DecorationRole), int(Qt::ForegroundRole), int(Qt::ToolTipRole)}) {
+        QVERIFY(unseen.data(role).isNull());
+        QVERIFY(seen.siblingAtColumn(EpisodeListModel::CodeColumn).data(role).isNull());
+    }
+    QVERIFY(!unseen.data(EpisodeListModel::WatchedRole).toBool());
+
+    // What a view asks for a screenful of rows, with marks, costs far less than a frame.
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 50'000; i < 50'100; ++i) {
+        const QModelIndex index = model.index(i, EpisodeListModel::TitleColumn);
+        for (const int role : {int(Qt::DisplayRole), int(Qt::DecorationRole), int(Qt::ForegroundRole), int(Qt::ToolTipRole)})
+            index.data(role);
+    }
+    QVERIFY2(clock.nsecsElapsed() < 2'000'000, qPrintable(QStringLiteral("%1 ns").arg(clock.nsecsElapsed())));
+}
+
+// The marks draw an icon: a GUI application, shown nowhere.
+QTEST_MAIN(TestEpisodeListModel)
 #include "tst_episodelistmodel.moc"

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void cleanup();
     void enterOnRowPlaysIt_data();
     void enterOnRowPlaysIt();
+    void ctrlRightAndLeftStepThroughEpisodes();
     void ctrlLSelectsAddressBox();
     void ctrlQQuitsLikeExitMenuItem();
     void tabWalksFromAddressBox();
@@ -60,6 +61,27 @@ void TestKeyboard::enterOnRowPlaysIt()
                      .requestsFor(QStringLiteral("http://www.videosite.example/programs/view/"
                                                  "popplayer.action?iid_code=DeF456uvw&playTimePos=0"))
                      .isEmpty());
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestKeyboard::ctrlRightAndLeftStepThroughEpisodes()
+{
+    load(kSampleAlbum);
+    const QStringList titles = listTitles();
+    QVERIFY(titles.size() >= 2);
+    const QString prefix = QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: ");
+    QCOMPARE(m_form->windowTitle(), prefix + titles.at(0));
+    // From anywhere but the address box, where they move by words.
+    ui().ListView1->setFocus();
+    QTest::keyClick(ui().ListView1, Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(selectedListRows(), QList<int>{1});
+    QCOMPARE(m_form->windowTitle(), prefix + titles.at(1));
+    QTest::keyClick(ui().ListView1, Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(selectedListRows(), QList<int>{0});
+    QCOMPARE(m_form->windowTitle(), prefix + titles.at(0));
+    // Nothing before the first row.
+    QTest::keyClick(ui().ListView1, Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(selectedListRows(), QList<int>{0});
     QVERIFY(m_boxes->boxes.isEmpty());
 }
 

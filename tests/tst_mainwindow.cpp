@@ -165,7 +165,11 @@ void TestMainWindow::controlsAndCaptions()
     QStringList menu;
     for (QAction* action : window().PopupMenu1()->actions())
         menu << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(menu, (QStringList{QStringLiteral("迅雷下载"), QStringLiteral("-"), QStringLiteral("退出程式")}));
+    QCOMPARE(menu, (QStringList{QStringLiteral("迅雷下载"), QStringLiteral("-"), QStringLiteral("自动播放下一集"),
+                                QStringLiteral("继续观看"), QStringLiteral("清除观看记录"), QStringLiteral("-"),
+                                QStringLiteral("退出程式")}));
+    // On until turned off.
+    QVERIFY(window().N4()->isCheckable() && window().N4()->isChecked());
 
     QCOMPARE(ui().Panel1->height(), 77);
     QCOMPARE(ui().Panel1->width(), m_form->width());

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void realErrorBox();
     void realQuestionBox_data();
     void realQuestionBox();
+    void realYesNoBox_data();
+    void realYesNoBox();
     void styleIsApplied();
     void missingStyleIsReported();
     void browserHandOver_data();
@@ -142,6 +144,44 @@ void TestPlatform::realQuestionBox()
     QCOMPARE(defaultButton, QMessageBox::Ok);
     QCOMPARE(escapeButton, QMessageBox::Cancel);
     QCOMPARE(labels, QStringList({QStringLiteral("确定"), QStringLiteral("取消")}));
+}
+
+void TestPlatform::realYesNoBox_data()
+{
+    QTest::addColumn<int>("key"); // 0: a click on Yes
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("Enter takes the default, No") << static_cast<int>(Qt::Key_Return) << false;
+    QTest::newRow("Esc is No") << static_cast<int>(Qt::Key_Escape) << false;
+    QTest::newRow("Yes") << 0 << true;
+}
+
+void TestPlatform::realYesNoBox()
+{
+    // Asked before something that cannot be undone: only Yes does it.
+    QFETCH(int, key);
+    QFETCH(bool, answer);
+    QVERIFY(installChineseTranslations());
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            answerer.stop();
+            buttons = box->standardButtons();
+            defaultButton = box->standardButton(box->defaultButton());
+            escapeButton = box->standardButton(box->escapeButton());
+            if (key == 0)
+                box->button(QMessageBox::Yes)->click();
+            else
+                QTest::keyClick(box, static_cast<Qt::Key>(key));
+        }
+    });
+    answerer.start(50);
+    QCOMPARE(MessageBoxes::askYesNo(nullptr, QStringLiteral("question"), QStringLiteral("title")), answer);
+    QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(defaultButton, QMessageBox::No);
+    QCOMPARE(escapeButton, QMessageBox::No);
 }
 
 void TestPlatform::styleIsApplied()

@@ -16,6 +16,9 @@ inline constexpr std::string_view kWeblogHost = "weblog.example";
 // About 2,000 episodes and about 2 MB, for speed measurements.
 inline constexpr std::string_view kLargeAlbumAddress = "http://www.videosite.example/albumplay/LargeAlbum0.html";
 inline constexpr std::string_view kClipPath = "/media/clip.webm";
+// The shipped five seconds, played this many times over as one clip: long
+// enough to stop in the middle and resume.
+inline constexpr int kClipRepeats = 13;
 
 struct SiteOptions {
     std::string publishedVersion = "1.1";
@@ -55,7 +58,7 @@ std::vector<std::string> ChannelAddresses(); // all 22, as absolute addresses
 // UTF-8 to code page 936, as the site sends its pages.
 std::string ToGbk(std::string_view utf8);
 
-// The short WebM clip every player page plays.
+// The WebM clip every player page plays once: 65 seconds of test pattern.
 std::string_view ClipBytes();
 
 } // namespace korvani::demo

@@ -1,5 +1,6 @@
 #include "VideoPages.h"
 
+#include "LongClip.h"
 #include "Markup.h"
 #include "RequestParts.h"
 #include "SeededChoices.h"
@@ -115,11 +116,16 @@ Reply PlayerPage(std::string_view query)
         ".code{position:absolute;left:10px;top:8px;padding:3px 8px;background:rgba(0,0,0,.6);border-radius:3px;"
         "font-size:14px}";
     const std::string body = "<video src=\"" + S(kClipPath) +
-                             "\" autoplay muted loop playsinline></video>\n<div class=\"code\">正在播放 " + code +
+                             "\" autoplay muted playsinline></video>\n<div class=\"code\">正在播放 " + code +
                              "</div>\n";
     return {200, "text/html; charset=gb2312", ToGbk(Frame("gb2312", "播放器 " + code, style, body))};
 }
 
-std::string_view ClipBytes() { return {reinterpret_cast<const char*>(kClipData), kClipSize}; }
+std::string_view ClipBytes()
+{
+    static const std::string clip =
+        RepeatedWebm({reinterpret_cast<const char*>(kClipData), kClipSize}, kClipRepeats);
+    return clip;
+}
 
 } // namespace korvani::demo

@@ -113,6 +113,11 @@ void TestEndToEnd::init()
     // A runtime folder of the test's own: never a Korvani the user runs.
     QVERIFY(QDir(m_home->path()).mkdir(QStringLiteral("runtime")));
     QVERIFY(QFile::setPermissions(m_home->filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // The demo clip ends within a test's time; what plays next is not these tests' matter.
+    QVERIFY(QDir(m_home->path()).mkpath(QStringLiteral("config/Korvani")));
+    QFile settings(m_home->filePath(QStringLiteral("config/Korvani/settings.ini")));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[Playback]\nNextEpisodePlaysByItself=false\n");
 }
 
 void TestEndToEnd::cleanup()

@@ -5,6 +5,9 @@
 
 #include "app/EpisodeListModel.h"
 #include "app/EpisodeLoad.h"
+#include "app/PlaybackWatcher.h"
+#include "history/EpisodeProgress.h"
+#include "history/History.h"
 #include "app/StartupSequence.h"
 #include "app/Unit1.h"
 #include "ui_Unit1.h"
@@ -22,6 +25,12 @@ public:
     EpisodeLoad& load() const { return *m_form.m_load; }
     EpisodeListModel& episodes() const { return *m_form.m_episodes; }
     StartupSequence& startup() const { return *m_form.m_startup; }
+    PlaybackWatcher& watcher() const { return *m_form.m_watcher; }
+    EpisodeProgress& progress() const { return *m_form.m_progress; }
+    History& history() const { return *m_form.m_history; }
+    QAction* N4() const { return m_form.N4; } // 自动播放下一集
+    QAction* N5() const { return m_form.N5; } // 继续观看
+    QAction* N6() const { return m_form.N6; } // 清除观看记录
 
     void ListView1DblClick() const { m_form.ListView1DblClick(nullptr); }
     void NewWindow3(QObject* sender, bool& cancel, const QString& url) const { m_form.NewWindow3(sender, cancel, url); }

@@ -1,8 +1,11 @@
 #include "WindowFixture.h"
 
+#include "app/PlaybackSettings.h"
+#include "history/History.h"
 #include "platform/CommandLine.h"
 #include "ui_Unit1.h"
 
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTreeView>
@@ -18,6 +21,11 @@ void WindowFixture::prepareSite()
 {
     ServeSampleSite();
     m_boxes = std::make_unique<BoxRecorder>();
+    // Each test starts with nothing watched and the settings as shipped.
+    QFile::remove(History::defaultPath());
+    QFile::remove(History::defaultPath() + QStringLiteral("-wal"));
+    QFile::remove(History::defaultPath() + QStringLiteral("-shm"));
+    QFile::remove(playbackSettingsPath());
 }
 
 void WindowFixture::showWindow(const QStringList& arguments)

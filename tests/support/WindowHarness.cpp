@@ -69,7 +69,7 @@ BoxRecorder::BoxRecorder()
               QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
               loop.exec();
           }
-          return request.kind == BoxKind::Question ? answerOk : true;
+          return MessageBoxes::isQuestion(request.kind) ? answerOk : true;
       })
 {
 }

@@ -1,0 +1,38 @@
+#pragma once
+// The one object the player pane's script reaches through the web channel:
+// everything public here can be called by that script, so it takes plain
+// numbers and checks them.
+
+#include "history/EpisodeProgress.h"
+
+#include <QObject>
+#include <QUrl>
+
+namespace korvani {
+
+class PlaybackBridge : public QObject {
+    Q_OBJECT
+    // Read by the script once per page, when its channel connects.
+    Q_PROPERTY(double resumeSeconds READ resumeSeconds CONSTANT)
+    Q_PROPERTY(double resumeBeforeEndSeconds READ resumeBeforeEndSeconds CONSTANT)
+public:
+    using QObject::QObject;
+
+    double resumeSeconds() const { return m_resumeSeconds; }
+    void setResumeSeconds(double seconds) { m_resumeSeconds = seconds; }
+    static double resumeBeforeEndSeconds() { return EpisodeProgress::kResumeBeforeEndMs / 1000.0; }
+
+    // `page` is the reporting document's address: a report still on its way
+    // from the page before can be told from one of the page now loading.
+    Q_INVOKABLE void progress(double positionSeconds, double durationSeconds, const QString& page);
+    Q_INVOKABLE void ended(double durationSeconds, const QString& page);
+
+Q_SIGNALS:
+    void progressed(qint64 positionMs, qint64 durationMs, const QUrl& page);
+    void endedAt(qint64 durationMs, const QUrl& page);
+
+private:
+    double m_resumeSeconds = 0;
+};
+
+} // namespace korvani

@@ -1,0 +1,167 @@
+#include "history/History.h"
+
+#include "common/Product.h"
+#include "history/HistoryWriter.h"
+
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace korvani {
+
+QString History::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/')
+        + kApplicationTitle + QStringLiteral("/history.sqlite");
+}
+
+History::History(const QString& path, QObject* parent) : QObject(parent)
+{
+    m_thread.setObjectName(QStringLiteral("history"));
+    auto* writer = new HistoryWriter(path);
+    writer->moveToThread(&m_thread);
+    m_thread.start();
+    // The one wait: reading at most the bounded history, once, at start.
+    HistoryWriter::Snapshot snapshot;
+    QMetaObject::invokeMethod(writer, [&] { snapshot = writer->open(); }, Qt::BlockingQueuedConnection);
+    m_openResult = snapshot.result;
+    if (m_openResult == HistoryDatabase::OpenResult::Unavailable) {
+        QMetaObject::invokeMethod(writer, [writer] { writer->close(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+        delete writer;
+        return;
+    }
+    m_writer = writer;
+    m_episodes = std::move(snapshot.episodes);
+    m_addresses = std::move(snapshot.addresses);
+    connect(m_writer, &HistoryWriter::written, this, &History::written, Qt::QueuedConnection);
+}
+
+History::~History()
+{
+    if (!m_writer)
+        return;
+    QMetaObject::invokeMethod(m_writer, [writer = m_writer] { writer->close(); }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+    delete m_writer;
+}
+
+void History::flush()
+{
+    if (m_writer)
+        QMetaObject::invokeMethod(m_writer, [writer = m_writer] { writer->commit(); }, Qt::BlockingQueuedConnection);
+}
+
+const WatchedEpisode* History::episode(const QString& code) const
+{
+    const auto found = m_episodes.constFind(code);
+    return found == m_episodes.cend() ? nullptr : &found.value();
+}
+
+const RecentAddress* History::recentAddress(const QString& address) const
+{
+    for (const RecentAddress& entry : m_addresses) {
+        if (entry.address == address)
+            return &entry;
+    }
+    return nullptr;
+}
+
+quint64 History::send(HistoryChange change)
+{
+    const quint64 sequence = ++m_sequence;
+    QMetaObject::invokeMethod(
+        m_writer, [writer = m_writer, change = std::move(change), sequence]() mutable { writer->add(std::move(change), sequence); },
+        Qt::QueuedConnection);
+    return sequence;
+}
+
+// Strictly increasing, so "newest first" never depends on two changes made
+// within the same millisecond.
+QDateTime History::stamp()
+{
+    m_lastStampMs = std::max(QDateTime::currentMSecsSinceEpoch(), m_lastStampMs + 1);
+    return QDateTime::fromMSecsSinceEpoch(m_lastStampMs, Qt::UTC);
+}
+
+quint64 History::recordPosition(const QString& code, qint64 positionMs, qint64 durationMs)
+{
+    if (!m_writer || code.isEmpty())
+        return 0;
+    const QDateTime now = stamp();
+    m_episodes.insert(code, WatchedEpisode{positionMs, durationMs, now, false});
+    trimEpisodes();
+    return send({HistoryChange::Kind::Position, code, {}, positionMs, durationMs, false, now.toMSecsSinceEpoch()});
+}
+
+quint64 History::recordFinished(const QString& code, qint64 durationMs)
+{
+    if (!m_writer || code.isEmpty())
+        return 0;
+    const QDateTime now = stamp();
+    m_episodes.insert(code, WatchedEpisode{durationMs, durationMs, now, true});
+    trimEpisodes();
+    return send({HistoryChange::Kind::Position, code, {}, durationMs, durationMs, true, now.toMSecsSinceEpoch()});
+}
+
+RecentAddress& History::addressEntry(const QString& address, const QDateTime& when)
+{
+    const auto found = std::find_if(m_addresses.begin(), m_addresses.end(),
+                                    [&](const RecentAddress& entry) { return entry.address == address; });
+    RecentAddress entry = found == m_addresses.end() ? RecentAddress{address, {}, {}, {}} : *found;
+    if (found != m_addresses.end())
+        m_addresses.erase(found);
+    entry.lastUsed = when;
+    m_addresses.prepend(entry);
+    while (m_addresses.size() > HistoryDatabase::kAddressLimit)
+        m_addresses.removeLast();
+    return m_addresses.first();
+}
+
+quint64 History::recordAddress(const QString& address, const QString& title)
+{
+    if (!m_writer || address.isEmpty())
+        return 0;
+    const QDateTime now = stamp();
+    addressEntry(address, now).title = title;
+    return send({HistoryChange::Kind::Address, address, title, 0, 0, false, now.toMSecsSinceEpoch()});
+}
+
+quint64 History::recordAlbumCode(const QString& address, const QString& code)
+{
+    if (!m_writer || address.isEmpty())
+        return 0;
+    const QDateTime now = stamp();
+    addressEntry(address, now).lastCode = code;
+    return send({HistoryChange::Kind::AlbumCode, address, code, 0, 0, false, now.toMSecsSinceEpoch()});
+}
+
+quint64 History::clear()
+{
+    if (!m_writer)
+        return 0;
+    m_episodes.clear();
+    m_addresses.clear();
+    return send({HistoryChange::Kind::Clear, {}, {}, 0, 0, false, 0});
+}
+
+void History::trimEpisodes()
+{
+    // Trimmed with room to spare, so the sort runs once per thousand new
+    // episodes, not once per episode.
+    constexpr int kSlack = HistoryDatabase::kEpisodeLimit / 10;
+    if (m_episodes.size() <= HistoryDatabase::kEpisodeLimit + kSlack)
+        return;
+    std::vector<std::pair<QDateTime, QString>> byAge;
+    byAge.reserve(m_episodes.size());
+    for (auto it = m_episodes.cbegin(); it != m_episodes.cend(); ++it)
+        byAge.emplace_back(it->lastWatched, it.key());
+    const auto cut = byAge.begin() + (byAge.size() - HistoryDatabase::kEpisodeLimit);
+    std::nth_element(byAge.begin(), cut, byAge.end());
+    for (auto it = byAge.begin(); it != cut; ++it)
+        m_episodes.remove(it->second);
+}
+
+} // namespace korvani

@@ -1,0 +1,65 @@
+#pragma once
+// What was watched, where it stopped, and which addresses were loaded: read
+// from memory on the window's thread, written to the history file by a thread
+// of its own in batches.
+
+#include "history/HistoryDatabase.h"
+#include "history/HistoryRecords.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QThread>
+
+namespace korvani {
+
+class HistoryWriter;
+
+class History : public QObject {
+    Q_OBJECT
+public:
+    // $XDG_DATA_HOME/Korvani/history.sqlite
+    static QString defaultPath();
+
+    // Opens (or makes) the file; never fails: without a usable file the
+    // history is simply off for this run.
+    explicit History(const QString& path, QObject* parent = nullptr);
+    ~History() override; // writes what is still pending
+
+    HistoryDatabase::OpenResult openResult() const { return m_openResult; }
+    bool available() const { return m_writer != nullptr; }
+
+    const WatchedEpisode* episode(const QString& code) const;
+    const QList<RecentAddress>& recentAddresses() const { return m_addresses; } // newest first
+    const RecentAddress* recentAddress(const QString& address) const;
+
+    // Each returns the change's sequence number (0 without history); written()
+    // reports when it is in the file.
+    quint64 recordPosition(const QString& code, qint64 positionMs, qint64 durationMs);
+    quint64 recordFinished(const QString& code, qint64 durationMs);
+    quint64 recordAddress(const QString& address, const QString& title);
+    quint64 recordAlbumCode(const QString& address, const QString& code);
+    quint64 clear();
+
+    // Blocks until every change recorded so far is in the file.
+    void flush();
+
+Q_SIGNALS:
+    void written(quint64 upTo);
+
+private:
+    quint64 send(HistoryChange change);
+    QDateTime stamp();
+    void trimEpisodes();
+    RecentAddress& addressEntry(const QString& address, const QDateTime& when);
+
+    QThread m_thread;
+    HistoryWriter* m_writer = nullptr;
+    HistoryDatabase::OpenResult m_openResult = HistoryDatabase::OpenResult::Unavailable;
+    QHash<QString, WatchedEpisode> m_episodes;
+    QList<RecentAddress> m_addresses;
+    quint64 m_sequence = 0;
+    qint64 m_lastStampMs = 0;
+};
+
+} // namespace korvani

@@ -1,0 +1,303 @@
+#include "history/HistoryDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace korvani {
+
+Q_LOGGING_CATEGORY(lcHistory, "korvani.history")
+
+namespace {
+
+// SQLite's primary result codes that mean the file is not a usable database.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
+
+// Short, so a file another process holds locked costs the start little.
+const QString kOpenOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=250");
+// The writer is off the window's thread and may wait longer.
+const QString kWriteBusyTimeout = QStringLiteral("PRAGMA busy_timeout=2000");
+
+// Step n takes a database at version n to version n + 1.
+const QStringList kMigrations[HistoryDatabase::kSchemaVersion] = {
+    {QStringLiteral("CREATE TABLE episodes(code TEXT PRIMARY KEY NOT NULL,"
+                    " position_ms INTEGER NOT NULL DEFAULT 0, duration_ms INTEGER NOT NULL DEFAULT 0,"
+                    " finished INTEGER NOT NULL DEFAULT 0, last_watched INTEGER NOT NULL)"),
+     QStringLiteral("CREATE TABLE addresses(address TEXT PRIMARY KEY NOT NULL,"
+                    " title TEXT NOT NULL DEFAULT '', last_used INTEGER NOT NULL)")},
+    // Continuing an album needs its last played code; trimming by age needs
+    // the indexes.
+    {QStringLiteral("ALTER TABLE addresses ADD COLUMN last_code TEXT NOT NULL DEFAULT ''"),
+     QStringLiteral("CREATE INDEX episodes_by_time ON episodes(last_watched)"),
+     QStringLiteral("CREATE INDEX addresses_by_time ON addresses(last_used)")},
+};
+
+QDateTime fromMs(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+} // namespace
+
+HistoryDatabase::HistoryDatabase(QString path, QString connectionName)
+    : m_path(std::move(path)), m_connection(std::move(connectionName))
+{
+}
+
+HistoryDatabase::~HistoryDatabase()
+{
+    close();
+}
+
+QSqlDatabase HistoryDatabase::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+void HistoryDatabase::close()
+{
+    m_open = false;
+    if (!QSqlDatabase::contains(m_connection))
+        return;
+    {
+        QSqlDatabase db = database();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+HistoryDatabase::OpenResult HistoryDatabase::open()
+{
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) {
+        qCWarning(lcHistory) << "cannot make the folder for" << m_path << "- running without history";
+        return OpenResult::Unavailable;
+    }
+    Attempt first = attempt();
+    if (first == Attempt::Ok)
+        return OpenResult::Opened;
+    close();
+    if (first == Attempt::Corrupt && moveAside()) {
+        if (attempt() == Attempt::Ok)
+            return OpenResult::Recreated;
+        close();
+    }
+    qCWarning(lcHistory) << "running without history this time";
+    return OpenResult::Unavailable;
+}
+
+HistoryDatabase::Attempt HistoryDatabase::classify(const QSqlError& error, const char* what)
+{
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    const bool corrupt = code == kSqliteCorrupt || code == kSqliteNotADatabase;
+    qCWarning(lcHistory).nospace() << m_path << ": " << what << " failed: " << error.text()
+                                   << (corrupt ? " (not a usable database)" : "");
+    return corrupt ? Attempt::Corrupt : Attempt::Unusable;
+}
+
+HistoryDatabase::Attempt HistoryDatabase::attempt()
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(m_path);
+    db.setConnectOptions(kOpenOptions);
+    if (!db.open())
+        return classify(db.lastError(), "opening");
+
+    // Read-only steps first, so a file this program will not use stays as it was.
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return classify(query.lastError(), "reading the schema version");
+    const int version = query.value(0).toInt();
+    if (version > kSchemaVersion) {
+        qCWarning(lcHistory) << m_path << "has schema version" << version << "from a newer Korvani; left as it is";
+        return Attempt::Unusable;
+    }
+    if (!query.exec(QStringLiteral("PRAGMA quick_check")))
+        return classify(query.lastError(), "checking");
+    if (!query.next() || query.value(0).toString() != QStringLiteral("ok")) {
+        qCWarning(lcHistory) << m_path << "failed its check:" << query.value(0).toString();
+        return Attempt::Corrupt;
+    }
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+        return classify(query.lastError(), "switching to WAL");
+    if (!query.next() || query.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0) {
+        qCWarning(lcHistory) << m_path << "would not switch to WAL";
+        return Attempt::Unusable;
+    }
+    query.finish(); // a statement still open would hold the migration's commit
+    if (version < kSchemaVersion && !migrate(version))
+        return Attempt::Unusable;
+    query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    query.exec(kWriteBusyTimeout);
+    m_open = true;
+    return Attempt::Ok;
+}
+
+bool HistoryDatabase::migrate(int fromVersion)
+{
+    QSqlDatabase db = database();
+    if (!db.transaction()) {
+        classify(db.lastError(), "starting the migration");
+        return false;
+    }
+    QSqlQuery query(db);
+    for (int version = fromVersion; version < kSchemaVersion; ++version) {
+        for (const QString& statement : kMigrations[version]) {
+            if (!query.exec(statement)) {
+                classify(query.lastError(), "migrating");
+                db.rollback();
+                return false;
+            }
+        }
+    }
+    if (!query.exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion)) || !db.commit()) {
+        classify(query.lastError().isValid() ? query.lastError() : db.lastError(), "migrating");
+        db.rollback();
+        return false;
+    }
+    if (fromVersion > 0)
+        qCInfo(lcHistory) << m_path << "migrated from schema version" << fromVersion << "to" << kSchemaVersion;
+    return true;
+}
+
+bool HistoryDatabase::moveAside()
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = m_path + QStringLiteral(".corrupt-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = m_path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(m_path, aside)) {
+        qCWarning(lcHistory) << "could not move" << m_path << "aside; left as it is";
+        return false;
+    }
+    // Its journal files belong to it, not to the fresh file.
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        if (QFileInfo::exists(m_path + suffix))
+            QFile::rename(m_path + suffix, aside + suffix);
+    }
+    qCWarning(lcHistory) << m_path << "was not a usable database; kept as" << aside << "and a fresh one made";
+    return true;
+}
+
+QHash<QString, WatchedEpisode> HistoryDatabase::episodes()
+{
+    QHash<QString, WatchedEpisode> result;
+    if (!m_open)
+        return result;
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT code, position_ms, duration_ms, finished, last_watched FROM episodes"))) {
+        classify(query.lastError(), "reading episodes");
+        return result;
+    }
+    while (query.next()) {
+        result.insert(query.value(0).toString(),
+                      WatchedEpisode{query.value(1).toLongLong(), query.value(2).toLongLong(),
+                                     fromMs(query.value(4).toLongLong()), query.value(3).toBool()});
+    }
+    return result;
+}
+
+QList<RecentAddress> HistoryDatabase::addresses()
+{
+    QList<RecentAddress> result;
+    if (!m_open)
+        return result;
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT address, title, last_code, last_used FROM addresses"
+                                   " ORDER BY last_used DESC, rowid DESC"))) {
+        classify(query.lastError(), "reading addresses");
+        return result;
+    }
+    while (query.next()) {
+        result.append(RecentAddress{query.value(0).toString(), query.value(1).toString(),
+                                    query.value(2).toString(), fromMs(query.value(3).toLongLong())});
+    }
+    return result;
+}
+
+bool HistoryDatabase::apply(const std::vector<HistoryChange>& changes)
+{
+    if (!m_open || changes.empty())
+        return m_open;
+    QSqlDatabase db = database();
+    if (!db.transaction()) {
+        classify(db.lastError(), "starting a write");
+        return false;
+    }
+    QSqlQuery position(db);
+    position.prepare(QStringLiteral(
+        "INSERT INTO episodes(code, position_ms, duration_ms, finished, last_watched) VALUES(?, ?, ?, ?, ?)"
+        " ON CONFLICT(code) DO UPDATE SET position_ms = excluded.position_ms, duration_ms = excluded.duration_ms,"
+        " finished = excluded.finished, last_watched = excluded.last_watched"));
+    QSqlQuery address(db);
+    address.prepare(QStringLiteral(
+        "INSERT INTO addresses(address, title, last_used) VALUES(?, ?, ?)"
+        " ON CONFLICT(address) DO UPDATE SET title = excluded.title, last_used = excluded.last_used"));
+    QSqlQuery albumCode(db);
+    albumCode.prepare(QStringLiteral(
+        "INSERT INTO addresses(address, last_code, last_used) VALUES(?, ?, ?)"
+        " ON CONFLICT(address) DO UPDATE SET last_code = excluded.last_code, last_used = excluded.last_used"));
+    QSqlQuery plain(db);
+
+    bool ok = true;
+    for (const HistoryChange& change : changes) {
+        QSqlQuery* query = &plain;
+        switch (change.kind) {
+        case HistoryChange::Kind::Position:
+            query = &position;
+            position.bindValue(0, change.key);
+            position.bindValue(1, change.positionMs);
+            position.bindValue(2, change.durationMs);
+            position.bindValue(3, change.finished ? 1 : 0);
+            position.bindValue(4, change.whenMs);
+            ok = position.exec();
+            break;
+        case HistoryChange::Kind::Address:
+            query = &address;
+            address.bindValue(0, change.key);
+            address.bindValue(1, change.text.isNull() ? QStringLiteral("") : change.text);
+            address.bindValue(2, change.whenMs);
+            ok = address.exec();
+            break;
+        case HistoryChange::Kind::AlbumCode:
+            query = &albumCode;
+            albumCode.bindValue(0, change.key);
+            albumCode.bindValue(1, change.text.isNull() ? QStringLiteral("") : change.text);
+            albumCode.bindValue(2, change.whenMs);
+            ok = albumCode.exec();
+            break;
+        case HistoryChange::Kind::Clear:
+            ok = plain.exec(QStringLiteral("DELETE FROM episodes")) && plain.exec(QStringLiteral("DELETE FROM addresses"));
+            break;
+        }
+        if (!ok) {
+            classify(query->lastError(), "writing");
+            break;
+        }
+    }
+    // The bounds, newest kept; the indexes make this cheap when nothing is over.
+    if (ok) {
+        ok = plain.exec(QStringLiteral("DELETE FROM episodes WHERE rowid IN (SELECT rowid FROM episodes"
+                                       " ORDER BY last_watched DESC LIMIT -1 OFFSET %1)")
+                            .arg(kEpisodeLimit))
+            && plain.exec(QStringLiteral("DELETE FROM addresses WHERE rowid IN (SELECT rowid FROM addresses"
+                                         " ORDER BY last_used DESC LIMIT -1 OFFSET %1)")
+                              .arg(kAddressLimit));
+        if (!ok)
+            classify(plain.lastError(), "trimming");
+    }
+    if (ok && !db.commit()) {
+        classify(db.lastError(), "committing");
+        ok = false;
+    }
+    if (!ok)
+        db.rollback();
+    return ok;
+}
+
+} // namespace korvani

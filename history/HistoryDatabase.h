@@ -1,0 +1,56 @@
+#pragma once
+// The history file itself: one SQLite connection, used only by the thread that
+// opened it.
+
+#include "history/HistoryRecords.h"
+
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <vector>
+
+class QSqlError;
+
+namespace korvani {
+
+class HistoryDatabase {
+public:
+    enum class OpenResult { Opened, Recreated, Unavailable };
+
+    static constexpr int kSchemaVersion = 2;
+    static constexpr int kEpisodeLimit = 10000;
+    static constexpr int kAddressLimit = 20;
+
+    HistoryDatabase(QString path, QString connectionName);
+    ~HistoryDatabase();
+    HistoryDatabase(const HistoryDatabase&) = delete;
+    HistoryDatabase& operator=(const HistoryDatabase&) = delete;
+
+    // Never fails the program: a corrupt file is moved aside and a fresh one
+    // made; a locked, unreadable or newer one is left as it is.
+    OpenResult open();
+    bool isOpen() const { return m_open; }
+
+    QHash<QString, WatchedEpisode> episodes();
+    QList<RecentAddress> addresses(); // newest first
+
+    // All of them in one transaction, then the oldest beyond the bounds go.
+    bool apply(const std::vector<HistoryChange>& changes);
+
+private:
+    enum class Attempt { Ok, Corrupt, Unusable };
+    Attempt attempt();
+    Attempt classify(const QSqlError& error, const char* what);
+    bool migrate(int fromVersion);
+    bool moveAside();
+    void close();
+    QSqlDatabase database() const;
+
+    QString m_path;
+    QString m_connection;
+    bool m_open = false;
+};
+
+} // namespace korvani

@@ -1,0 +1,41 @@
+#pragma once
+// What the history holds, as the window reads it and the writer stores it.
+
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QString>
+
+namespace korvani {
+
+Q_DECLARE_LOGGING_CATEGORY(lcHistory)
+
+// One episode, keyed by the code it played.
+struct WatchedEpisode {
+    qint64 positionMs = 0;
+    qint64 durationMs = 0;
+    QDateTime lastWatched; // UTC
+    bool finished = false;
+};
+
+// One loaded address, with the title it is offered under and the code last
+// played from its list.
+struct RecentAddress {
+    QString address;
+    QString title;
+    QString lastCode;
+    QDateTime lastUsed; // UTC
+};
+
+// One change for the writer; fields unused by a kind stay empty.
+struct HistoryChange {
+    enum class Kind { Position, Address, AlbumCode, Clear };
+    Kind kind = Kind::Position;
+    QString key; // the code, or the address
+    QString text; // the title, or the album's code
+    qint64 positionMs = 0;
+    qint64 durationMs = 0;
+    bool finished = false;
+    qint64 whenMs = 0; // milliseconds since the epoch, UTC
+};
+
+} // namespace korvani

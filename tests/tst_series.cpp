@@ -1,0 +1,222 @@
+// Watching a series in the window, against the demo site's real player page:
+// the next episode follows an ended one, watched rows are marked, a stopped
+// episode continues where it stopped, 继续观看 and 清除观看记录.
+
+#include "support/DemoSite.h"
+#include "support/WindowAccess.h"
+#include "support/WindowFixture.h"
+
+#include "app/PlaybackSettings.h"
+#include "episodes/PlayerAddress.h"
+#include "ui_Unit1.h"
+
+#include <QCompleter>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QWebEngineScript>
+
+using namespace korvani;
+using namespace korvani::test;
+
+namespace {
+
+const QString kAlbum = QStringLiteral("http://www.videosite.example/albumplay/SeriesDemo1.html");
+const QString kPlayingPrefix = QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: ");
+
+} // namespace
+
+class TestSeries : public WindowFixture {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup() { closeWindow(); }
+    void nextEpisodeFollowsAnEndedOne();
+    void nothingFollows_data();
+    void nothingFollows();
+    void stoppedEpisodeContinuesAndIsMarked();
+    void continueWatchingPlaysTheLastRow();
+    void clearingAsksFirst();
+
+private:
+    QVariant runInPlayer(const QString& script);
+    bool waitForRequest(const QString& url);
+    // Waits until the playing page reports a position, then seeks it.
+    void playUntilReported();
+    void seekTo(double seconds);
+    QString playerFor(int row) { return playerAddress(window().episodes().playCode(row)); }
+};
+
+void TestSeries::init()
+{
+    prepareSite();
+    SharedServer().setHandler(DemoSiteResponse);
+    openWindow();
+}
+
+QVariant TestSeries::runInPlayer(const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    ui().WebBrowser1->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning() << "no answer from" << script;
+    return result;
+}
+
+bool TestSeries::waitForRequest(const QString& url)
+{
+    return QTest::qWaitFor([&] { return !SharedServer().requestsFor(url).isEmpty(); }, 20000);
+}
+
+void TestSeries::playUntilReported()
+{
+    QSignalSpy progress(&window().watcher(), &PlaybackWatcher::progressed);
+    QVERIFY(QTest::qWaitFor([&] { return !progress.isEmpty(); }, 20000));
+}
+
+void TestSeries::seekTo(double seconds)
+{
+    runInPlayer(QStringLiteral("document.querySelector('video').currentTime = %1").arg(seconds));
+}
+
+void TestSeries::nextEpisodeFollowsAnEndedOne()
+{
+    load(kAlbum);
+    QVERIFY(listRowCount() >= 3);
+    QVERIFY(waitForRequest(playerFor(0)));
+    playUntilReported();
+    SharedServer().clearRequests();
+
+    QSignalSpy ended(&window().watcher(), &PlaybackWatcher::ended);
+    seekTo(64.5);
+    QVERIFY(ended.wait(10000));
+    QElapsedTimer sinceEnd;
+    sinceEnd.start();
+    QVERIFY(waitForRequest(playerFor(1)));
+    QVERIFY2(sinceEnd.elapsed() < 500, qPrintable(QStringLiteral("%1 ms").arg(sinceEnd.elapsed())));
+    QCOMPARE(m_form->windowTitle(), kPlayingPrefix + listText(1));
+    QCOMPARE(ui().ListView1->selectionModel()->selectedRows().value(0).row(), 1);
+    // Only the next one: the row after it waits for its own end.
+    QCOMPARE(SharedServer().requestsFor(playerFor(2)).size(), 0);
+    // The ended one counts as watched.
+    QVERIFY(listIndex(0).data(EpisodeListModel::WatchedRole).toBool());
+}
+
+void TestSeries::nothingFollows_data()
+{
+    QTest::addColumn<bool>("lastRow");
+    QTest::newRow("after the last row") << true;
+    QTest::newRow("turned off in the menu") << false;
+}
+
+void TestSeries::nothingFollows()
+{
+    QFETCH(bool, lastRow);
+    load(kAlbum);
+    QVERIFY(waitForRequest(playerFor(0)));
+    if (lastRow) {
+        ui().ListView1->selectionModel()->setCurrentIndex(listIndex(listRowCount() - 1),
+                                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        window().ListView1DblClick();
+        QVERIFY(waitForRequest(playerFor(listRowCount() - 1)));
+    } else {
+        window().N4()->trigger();
+        QVERIFY(!window().N4()->isChecked());
+        QVERIFY(!nextEpisodePlaysByItself()); // remembered
+    }
+    playUntilReported();
+    const QString caption = m_form->windowTitle();
+    QSignalSpy ended(&window().progress(), &EpisodeProgress::episodeEnded);
+    seekTo(64.5);
+    QVERIFY(ended.wait(10000));
+    SharedServer().clearRequests();
+    // The next row would play on the turn after the end.
+    awaitSentinel();
+    for (const RecordedRequest& request : SharedServer().requests())
+        QVERIFY2(!request.url.contains(QStringLiteral("popplayer")), qPrintable(request.url));
+    QCOMPARE(m_form->windowTitle(), caption);
+}
+
+void TestSeries::stoppedEpisodeContinuesAndIsMarked()
+{
+    load(kAlbum);
+    QVERIFY(waitForRequest(playerFor(0)));
+    playUntilReported();
+    QVERIFY(listIndex(0).data(EpisodeListModel::WatchedRole).toBool());
+    QVERIFY(!listIndex(1).data(EpisodeListModel::WatchedRole).toBool());
+    QVERIFY(listIndex(1).data(Qt::ToolTipRole).isNull());
+    QSignalSpy progress(&window().watcher(), &PlaybackWatcher::progressed);
+    seekTo(25);
+    QVERIFY(QTest::qWaitFor([&] { return !progress.isEmpty() && progress.last().at(0).toLongLong() >= 25'000; }, 10000));
+    runInPlayer(QStringLiteral("document.querySelector('video').pause()"));
+
+    // Another episode: the one before is saved where it stopped.
+    ui().ListView1->selectionModel()->setCurrentIndex(listIndex(1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    window().ListView1DblClick();
+    QVERIFY(waitForRequest(playerFor(1)));
+    const qint64 saved = window().history().episode(window().episodes().playCode(0))->positionMs;
+    QVERIFY2(saved >= 25'000 && saved < 26'000, qPrintable(QString::number(saved)));
+    QVERIFY(listIndex(0).data(Qt::ToolTipRole).toString().contains(QStringLiteral("看到 00:25")));
+
+    // A restart of the window: marked, and continued within a second of it.
+    closeWindow();
+    m_boxes = std::make_unique<BoxRecorder>();
+    openWindow();
+    load(kAlbum);
+    QVERIFY(listIndex(0).data(EpisodeListModel::WatchedRole).toBool());
+    QVERIFY(listIndex(1).data(EpisodeListModel::WatchedRole).toBool());
+    QVERIFY(!listIndex(2).data(EpisodeListModel::WatchedRole).toBool());
+    playUntilReported();
+    QVERIFY(QTest::qWaitFor([&] { return qAbs(runInPlayer(QStringLiteral("document.querySelector('video').currentTime")).toDouble() * 1000 - saved) < 1500; }, 10000));
+}
+
+void TestSeries::continueWatchingPlaysTheLastRow()
+{
+    load(kAlbum);
+    QVERIFY(waitForRequest(playerFor(0)));
+    ui().ListView1->selectionModel()->setCurrentIndex(listIndex(2), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    window().ListView1DblClick();
+    QVERIFY(waitForRequest(playerFor(2)));
+    const QString third = playerFor(2);
+    const QString thirdTitle = listText(2);
+    // After a restart, with nothing in the box.
+    closeWindow();
+    m_boxes = std::make_unique<BoxRecorder>();
+    openWindow();
+    QCOMPARE(ui().Edit1->text(), QString());
+    QSignalSpy ended(&window().load(), &EpisodeLoad::ended);
+    window().N5()->trigger();
+    QCOMPARE(ui().Edit1->text(), kAlbum);
+    QVERIFY(ended.wait(20000));
+    QVERIFY(waitForRequest(third));
+    QCOMPARE(m_form->windowTitle(), kPlayingPrefix + thirdTitle);
+    // Offered in the address box, newest first.
+    QCOMPARE(ui().Edit1->completer()->model()->index(0, 0).data(Qt::UserRole + 1).toString(), kAlbum);
+}
+
+void TestSeries::clearingAsksFirst()
+{
+    load(kAlbum);
+    QVERIFY(waitForRequest(playerFor(0)));
+    playUntilReported();
+    QVERIFY(listIndex(0).data(EpisodeListModel::WatchedRole).toBool());
+
+    m_boxes->answerOk = false;
+    window().N6()->trigger();
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().kind, BoxKind::YesNo);
+    QVERIFY(listIndex(0).data(EpisodeListModel::WatchedRole).toBool());
+
+    m_boxes->answerOk = true;
+    window().N6()->trigger();
+    QVERIFY(!listIndex(0).data(EpisodeListModel::WatchedRole).toBool());
+    QVERIFY(window().history().recentAddresses().isEmpty());
+    QCOMPARE(ui().Edit1->completer()->model()->rowCount(), 0);
+}
+
+KORVANI_WINDOW_TEST_MAIN(TestSeries)
+#include "tst_series.moc"
