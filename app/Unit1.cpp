@@ -356,7 +356,9 @@ void TForm1::Button1Click(QObject*)
     // back to showLoadedRows.
     m_loadAddress = address;
     m_load->start(address, kMethodGet, QString(), kVideoPageCharset, defaultTransportLimits(),
-                  [address](const QString& page) { return QVariant::fromValue(scanPage(address, page)); });
+                  [address](const QByteArray& body, const QString& charset) {
+                      return QVariant::fromValue(scanPage(address, Utf8Page::decoded(body, charset)));
+                  });
     beginLoadDisplay();
 }
 

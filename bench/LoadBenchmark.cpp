@@ -38,18 +38,16 @@ EpisodeList::EpisodeList()
 void measureLoad(const char* name, const QByteArray& gbk, int repeats, int baselineTimeout, EpisodeList& view)
 {
     const QString address = QString::fromUtf8(demo::kLargeAlbumAddress.data(), static_cast<qsizetype>(demo::kLargeAlbumAddress.size()));
-    const QString text = DecodeBytes(gbk, kVideoPageCharset);
-    const Utf8Page page(text);
+    const Utf8Page page = Utf8Page::decoded(gbk, kVideoPageCharset);
     const QByteArray& utf8 = page.bytes();
-    const EpisodeRows rows = scanPage(address, text);
+    const EpisodeRows rows = scanPage(address, page);
     const qsizetype size = gbk.size();
     std::printf("\n%s: %.2f MB as fetched (GBK), %.2f MB as UTF-8, %lld rows, %d runs each, medians\n", name, size / 1e6,
                 utf8.size() / 1e6, static_cast<long long>(rows.size()), repeats);
 
     const double decodeMs = medianMs(repeats, [&] { (void)DecodeBytes(gbk, kVideoPageCharset); });
     const double decodeFloor = icuFloorMs(gbk, repeats);
-    const double utf8Ms = medianMs(repeats, [&] { (void)Utf8Page(text); });
-    const double utf8Floor = medianMs(repeats, [&] { (void)text.toUtf8(); });
+    const double toUtf8Ms = medianMs(repeats, [&] { (void)Utf8Page::decoded(gbk, kVideoPageCharset); });
     const double titleMs = medianMs(repeats, [&] { (void)runScan(Scan::Title, page); });
     const double kwMs = medianMs(repeats, [&] { (void)runScan(Scan::Kw, page); });
     const BareScan bareTitle(Scan::Title), bareKw(Scan::Kw);
@@ -58,31 +56,36 @@ void measureLoad(const char* name, const QByteArray& gbk, int repeats, int basel
     const double titleFloor = medianMs(repeats, [&] { (void)bareTitle.rows(utf8); });
     const double kwFloor = medianMs(repeats, [&] { (void)bareKw.rows(utf8); });
     const double checkedLoop = medianMs(repeats, [&] { (void)bareKw.count(utf8, true); });
+    const double ownMs = medianMs(repeats, [&] { (void)scanPage(address, Utf8Page::decoded(gbk, kVideoPageCharset)); });
     const double clearMs = medianMs(repeats, [&] { view.list->clear(); }, [&] { addEpisodeRows(view.list, rows); });
     const double fillMs = medianMs(repeats, [&] { addEpisodeRows(view.list, rows); }, [&] { view.list->clear(); });
     const double wholeMs = medianMs(
-        repeats, [&] { addEpisodeRows(view.list, scanPage(address, DecodeBytes(gbk, kVideoPageCharset))); },
+        repeats, [&] { addEpisodeRows(view.list, scanPage(address, Utf8Page::decoded(gbk, kVideoPageCharset))); },
         [&] { view.list->clear(); });
     view.list->clear();
 
     row("decode GB2312 (DecodeBytes)", decodeMs, size, decodeFloor);
-    row("to UTF-8 (QString::toUtf8)", utf8Ms, size, utf8Floor);
+    row("decode GB2312 to UTF-8", toUtf8Ms, size, decodeFloor);
     row("title scan (runScan)", titleMs, size, titleFloor);
     row("kw scan (runScan)", kwMs, size, kwFloor);
     std::printf("  %-28s title %.2f ms, kw %.2f ms; with PCRE2's UTF-8 check of the page: %.2f ms\n",
                 "  bare pcre2_match loops:", titleLoop, kwLoop, checkedLoop);
-    std::printf("  %-28s (the floors above are those loops plus each match's groups as QStrings)\n", "");
+    std::printf("  %-28s (the scans' floors are those loops plus each match's groups as QStrings;\n", "");
+    std::printf("  %-28s  the scans keep spans and build no string)\n", "");
+    row("own work: decode -> rows", ownMs, size, std::nullopt);
+    std::printf("  %-28s %9.2f ms   (sum of the steps above)\n", "sum of steps", toUtf8Ms + titleMs + kwMs);
     std::printf("  %-28s %9.2f ms   (%lld rows)\n", "rows into the list", fillMs, static_cast<long long>(rows.size()));
     std::printf("  %-28s %9.2f ms   (before each load, not counted below)\n", "emptying the list", clearMs);
     row("whole: decode -> rows in list", wholeMs, size, std::nullopt);
-    std::printf("  %-28s %9.2f ms   (sum of the steps above)\n", "sum of steps", decodeMs + utf8Ms + titleMs + kwMs + fillMs);
 
     const BaselineResult py = runBaseline(gbk, {Scan::Title, Scan::Kw}, std::max(1, repeats / 2), baselineTimeout);
     if (py.finished) {
         std::printf("  Python baseline: decode %.2f ms, title scan %.2f ms, kw scan %.2f ms, total %.2f ms (%d rows)\n",
                     py.decodeMs, py.scanMs.at(0), py.scanMs.at(1), py.totalMs, py.rows);
-        std::printf("  Korvani is %.1fx faster than the baseline (decode to rows; the baseline does not fill a list)\n",
-                    py.totalMs / wholeMs);
+        std::printf("  Korvani's own work is %.1fx faster than the baseline (decode to rows); with the list filled, %.1fx\n",
+                    py.totalMs / ownMs, py.totalMs / wholeMs);
+        goal(QStringLiteral("%1: own work (decode -> rows ready) >= 6x faster than the baseline").arg(QLatin1String(name)),
+             py.totalMs >= 6 * ownMs);
         goal(QStringLiteral("%1: whole load >= 2x faster than the baseline").arg(QLatin1String(name)), py.totalMs >= 2 * wholeMs);
         if (py.rows != rows.size())
             std::printf("  WARNING: the baseline found %d rows, Korvani %lld\n", py.rows, static_cast<long long>(rows.size()));
@@ -96,7 +99,6 @@ void measureLoad(const char* name, const QByteArray& gbk, int repeats, int basel
              ms <= 1.3 * floorMs || ms - floorMs < 0.05);
     };
     within("decode", decodeMs, decodeFloor);
-    within("to UTF-8", utf8Ms, utf8Floor);
     within("title scan", titleMs, titleFloor);
     within("kw scan", kwMs, kwFloor);
     if (rows.size() <= 4000)

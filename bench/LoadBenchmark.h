@@ -1,5 +1,5 @@
 #pragma once
-// One load measured step by step: decoding, the UTF-8 copy, the scans and the
+// One load measured step by step: decoding straight to UTF-8, the scans and the
 // rows going into the list, each against its floor, the whole against the
 // Python scraper.
 

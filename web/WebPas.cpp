@@ -34,6 +34,16 @@ QString DecodeBytes(const QByteArray& bytes, const QString& charset)
     return text;
 }
 
+QByteArray DecodeBytesToUtf8(const QByteArray& bytes, const QString& charset)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray utf8 = decodeToUtf8WithCharset(bytes, charset);
+    qCDebug(lcDecode) << bytes.size() << "bytes of" << charset << "to" << utf8.size() << "bytes of UTF-8 in"
+                      << clock.elapsed() << "ms";
+    return utf8;
+}
+
 QString TextBetween(const QString& text, const QString& start, const QString& end)
 {
     // 1-based positions: p is where start begins (0 when absent), q the

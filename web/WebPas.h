@@ -18,6 +18,10 @@ QString HttpRequestText(const QString& address, const QString& method, const QSt
 // The complete body decoded in the named charset.
 QString DecodeBytes(const QByteArray& bytes, const QString& charset);
 
+// The same text as UTF-8: byte for byte DecodeBytes(bytes, charset).toUtf8(),
+// so always valid UTF-8, without building the UTF-16 text for GB2312.
+QByteArray DecodeBytesToUtf8(const QByteArray& bytes, const QString& charset);
+
 // The text after the first `start` up to the next `end`, where an `end` that
 // directly follows `start` does not count. Positions follow the rules the
 // program has always used, so a missing start marker still yields text from
