@@ -28,6 +28,7 @@ import tempfile
 import time
 
 from Xlib import X, display, protocol
+from Xlib import error as Xerror
 
 LARGE_ALBUM = "http://www.videosite.example/albumplay/LargeAlbum0.html"
 HUGE_ALBUM = "http://www.videosite.example/albumplay/HugeAlbum0.html"
@@ -52,20 +53,30 @@ class Failure(Exception):
     pass
 
 
+class WindowGone(Exception):
+    """The pinged window was destroyed; the program may have replaced it."""
+
+
 class Pinger:
     """One X connection that pings one window and waits for each reply."""
 
     def __init__(self):
         self.display = display.Display()
         self.root = self.display.screen().root
-        # Qt answers a ping by sending it to the root window with the
-        # substructure masks; selecting SubstructureNotify is enough to see
-        # the answer and, unlike SubstructureRedirect, leaves mapping alone.
-        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        # Qt sends its answer to the root window for the clients that asked
+        # for its structure events or redirect its children; the notify masks
+        # see it and, unlike SubstructureRedirect, leave mapping alone.
+        self.root.change_attributes(event_mask=X.StructureNotifyMask | X.SubstructureNotifyMask)
         self.wm_protocols = self.display.intern_atom("WM_PROTOCOLS")
         self.net_wm_ping = self.display.intern_atom("_NET_WM_PING")
         self.net_wm_pid = self.display.intern_atom("_NET_WM_PID")
         self.serial = 0
+        self.gone = set()
+        self.display.set_error_handler(self._error)
+
+    def _error(self, error, request):
+        if isinstance(error, Xerror.BadWindow):
+            self.gone.add(error.resource_id)
 
     def main_window(self, pid):
         """The program's largest mapped top-level window that takes pings."""
@@ -102,11 +113,17 @@ class Pinger:
         while True:
             while self.display.pending_events():
                 reply = self.display.next_event()
+                if reply.type == X.DestroyNotify and reply.window.id == window.id:
+                    self.gone.add(window.id)
+                if window.id in self.gone:
+                    raise WindowGone()
                 if (reply.type == X.ClientMessage and reply.window == self.root
                         and reply.client_type == self.wm_protocols):
                     _, data = reply.data
                     if data[0] == self.net_wm_ping and data[1] == serial:
                         return (time.monotonic() - start) * 1000.0
+            if window.id in self.gone:
+                raise WindowGone()
             left = deadline - time.monotonic()
             if left <= 0:
                 raise Failure("no answer to a ping within %.0f s" % PING_TIMEOUT)
@@ -177,22 +194,25 @@ class Run:
                     process.wait()
 
 
-def wait_for(condition, what, pinger=None, window=None):
-    """Waits for `condition`, pinging the window meanwhile when there is one."""
+def wait_for(condition, what, ping=None):
+    """Waits for `condition`, calling `ping` meanwhile when there is one."""
     deadline = time.monotonic() + STEP_TIMEOUT
     while not condition():
         if time.monotonic() > deadline:
             raise Failure("%s took more than %.0f s" % (what, STEP_TIMEOUT))
-        if window is not None:
-            pinger.ping(window)
+        if ping is not None:
+            ping()
         else:
             time.sleep(0.02)
 
 
 def ping_until(pinger, window, done):
     longest = 0.0
-    while not done():
-        longest = max(longest, pinger.ping(window))
+    try:
+        while not done():
+            longest = max(longest, pinger.ping(window))
+    except WindowGone:
+        raise Failure("the main window was replaced while it was measured")
     return longest
 
 
@@ -223,7 +243,14 @@ def measure_once(korvani, site, address):
                 panes = all(any(a.endswith(page) for a in addresses) for page in PANE_PAGES)
                 return panes and time.monotonic() - seen["since"] >= QUIET_SECONDS
 
-            wait_for(settled, "loading both panes", pinger, window)
+            def ping_while_starting():
+                # The window may still be replaced while the program starts.
+                try:
+                    pinger.ping(window)
+                except WindowGone:
+                    wait_for(found, "the main window")
+
+            wait_for(settled, "loading both panes", ping_while_starting)
 
             end = time.monotonic() + IDLE_SECONDS
             idle = ping_until(pinger, window, lambda: time.monotonic() >= end)
