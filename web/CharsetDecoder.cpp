@@ -115,12 +115,15 @@ public:
             if (spoiled[pair] || units[pair] != 1 || unit == 0xFFFD || unit == 0x1A || (unit >= 0xD800 && unit <= 0xDFFF))
                 m_units[pair] = 0;
         }
-        // The same characters as UTF-8: never a surrogate here, so two or
-        // three bytes each.
-        m_utf8.assign(pairCount, Utf8Pair{});
+        // The same characters as UTF-8 (never a surrogate here, so two or
+        // three bytes each), by any byte from 0x80 and any second byte:
+        // the UTF-8 loop then needs no range checks.
+        m_utf8.assign(0x80 * 0x100, Utf8Pair{});
         for (size_t pair = 0; pair < pairCount; ++pair) {
             const char16_t unit = m_units[pair];
-            Utf8Pair& out = m_utf8[pair];
+            const size_t lead = kFirstLead + pair / kTrails;
+            const size_t trail = kFirstTrail + pair % kTrails;
+            Utf8Pair& out = m_utf8[(lead - 0x80) * 0x100 + trail];
             if (unit == 0) {
                 continue;
             } else if (unit < 0x80) {
@@ -145,7 +148,8 @@ public:
 
     bool usable() const { return m_usable; }
     char16_t unit(uchar lead, uchar trail) const { return m_units[index(lead, trail)]; }
-    const Utf8Pair& utf8(uchar lead, uchar trail) const { return m_utf8[index(lead, trail)]; }
+    // Any lead from 0x80, any trail.
+    const Utf8Pair& utf8(uchar lead, uchar trail) const { return m_utf8[static_cast<size_t>(lead - 0x80) * 0x100 + trail]; }
 
 private:
     static size_t index(uchar lead, uchar trail)
@@ -317,35 +321,50 @@ bool decodeGbkToUtf8Fast(UConverter* converter, const QByteArray& bytes, QByteAr
     char* out = utf8.data();
     qsizetype i = 0;
     while (i < n) {
-        while (i + 8 <= n) {
-            uint64_t word;
-            std::memcpy(&word, s + i, 8);
-            if (word & 0x8080808080808080ULL)
-                break;
-            std::memcpy(out, &word, 8);
-            out += 8;
-            i += 8;
-        }
-        if (i >= n)
-            break;
         const uchar b = s[i];
         if (b < 0x80) {
+            // Markup comes in runs: eight bytes at a time where they are all ASCII.
+            uint64_t word;
+            if (i + 8 <= n && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080ULL) == 0)) {
+                std::memcpy(out, &word, 8);
+                out += 8;
+                i += 8;
+                continue;
+            }
             *out++ = static_cast<char>(b);
             ++i;
             continue;
         }
-        if (b >= GbkPairs::kFirstLead && b <= GbkPairs::kLastLead && i + 1 < n) {
-            const uchar trail = s[i + 1];
-            if (trail >= GbkPairs::kFirstTrail && trail <= GbkPairs::kLastTrail) {
-                const GbkPairs::Utf8Pair& pair = pairs.utf8(b, trail);
-                if (pair.length != 0) {
-                    std::memcpy(out, &pair, sizeof pair);
-                    out += pair.length;
-                    i += 2;
-                    continue;
-                }
-            }
+        // Text comes in runs of pairs: four at a time keeps more lookups
+        // in flight.
+        const qsizetype runStart = i;
+        while (i + 7 < n && s[i] >= 0x80 && s[i + 2] >= 0x80 && s[i + 4] >= 0x80 && s[i + 6] >= 0x80) {
+            const GbkPairs::Utf8Pair& p0 = pairs.utf8(s[i], s[i + 1]);
+            const GbkPairs::Utf8Pair& p1 = pairs.utf8(s[i + 2], s[i + 3]);
+            const GbkPairs::Utf8Pair& p2 = pairs.utf8(s[i + 4], s[i + 5]);
+            const GbkPairs::Utf8Pair& p3 = pairs.utf8(s[i + 6], s[i + 7]);
+            if (p0.length == 0 || p1.length == 0 || p2.length == 0 || p3.length == 0)
+                break;
+            std::memcpy(out, &p0, sizeof p0);
+            out += p0.length;
+            std::memcpy(out, &p1, sizeof p1);
+            out += p1.length;
+            std::memcpy(out, &p2, sizeof p2);
+            out += p2.length;
+            std::memcpy(out, &p3, sizeof p3);
+            out += p3.length;
+            i += 8;
         }
+        while (i + 1 < n && s[i] >= 0x80) {
+            const GbkPairs::Utf8Pair& pair = pairs.utf8(s[i], s[i + 1]);
+            if (pair.length == 0)
+                break;
+            std::memcpy(out, &pair, sizeof pair);
+            out += pair.length;
+            i += 2;
+        }
+        if (i != runStart)
+            continue;
         qsizetype k = i + 1;
         while (k < n && s[k - 1] >= 0x80)
             ++k;
