@@ -22,8 +22,9 @@ deps:
 test-deps:
 	./scripts/install-deps.sh test
 
+# The builds are named once, in CMakePresets.json.
 build: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake --preset default -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build $(BUILD_DIR)
 
 # Installs the program, its desktop entry, metainfo and icons (PREFIX=/usr/local by default).

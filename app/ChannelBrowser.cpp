@@ -6,7 +6,7 @@
 #include "episodes/AddressRules.h"
 #include "platform/EdgeLayout.h"
 #include "platform/ExceptionHandler.h"
-#include "handover/WebAddress.h"
+#include "text/WebAddress.h"
 
 #include <QToolBar>
 
@@ -48,17 +48,10 @@ const QString kChannelBrowserName = QStringLiteral("频道浏览器");
 
 } // namespace
 
-ChannelBrowser::ChannelBrowser(QWidget* owner) : m_owner(owner) {}
-
-void ChannelBrowser::attach(QToolBar* toolBar, QWidget* subCategoryTab,
-                            std::function<void(const QString&)> playVideoLink)
-{
-    m_toolBar = toolBar;
-    m_subCategoryTab = subCategoryTab;
-    m_playVideoLink = std::move(playVideoLink);
-}
-
-void ChannelBrowser::create()
+ChannelBrowser::ChannelBrowser(QWidget* owner, QPointer<TWebBrowser>& web, QString& lastAddress, QToolBar* toolBar,
+                               QWidget* subCategoryTab, std::function<void(const QString&)> playVideoLink)
+    : m_owner(owner), Web(web), xiaolei(lastAddress), m_toolBar(toolBar), m_subCategoryTab(subCategoryTab),
+      m_playVideoLink(std::move(playVideoLink))
 {
     Web = newPane();
 }

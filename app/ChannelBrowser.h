@@ -27,17 +27,14 @@ extern const std::array<QString, 16> kSubCategoryAddresses;
 class ChannelBrowser : public QObject {
     Q_OBJECT
 public:
-    // `owner` owns every pane; `toolBar` is the back/forward bar; a video
-    // link that a page opens is handed to `playVideoLink`.
-    explicit ChannelBrowser(QWidget* owner);
-    // The window's bar and sub-category tab, once its controls exist.
-    void attach(QToolBar* toolBar, QWidget* subCategoryTab, std::function<void(const QString&)> playVideoLink);
+    // Ready at once, with a first pane on no tab yet. `owner` owns every
+    // pane; `web` and `lastAddress` are the owner's fields that name the
+    // pane and the address it was last loaded with; `toolBar` is the
+    // back/forward bar; a video link that a page opens is handed to
+    // `playVideoLink`.
+    ChannelBrowser(QWidget* owner, QPointer<TWebBrowser>& web, QString& lastAddress, QToolBar* toolBar,
+                   QWidget* subCategoryTab, std::function<void(const QString&)> playVideoLink);
 
-    QPointer<TWebBrowser> Web; // the pane
-    QString xiaolei;           // the address the pane was last loaded with
-
-    // A first pane, on no tab yet.
-    void create();
     // Puts the pane on `tab` with `url`, renewing it when it moves or when the
     // sub-category tab is asked for another address.
     void SetWeb(QWidget* tab, const QString& url);
@@ -52,8 +49,10 @@ private:
     void renew(QWidget* tab, const QString& url);
 
     QWidget* m_owner;
-    QToolBar* m_toolBar = nullptr;
-    QWidget* m_subCategoryTab = nullptr;
+    QPointer<TWebBrowser>& Web; // the pane
+    QString& xiaolei;           // the address the pane was last loaded with
+    QToolBar* m_toolBar;
+    QWidget* m_subCategoryTab;
     std::function<void(const QString&)> m_playVideoLink;
 };
 

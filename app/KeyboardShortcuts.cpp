@@ -1,7 +1,5 @@
 #include "app/KeyboardShortcuts.h"
 
-#include "app/Unit1.h"
-#include "platform/ExceptionHandler.h"
 #include "ui_Unit1.h"
 
 #include <QShortcut>
@@ -14,15 +12,12 @@ const QKeySequence kQuit(Qt::CTRL | Qt::Key_Q);
 
 } // namespace
 
-void installKeyboardShortcuts(TForm1& window)
+void installKeyboardShortcuts(QWidget& window, Ui::TForm1& ui, const std::function<void()>& playSelectedRow)
 {
-    Ui::TForm1& ui = window.ui();
-
     // Bound to the list alone, so Enter anywhere else keeps its meaning.
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* play = new QShortcut(QKeySequence(key), ui.ListView1, nullptr, nullptr, Qt::WidgetShortcut);
-        QObject::connect(play, &QShortcut::activated, &window,
-                         [&window] { guarded([&window] { window.ListView1DblClick(window.ui().ListView1); }); });
+        QObject::connect(play, &QShortcut::activated, &window, playSelectedRow);
     }
 
     auto* focusAddress = new QShortcut(kFocusAddress, &window);

@@ -2,41 +2,35 @@
 
 #include "ui_Unit1.h"
 
-#include "app/AppLog.h"
+#include "app/ChannelBrowser.h"
+#include "app/EpisodeListModel.h"
+#include "app/EpisodeLoad.h"
 #include "app/FullScreenVideo.h"
 #include "app/KeyboardShortcuts.h"
+#include "app/LoadIndicator.h"
+#include "app/ShowTimeSteps.h"
+#include "app/StartupSequence.h"
 #include "app/pages/AdvertPage.h"
 #include "app/pages/PlayerPage.h"
 #include "common/Hosts.h"
 #include "common/Product.h"
-#include "episodes/AddressRules.h"
+#include "common/SystemError.h"
 #include "episodes/PlayerAddress.h"
-#include "episodes/ScanLog.h"
-#include "handover/AddressArgument.h"
-#include "handover/WebAddress.h"
-#include "platform/CommandLine.h"
 #include "platform/EdgeLayout.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Registry.h"
 #include "platform/Resources.h"
 #include "platform/Shell.h"
-#include "app/LoadIndicator.h"
-#include "common/SystemError.h"
-#include "web/FetchJob.h"
-#include "web/WebLog.h"
-#include "web/WebPas.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
-#include <QTimer>
 
 #include <limits>
 
@@ -45,26 +39,7 @@ namespace {
 
 const QString kPlainCaption = QStringLiteral("Korvani无广告简易播放器Ver1.1");
 const QString kPlayingPrefix = kPlainCaption + QStringLiteral("  正在播放: ");
-
-const QString kEmptyAddressMessage = QStringLiteral("请输入播放器地址");
-const QString kAddressFormatMessage =
-    QStringLiteral("请输入正确格式播放地址 例:\r\n剧集地址:http://") + kMainHost +
-    QStringLiteral("/albumplay/FgpMiUUsazU.html\r\n单页地址:http://") + kMainHost +
-    QStringLiteral("/programs/view/8CM7kuR4cG8/\r\nKorvani单地址:http://") + kMainHost +
-    QStringLiteral("/listplay/pxNEvm7DBls.html");
 const QString kNotAvailableMessage = QStringLiteral("功能头疼中");
-
-// The update-information page: the published version and the update
-// address, each between its marker and the end marker.
-const QString kVersionMarker = QStringLiteral("Korvani无广告播放器###");
-const QString kUpdateAddressMarker = QStringLiteral("Korvani无广告更新地址###");
-const QString kEndMarker = QStringLiteral("###");
-const QString kUpdatePromptText = QStringLiteral("已经有新版本是否更新?");
-const QString kUpdatePromptTitle = QStringLiteral("更新提示");
-
-const QString kContextMenuKey =
-    QStringLiteral("Software\\Microsoft\\Internet Explorer\\MenuExt\\使用无广告Korvani播放器");
-const QString kContextMenuPageName = QStringLiteral("korvani.html");
 
 // A bare top-level QWidget reaches assistive technology as a filler; the
 // window is announced as a window, named by its caption.
@@ -77,7 +52,7 @@ QAccessibleInterface* windowAccessibility(const QString&, QObject* object)
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), m_channels(this), m_ui(std::make_unique<Ui::TForm1>())
+TForm1::TForm1(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TForm1>())
 {
     static const bool accessibilityInstalled = [] {
         QAccessible::installFactory(windowAccessibility);
@@ -88,14 +63,15 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_channels(this), m_ui(std::m
     m_ui->setupUi(this);
     m_ui->WebBrowser1->UsePage(new PlayerPage(m_ui->WebBrowser1));
     m_ui->WebBrowser2->UsePage(new AdvertPage(m_ui->WebBrowser2));
-    m_channels.attach(m_ui->ToolBar2, m_ui->TabSheet8, [this](const QString& address) { playVideoLink(address); });
     EdgeLayout::applyAlignments(this);
 
-    QTreeWidget* list = m_ui->ListView1;
+    m_episodes = new EpisodeListModel(this);
+    QTreeView* list = m_ui->ListView1;
+    list->setModel(m_episodes);
     list->header()->setStretchLastSection(false);
-    list->setColumnWidth(0, 130);
-    list->setColumnHidden(1, true);
-    list->setColumnHidden(2, true);
+    list->setColumnWidth(EpisodeListModel::TitleColumn, 130);
+    list->setColumnHidden(EpisodeListModel::CodeColumn, true);
+    list->setColumnHidden(EpisodeListModel::ItemIdColumn, true);
     QPalette palette = list->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     // The selected row stays highlighted when the list loses the focus.
@@ -112,18 +88,19 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_channels(this), m_ui(std::m
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
     PopupMenu1->addAction(m_ui->N3);
 
-    m_load = new FetchJob(this);
-    m_updateCheck = new FetchJob(this);
+    m_load = new EpisodeLoad(this);
     m_indicator = new LoadIndicator(m_ui->ListView1);
-    // A timer, not a queued call: the event loop delivers posted events
-    // before timers, so a queued call would run straight after the listing,
-    // ahead of every timer that fell due meanwhile; a timer waits its turn.
-    m_playFirstRow = new QTimer(this);
-    m_playFirstRow->setSingleShot(true);
-    m_playFirstRow->setInterval(0);
+    m_startup = new StartupSequence(this);
+    addShowTimeSteps(*m_startup, {this, m_ui->WebBrowser1, m_ui->WebBrowser2, m_load,
+                                  [this](const QString& address) {
+                                      m_ui->Edit1->setText(address);
+                                      Button1Click(this);
+                                  },
+                                  [this] { return ver; }});
 
     connectHandlers();
-    installKeyboardShortcuts(*this);
+    connectLoad();
+    installKeyboardShortcuts(*this, *m_ui, [this] { guarded([this] { ListView1DblClick(m_ui->ListView1); }); });
     new FullScreenVideo(m_ui->WebBrowser1);
     guarded([this] { FormCreate(this); });
 }
@@ -152,33 +129,38 @@ void TForm1::connectHandlers()
     });
     m_ui->ListView1->viewport()->installEventFilter(this);
 
-    connect(m_load, &FetchJob::progress, m_indicator, &LoadIndicator::setProgress);
-    connect(m_load, &FetchJob::succeeded, this, [this](const QString&, const QVariant& rows) {
-        guarded([&] { showLoadedRows(rows.value<EpisodeRows>()); });
-        if (!m_playFirstRow->isActive())
-            finishLoad(LoadOutcome::Done);
+    connect(m_startup, &StartupSequence::ended, this, [this](bool closeRequested) {
+        if (closeRequested) {
+            // Posted only now: a box of the show-time tasks runs an event loop
+            // of its own, which must not close the window before the main
+            // loop can end the program with it.
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        }
+        Q_EMIT showTasksEnded();
     });
-    connect(m_load, &FetchJob::failed, this, [this](const QString& message) {
-        endLoadDisplay();
-        handleException(SystemError(message));
-        finishLoad(LoadOutcome::Failed);
-    });
-    connect(m_playFirstRow, &QTimer::timeout, this, &TForm1::playFirstLoadedRow);
-    connect(m_indicator, &LoadIndicator::cancelRequested, this, &TForm1::cancelLoad);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setObjectName(QStringLiteral("CancelLoadShortcut"));
-    connect(escape, &QShortcut::activated, this, &TForm1::cancelLoad);
+}
 
-    connect(m_updateCheck, &FetchJob::succeeded, this, [this](const QString& page) {
-        runShowStep([&] {
-            checkForUpdate(page);
-            showStepsFromStartPage();
+void TForm1::connectLoad()
+{
+    connect(m_load, &EpisodeLoad::listCleared, m_episodes, &EpisodeListModel::clear);
+    connect(m_load, &EpisodeLoad::refused, this, [](const QString& message) { MessageBoxes::showMessage(message); });
+    connect(m_load, &EpisodeLoad::fetchStarted, this, &TForm1::beginLoadDisplay);
+    connect(m_load, &EpisodeLoad::progress, m_indicator, &LoadIndicator::setProgress);
+    connect(m_load, &EpisodeLoad::fetchEnded, this, &TForm1::endLoadDisplay);
+    connect(m_load, &EpisodeLoad::listed, this, [this](const EpisodeRows& rows) {
+        guarded([&] {
+            m_episodes->setRows(rows);
+            showListedRows();
         });
     });
-    connect(m_updateCheck, &FetchJob::failed, this, [this](const QString& message) {
-        handleException(SystemError(message));
-        endShowTasks();
-    });
+    connect(m_load, &EpisodeLoad::firstRowDue, this, &TForm1::playFirstRow);
+    connect(m_load, &EpisodeLoad::failed, this, [](const QString& message) { handleException(SystemError(message)); });
+    connect(m_load, &EpisodeLoad::ended, this, &TForm1::loadEnded);
+
+    connect(m_indicator, &LoadIndicator::cancelRequested, m_load, &EpisodeLoad::cancel);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName(QStringLiteral("CancelLoadShortcut"));
+    connect(escape, &QShortcut::activated, m_load, &EpisodeLoad::cancel);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -219,35 +201,7 @@ void TForm1::showEvent(QShowEvent* event)
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-    m_showTasksRunning = true;
-    runShowStep([this] { FormShow(this); });
-}
-
-void TForm1::runShowStep(const std::function<void()>& step)
-{
-    // A failing step shows its failure and ends the sequence there.
-    bool completed = false;
-    guarded([&] {
-        step();
-        completed = true;
-    });
-    if (!completed)
-        endShowTasks();
-}
-
-void TForm1::endShowTasks()
-{
-    if (!m_showTasksRunning)
-        return;
-    m_showTasksRunning = false;
-    qCDebug(lcStartup) << "show-time tasks end";
-    if (m_closeAfterShow) {
-        // Posted only now: a box of the show-time tasks runs an event loop of
-        // its own, which must not close the window before the main loop can
-        // end the program with it.
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    }
-    Q_EMIT showTasksEnded();
+    guarded([this] { FormShow(this); });
 }
 
 // --- Start-up and window ---------------------------------------------------
@@ -255,7 +209,8 @@ void TForm1::endShowTasks()
 void TForm1::FormCreate(QObject*)
 {
     ver = kVersion;
-    m_channels.create();
+    m_channels = std::make_unique<ChannelBrowser>(this, Web, xiaolei, m_ui->ToolBar2, m_ui->TabSheet8,
+                                                  [this](const QString& address) { playVideoLink(address); });
 }
 
 void TForm1::FormResize(QObject*)
@@ -267,59 +222,7 @@ void TForm1::FormResize(QObject*)
 
 void TForm1::FormShow(QObject*)
 {
-    // Each step waits for the one before it; the update check's answer
-    // continues the sequence (showStepsFromStartPage).
-    qCDebug(lcStartup) << "show-time tasks begin";
-    m_updateCheck->start(kUpdateInfoPage, kMethodGet, QString(), kUpdatePageCharset);
-}
-
-void TForm1::showStepsFromStartPage()
-{
-    m_ui->WebBrowser1->Navigate(kStartPage);
-    m_ui->WebBrowser2->Navigate(kAdvertPage);
-    const QStringList arguments = programArguments();
-    if (arguments.size() == 1) {
-        m_ui->Edit1->setText(addressFromArgument(arguments.first()));
-        Button1Click(this);
-        if (isLoading()) {
-            // A failed load ends the sequence here; a finished or cancelled
-            // one (a newer load cancels it) lets it go on.
-            m_afterLoad = [this](LoadOutcome outcome) {
-                if (outcome == LoadOutcome::Failed)
-                    endShowTasks();
-                else
-                    runShowStep([this] { showStepsFromSilentMode(); });
-            };
-            return;
-        }
-    }
-    showStepsFromSilentMode();
-}
-
-void TForm1::showStepsFromSilentMode()
-{
-    m_ui->WebBrowser1->SetSilent(true);
-    registerContextMenuEntry();
-    endShowTasks();
-}
-
-void TForm1::checkForUpdate(const QString& page)
-{
-    if (TextBetween(page, kVersionMarker, kEndMarker) == ver)
-        return;
-    if (!MessageBoxes::askOkCancel(this, kUpdatePromptText, kUpdatePromptTitle))
-        return;
-    openInBrowser(TextBetween(page, kUpdateAddressMarker, kEndMarker));
-    // Only asks to close: the remaining show-time steps still run, and the
-    // program ends once control is back in the event loop.
-    m_closeAfterShow = true;
-}
-
-void TForm1::registerContextMenuEntry()
-{
-    TRegistry registry;
-    if (registry.OpenKey(kContextMenuKey, true))
-        registry.WriteString(QString(), programFolder() + kContextMenuPageName);
+    m_startup->run();
 }
 
 void TForm1::N3Click(QObject*)
@@ -336,86 +239,23 @@ void TForm1::ToolButton21Click(QObject*)
 
 void TForm1::Button1Click(QObject*)
 {
-    // A newer load replaces the running one.
-    cancelLoad();
-    m_ui->ListView1->clear();
-    const QString address = m_ui->Edit1->text();
-    switch (checkAddress(address)) {
-    case AddressVerdict::Empty:
-        MessageBoxes::showMessage(kEmptyAddressMessage);
-        Q_EMIT loadEnded();
-        return;
-    case AddressVerdict::BadForm:
-        MessageBoxes::showMessage(kAddressFormatMessage);
-        Q_EMIT loadEnded();
-        return;
-    case AddressVerdict::Accepted:
-        break;
-    }
-    // The page is fetched, decoded and scanned on a worker; the rows come
-    // back to showLoadedRows.
-    m_loadAddress = address;
-    m_load->start(address, kMethodGet, QString(), kVideoPageCharset, defaultTransportLimits(),
-                  [address](const QByteArray& body, const QString& charset) {
-                      return QVariant::fromValue(scanPage(address, Utf8Page::decoded(body, charset)));
-                  });
-    beginLoadDisplay();
+    m_load->start(m_ui->Edit1->text());
 }
 
-void TForm1::showLoadedRows(const EpisodeRows& rows)
+void TForm1::showListedRows()
 {
-    endLoadDisplay();
-    qCDebug(lcScan) << "load of" << m_loadAddress << "found" << rows.size() << "rows";
-    fillEpisodeList(rows);
+    // Drawn now, in this turn; the first row plays in a later one.
     m_ui->ListView1->repaint();
-    if (m_ui->ListView1->topLevelItemCount() == 0)
-        return;
-    // The first row is selected and played on a later turn of the event
-    // loop: filling and playing each take a few milliseconds, and together
-    // they would hold the window for more than a frame.
-    m_playFirstRow->start();
 }
 
-void TForm1::playFirstLoadedRow()
+void TForm1::playFirstRow(const QString& address)
 {
-    guarded([this] {
-        if (QTreeWidgetItem* first = m_ui->ListView1->topLevelItem(0)) {
-            m_ui->ListView1->setCurrentItem(first);
-            first->setSelected(true);
-            // The address the rows came from decides, whatever the box holds now.
-            playSelectedRow(m_loadAddress);
-        }
+    guarded([&] {
+        if (m_episodes->isEmpty())
+            return;
+        selectRow(0);
+        playSelectedRow(address);
     });
-    finishLoad(LoadOutcome::Done);
-}
-
-bool TForm1::isLoading() const
-{
-    return m_load->isRunning() || m_playFirstRow->isActive();
-}
-
-void TForm1::cancelLoad()
-{
-    if (m_playFirstRow->isActive()) {
-        m_playFirstRow->stop();
-        // Listed but not yet played: the load is taken back whole.
-        m_ui->ListView1->clear();
-        finishLoad(LoadOutcome::Cancelled);
-        return;
-    }
-    if (!m_load->isRunning())
-        return;
-    qCInfo(lcFetch) << "load of" << m_loadAddress << "cancelled";
-    m_load->cancel();
-    endLoadDisplay();
-    finishLoad(LoadOutcome::Cancelled);
-}
-
-void TForm1::finishLoad(LoadOutcome outcome)
-{
-    if (auto then = std::exchange(m_afterLoad, nullptr))
-        then(outcome);
-    Q_EMIT loadEnded();
 }
 
 void TForm1::beginLoadDisplay()
@@ -434,28 +274,21 @@ void TForm1::endLoadDisplay()
     m_ui->WebBrowser1->unsetCursor();
 }
 
-void addEpisodeRows(QTreeWidget* list, const EpisodeRows& rows)
-{
-    QList<QTreeWidgetItem*> items;
-    items.reserve(rows.size());
-    for (const EpisodeRow& row : rows)
-        items.append(new QTreeWidgetItem(QStringList{row.title, row.code, row.itemId}));
-    list->setUpdatesEnabled(false);
-    list->addTopLevelItems(items);
-    list->setUpdatesEnabled(true);
-}
-
-void TForm1::fillEpisodeList(const EpisodeRows& rows)
-{
-    addEpisodeRows(m_ui->ListView1, rows);
-}
-
 // --- Playback ------------------------------------------------------------------
 
-QTreeWidgetItem* TForm1::selectedRow() const
+std::optional<int> TForm1::selectedRow() const
 {
-    const QList<QTreeWidgetItem*> selected = m_ui->ListView1->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.first();
+    const QModelIndexList selected = m_ui->ListView1->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return selected.first().row();
+}
+
+void TForm1::selectRow(int row)
+{
+    const QModelIndex index = m_episodes->index(row, EpisodeListModel::TitleColumn);
+    m_ui->ListView1->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TForm1::ListView1DblClick(QObject*)
@@ -463,28 +296,23 @@ void TForm1::ListView1DblClick(QObject*)
     // The address box's text at the time of playing decides where the play
     // code comes from; between the listing and the first row's turn, the
     // load's own address does, as it does for the first row.
-    const bool beforeFirstRow = m_playFirstRow->isActive();
-    playSelectedRow(beforeFirstRow ? m_loadAddress : m_ui->Edit1->text());
-    if (beforeFirstRow && selectedRow()) {
-        // The row chosen then stands: the load ends with it instead of
-        // playing the first row over it.
-        m_playFirstRow->stop();
-        finishLoad(LoadOutcome::Done);
-    }
+    playSelectedRow(m_load->addressToPlayBy(m_ui->Edit1->text()));
+    if (selectedRow())
+        m_load->rowChosen();
 }
 
 void TForm1::playSelectedRow(const QString& address)
 {
-    const QTreeWidgetItem* row = selectedRow();
+    const std::optional<int> row = selectedRow();
     if (!row)
         return;
     setWindowTitle(kPlainCaption);
     switch (playSourceFor(address)) {
     case PlaySource::FromAddress:
-        play(codeFromAddress(address), row->text(0));
+        play(codeFromAddress(address), m_episodes->title(*row));
         break;
     case PlaySource::FromRow:
-        play(row->text(1), row->text(0));
+        play(m_episodes->playCode(*row), m_episodes->title(*row));
         break;
     case PlaySource::Nothing:
         break;
@@ -523,22 +351,22 @@ void TForm1::ToolButton1Click(QObject* sender)
 
 void TForm1::ToolButton17Click(QObject*)
 {
-    m_channels.goBack();
+    m_channels->goBack();
 }
 
 void TForm1::ToolButton18Click(QObject*)
 {
-    m_channels.goForward();
+    m_channels->goForward();
 }
 
 void TForm1::SetWeb(QWidget* tab, const QString& url)
 {
-    m_channels.SetWeb(tab, url);
+    m_channels->SetWeb(tab, url);
 }
 
 void TForm1::NewWindow3(QObject* sender, bool& cancel, const QString& url)
 {
-    m_channels.NewWindow3(sender, cancel, url);
+    m_channels->NewWindow3(sender, cancel, url);
 }
 
 void TForm1::playVideoLink(const QString& address)

@@ -1,35 +1,34 @@
 #pragma once
 // The program's one window: its controls (from Unit1.ui), its three fields
-// and one handler per control event. Handlers may fail by throwing; the
-// connections in the constructor are the edge where failures are caught and
-// shown by the default exception handler.
+// and one handler per control event. The handlers draw and forward; the
+// load, the start-up and the list's rows are objects of their own
+// (EpisodeLoad, StartupSequence, EpisodeListModel). Handlers may fail by
+// throwing; the connections in the constructor are the edge where failures
+// are caught and shown by the default exception handler.
 
-#include "app/ChannelBrowser.h"
 #include "app/browser.h"
-#include "episodes/EpisodeScan.h"
 
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
-class QTreeWidget;
-class QTimer;
-class QTreeWidgetItem;
 namespace Ui {
 class TForm1;
 }
 
 namespace korvani {
 
-// Appends rows to an episode list in one batch with painting suspended, so a
-// page of thousands of episodes goes in within milliseconds.
-void addEpisodeRows(QTreeWidget* list, const EpisodeRows& rows);
-
-class FetchJob;
+class ChannelBrowser;
+class EpisodeListModel;
+class EpisodeLoad;
 class LoadIndicator;
+class StartupSequence;
+namespace test {
+class WindowAccess;
+}
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -37,21 +36,29 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Controls, named as in the window description.
-    Ui::TForm1& ui() const { return *m_ui; }
-    QMenu* PopupMenu1 = nullptr;
+    // Fields.
+    QString ver;                // the version this build compares with the published one
+    QPointer<TWebBrowser> Web;  // the channel browser
+    QString xiaolei;            // the address the channel browser was last loaded with
 
-    // Fields. The channel browser's two live in the ChannelBrowser that
-    // carries its logic; the window names them as its own.
-    QString ver; // the version this build compares with the published one
-private:
-    ChannelBrowser m_channels;
+    // Another launch of the program handed its address over: the window comes
+    // to the front and loads it as it loads a video link from a channel page.
+    void playHandedOverAddress(const QString& address);
+    void raiseAndActivate();
 
-public:
-    QPointer<TWebBrowser>& Web = m_channels.Web; // the channel browser
-    QString& xiaolei = m_channels.xiaolei;       // the address the channel browser was last loaded with
+Q_SIGNALS:
+    // A load has ended: rows shown, failure reported, refused or cancelled.
+    void loadEnded();
+    // The show-time sequence has run to its end or been cut short.
+    void showTasksEnded();
 
-    // Handlers. Each may throw; see the constructor.
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private Q_SLOTS:
     void FormCreate(QObject* sender);
     void FormResize(QObject* sender);
     void FormShow(QObject* sender);
@@ -68,60 +75,30 @@ public:
     void SetWeb(QWidget* tab, const QString& url);
     void NewWindow3(QObject* sender, bool& cancel, const QString& url);
 
-    // Another launch of the program handed its address over: the window comes
-    // to the front and loads it as it loads a video link from a channel page.
-    void playHandedOverAddress(const QString& address);
-    void raiseAndActivate();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-Q_SIGNALS:
-    // A load has ended: rows shown, failure reported, or cancelled.
-    void loadEnded();
-    // The show-time sequence has run to its end or been cut short.
-    void showTasksEnded();
-
-public:
-    // Cancels the running load, if any: nothing is listed or played.
-    void cancelLoad();
-    bool isLoading() const;
-
 private:
-    enum class LoadOutcome { Done, Failed, Cancelled };
+    friend class test::WindowAccess;
 
     void connectHandlers();
-    void runShowStep(const std::function<void()>& step);
-    void showStepsFromStartPage();
-    void showStepsFromSilentMode();
-    void endShowTasks();
-    void checkForUpdate(const QString& page);
-    void showLoadedRows(const EpisodeRows& rows);
-    void playFirstLoadedRow();
-    void finishLoad(LoadOutcome outcome);
+    void connectLoad();
+    void showListedRows();
+    void playFirstRow(const QString& address);
     void beginLoadDisplay();
     void endLoadDisplay();
+    std::optional<int> selectedRow() const;
+    void selectRow(int row);
     void playSelectedRow(const QString& address);
-    void registerContextMenuEntry();
-    void fillEpisodeList(const EpisodeRows& rows);
-    QTreeWidgetItem* selectedRow() const;
     void play(const QString& playCode, const QString& title);
     void playVideoLink(const QString& address);
     void selectTabQuietly(int index);
 
     std::unique_ptr<Ui::TForm1> m_ui;
-    bool m_shown = false;
-    bool m_closeAfterShow = false; // an accepted update ends the program after the show-time tasks
-    bool m_showTasksRunning = false;
-    FetchJob* m_load = nullptr;        // the address box's load
-    FetchJob* m_updateCheck = nullptr; // the show-time update check
+    QMenu* PopupMenu1 = nullptr;
+    EpisodeListModel* m_episodes = nullptr;
+    EpisodeLoad* m_load = nullptr;
+    StartupSequence* m_startup = nullptr;
     LoadIndicator* m_indicator = nullptr;
-    QString m_loadAddress;
-    QTimer* m_playFirstRow = nullptr; // active while the rows are listed and the first one is still to play
-    std::function<void(LoadOutcome)> m_afterLoad; // the show-time sequence waits for its load
+    std::unique_ptr<ChannelBrowser> m_channels;
+    bool m_shown = false;
 };
 
 } // namespace korvani

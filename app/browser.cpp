@@ -1,7 +1,6 @@
 #include "app/browser.h"
 
 #include "app/AppLog.h"
-#include "app/pages/PlayerPage.h"
 #include "app/pages/WebPage.h"
 #include "platform/EdgeLayout.h"
 
@@ -71,14 +70,13 @@ void TWebBrowser::GoForward()
 
 void TWebBrowser::SetSilent(bool silent)
 {
-    if (auto* player = qobject_cast<PlayerPage*>(m_page.data()))
-        player->setSilent(silent);
+    if (m_page)
+        m_page->setSilent(silent);
 }
 
 bool TWebBrowser::Silent() const
 {
-    const auto* player = qobject_cast<const PlayerPage*>(m_page.data());
-    return player && player->silent();
+    return m_page && m_page->silent();
 }
 
 } // namespace korvani

@@ -36,7 +36,7 @@ public:
     void GoBack();
     void GoForward();
 
-    // Silent mode belongs to the player pane's page; other panes are never silent.
+    // Silent mode, as the pane's page takes it: only the player's can be silent.
     void SetSilent(bool silent);
     bool Silent() const;
 

@@ -5,7 +5,7 @@
 #include "Timing.h"
 
 #include "episodes/EpisodeScan.h"
-#include "support/HostilePages.h"
+#include "samples/HostilePages.h"
 
 #include <cstdio>
 

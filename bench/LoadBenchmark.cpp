@@ -5,7 +5,6 @@
 #include "Report.h"
 #include "Timing.h"
 
-#include "app/Unit1.h"
 #include "common/Hosts.h"
 #include "episodes/EpisodeScan.h"
 #include "web/WebPas.h"
@@ -15,6 +14,8 @@
 #include <QApplication>
 #include <QHeaderView>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -23,8 +24,10 @@ namespace korvani::bench {
 EpisodeList::EpisodeList()
 {
     window.resize(153, 400);
-    list = new QTreeWidget(&window);
-    list->setColumnCount(3);
+    list = new QTreeView(&window);
+    model = new EpisodeListModel(list);
+    list->setModel(model);
+    list->setUniformRowHeights(true);
     list->header()->setStretchLastSection(false);
     list->setColumnWidth(0, 130);
     list->setColumnHidden(1, true);
@@ -33,6 +36,17 @@ EpisodeList::EpisodeList()
     list->resize(153, 400);
     window.show();
     QApplication::processEvents();
+}
+
+void EpisodeList::show(EpisodeRows rows)
+{
+    model->setRows(std::move(rows));
+    list->repaint();
+}
+
+void EpisodeList::clear()
+{
+    model->clear();
 }
 
 void measureLoad(const char* name, const QByteArray& gbk, int repeats, int baselineTimeout, EpisodeList& view)
@@ -57,12 +71,12 @@ void measureLoad(const char* name, const QByteArray& gbk, int repeats, int basel
     const double kwFloor = medianMs(repeats, [&] { (void)bareKw.rows(utf8); });
     const double checkedLoop = medianMs(repeats, [&] { (void)bareKw.count(utf8, true); });
     const double ownMs = medianMs(repeats, [&] { (void)scanPage(address, Utf8Page::decoded(gbk, kVideoPageCharset)); });
-    const double clearMs = medianMs(repeats, [&] { view.list->clear(); }, [&] { addEpisodeRows(view.list, rows); });
-    const double fillMs = medianMs(repeats, [&] { addEpisodeRows(view.list, rows); }, [&] { view.list->clear(); });
+    const double clearMs = medianMs(repeats, [&] { view.clear(); }, [&] { view.show(rows); });
+    const double fillMs = medianMs(repeats, [&] { view.show(rows); }, [&] { view.clear(); });
     const double wholeMs = medianMs(
-        repeats, [&] { addEpisodeRows(view.list, scanPage(address, Utf8Page::decoded(gbk, kVideoPageCharset))); },
-        [&] { view.list->clear(); });
-    view.list->clear();
+        repeats, [&] { view.show(scanPage(address, Utf8Page::decoded(gbk, kVideoPageCharset))); },
+        [&] { view.clear(); });
+    view.clear();
 
     row("decode GB2312 (DecodeBytes)", decodeMs, size, decodeFloor);
     row("decode GB2312 to UTF-8", toUtf8Ms, size, decodeFloor);
@@ -103,6 +117,59 @@ void measureLoad(const char* name, const QByteArray& gbk, int repeats, int basel
     within("kw scan", kwMs, kwFloor);
     if (rows.size() <= 4000)
         goal(QStringLiteral("%1: %2 rows into the list in < 10 ms").arg(QLatin1String(name)).arg(rows.size()), fillMs < 10);
+}
+
+namespace {
+
+// Bytes the heap has handed out and not yet taken back (glibc).
+qsizetype heapInUse()
+{
+    return static_cast<qsizetype>(mallinfo2().uordblks);
+}
+
+double mib(qsizetype bytes)
+{
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+} // namespace
+
+void measureFullList(const QByteArray& gbk, int repeats, EpisodeList& view)
+{
+    const QString address = QString::fromUtf8(demo::kHugeAlbumAddress.data(), static_cast<qsizetype>(demo::kHugeAlbumAddress.size()));
+    view.clear();
+    const qsizetype heapBefore = heapInUse();
+    EpisodeRows rows = scanPage(address, Utf8Page::decoded(gbk, kVideoPageCharset));
+    const qsizetype pageBytes = rows.pageBytes();
+    std::printf("\n%lld rows into the list (the huge album, %.2f MB as fetched): up to the list's first paint, %d runs, "
+                "medians\n",
+                static_cast<long long>(rows.size()), gbk.size() / 1e6, repeats);
+
+    const double showMs = medianMs(repeats, [&] { view.show(rows); }, [&] { view.clear(); });
+    const double clearMs = medianMs(repeats, [&] { view.clear(); }, [&] { view.show(rows); });
+
+    // What the rows, the model and the view hold for them, the page apart.
+    view.clear();
+    const qsizetype heapWithRows = heapInUse();
+    view.show(rows);
+    const qsizetype listHeap = heapInUse() - heapWithRows;
+    const qsizetype spans = rows.rowBytes();
+    const qsizetype rowsOwn = spans + listHeap;
+    view.clear();
+    rows = {};
+    const qsizetype leftAfterEmptying = heapInUse() - heapBefore;
+
+    std::printf("  %-28s %9.2f ms   (the model's reset and the view's layout and paint)\n", "rows into the list, painted", showMs);
+    std::printf("  %-28s %9.2f ms\n", "emptying the list", clearMs);
+    std::printf("  %-28s %9.2f MiB  (spans %.2f MiB, model and view %.2f MiB)\n", "the rows' own memory", mib(rowsOwn),
+                mib(spans), mib(listHeap));
+    std::printf("  %-28s %9.2f MiB  (the UTF-8 page the rows point into)\n", "page bytes", mib(pageBytes));
+    std::printf("  %-28s %9.2f MiB  (heap still held after the list was emptied and the rows dropped)\n", "left behind",
+                mib(leftAfterEmptying));
+    goal(QStringLiteral("100,000 rows into the list up to its first paint in < 5 ms"), showMs < 5);
+    goal(QStringLiteral("100,000 rows: their own memory < 30 MiB (page apart)"), rowsOwn < 30 * 1024 * 1024);
+    // Less than the page's size left over: the page went with the list.
+    goal(QStringLiteral("100,000 rows: the page's bytes are freed when the list is emptied"), leftAfterEmptying < pageBytes / 4);
 }
 
 } // namespace korvani::bench

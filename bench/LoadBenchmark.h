@@ -4,7 +4,9 @@
 // Python scraper.
 
 #include <QByteArray>
-#include <QTreeWidget>
+#include "app/EpisodeListModel.h"
+
+#include <QTreeView>
 #include <QWidget>
 
 namespace korvani::bench {
@@ -12,10 +14,18 @@ namespace korvani::bench {
 // The list, set up as the window sets up its own.
 struct EpisodeList {
     QWidget window;
-    QTreeWidget* list = nullptr;
+    QTreeView* list = nullptr;
+    EpisodeListModel* model = nullptr;
     EpisodeList();
+    // Rows in, drawn, as the window lists them.
+    void show(EpisodeRows rows);
+    void clear();
 };
 
 void measureLoad(const char* name, const QByteArray& gbk, int repeats, int baselineTimeout, EpisodeList& view);
+
+// A page of 100,000 rows (the most one page may list) handed to the list:
+// the time up to the list's first paint, and the memory the rows take.
+void measureFullList(const QByteArray& gbk, int repeats, EpisodeList& view);
 
 } // namespace korvani::bench

@@ -58,6 +58,8 @@ int main(int argc, char* argv[])
     EpisodeList view;
     measureLoad("large album", large, repeats, baselineTimeout, view);
     measureLoad("10 MB page", tenMb, std::max(3, repeats / 3), baselineTimeout, view);
+    const demo::Reply huge = demo::ServeAddress(demo::kHugeAlbumAddress);
+    measureFullList(QByteArray(huge.body.data(), static_cast<qsizetype>(huge.body.size())), repeats, view);
     measureHostile(skipHostileBaseline ? 1 : baselineTimeout);
 
     return reportGoals() ? 0 : 1;

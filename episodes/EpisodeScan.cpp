@@ -3,7 +3,7 @@
 #include "common/Hosts.h"
 #include "episodes/AddressRules.h"
 #include "episodes/ScanLog.h"
-#include "web/CharsetDecoder.h"
+#include "text/CharsetDecoder.h"
 
 #include <QElapsedTimer>
 
@@ -96,7 +96,7 @@ EpisodeRows::Span toSpan(PatternMatcher::Span span)
 }
 
 // Appends the rows of one scan to `rows`; `bounds.maxRows` counts this scan's.
-void scan(EpisodeRows& rows, Scan which, const QByteArray& utf8Page, PatternMatcher::Engine engine,
+void scanInto(EpisodeRows& rows, Scan which, const QByteArray& utf8Page, PatternMatcher::Engine engine,
           PatternMatcher::Utf8 validity, const ScanBounds& bounds)
 {
     QElapsedTimer clock;
@@ -153,14 +153,14 @@ void scan(EpisodeRows& rows, Scan which, const QByteArray& utf8Page, PatternMatc
 EpisodeRows runScan(Scan scan, const QByteArray& utf8Page, PatternMatcher::Engine engine, const ScanBounds& bounds)
 {
     EpisodeRows rows;
-    korvani::scan(rows, scan, utf8Page, engine, PatternMatcher::Utf8::Check, bounds);
+    scanInto(rows, scan, utf8Page, engine, PatternMatcher::Utf8::Check, bounds);
     return rows;
 }
 
 EpisodeRows runScan(Scan scan, const Utf8Page& page, PatternMatcher::Engine engine, const ScanBounds& bounds)
 {
     EpisodeRows rows;
-    korvani::scan(rows, scan, page.bytes(), engine, PatternMatcher::Utf8::KnownValid, bounds);
+    scanInto(rows, scan, page.bytes(), engine, PatternMatcher::Utf8::KnownValid, bounds);
     return rows;
 }
 
@@ -184,7 +184,7 @@ EpisodeRows scanPage(const QString& address, const Utf8Page& page, const ScanBou
         if (left.maxRows <= 0)
             return;
         const qsizetype before = rows.size();
-        scan(rows, which, page.bytes(), PatternMatcher::Engine::Jit, PatternMatcher::Utf8::KnownValid, left);
+        scanInto(rows, which, page.bytes(), PatternMatcher::Engine::Jit, PatternMatcher::Utf8::KnownValid, left);
         left.maxRows -= rows.size() - before;
     };
     if (endsWithHtml(address))

@@ -2,7 +2,7 @@
 
 #include "common/Hosts.h"
 #include "episodes/AddressRules.h"
-#include "web/WebPas.h"
+#include "text/TextBetween.h"
 
 namespace korvani {
 namespace {

@@ -2,8 +2,8 @@
 // GB2312, odd: UTF-8). For GB2312 the fast table path must give exactly what
 // ICU alone gives on the whole input. The straight way to UTF-8 must give
 // valid UTF-8, byte for byte the decoded text's.
-#include "support/ReferenceResults.h"
-#include "web/WebPas.h"
+#include "samples/ReferenceResults.h"
+#include "text/DecodeBytes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

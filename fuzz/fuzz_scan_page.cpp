@@ -2,7 +2,7 @@
 // finds wherever the interpreter finishes within its limit, and a page
 // scanned as converted text must give what its bytes give.
 #include "episodes/EpisodeScan.h"
-#include "support/ReferenceResults.h"
+#include "samples/ReferenceResults.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>

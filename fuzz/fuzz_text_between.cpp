@@ -1,6 +1,6 @@
 // TextBetween with any three strings: the input is text, start marker and
 // end marker separated by NUL bytes.
-#include "web/WebPas.h"
+#include "text/TextBetween.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 // Writes the hostile pages of every scan, small enough for the fuzzer's input
 // limit, into the folder given: seeds for fuzz_scan_page from the same
 // builder the tests and the benchmark use.
-#include "support/HostilePages.h"
+#include "samples/HostilePages.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "handover/AddressMessage.h"
 
-#include "handover/WebAddress.h"
+#include "text/WebAddress.h"
 
 namespace korvani {
 

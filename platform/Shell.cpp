@@ -1,6 +1,6 @@
 #include "platform/Shell.h"
 
-#include "handover/WebAddress.h"
+#include "text/WebAddress.h"
 
 #include <QDesktopServices>
 

@@ -12,14 +12,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 KORVANI_EXTRA_PACKAGES="python3 python3-xlib xvfb xauth" ./scripts/install-deps.sh
-build=${KORVANI_BENCH_DIR:-build-bench}
+build=build-bench # the benchmark preset's folder
 jobs=${KORVANI_JOBS:-2}
 ping_runs=${KORVANI_BENCH_PING_RUNS:-5}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANI_BUILD_TESTS=OFF >/dev/null
-targets=(korvani-bench)
-[[ $ping_runs -gt 0 ]] && targets+=(korvani korvani-demo-site)
-cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+cmake --preset benchmark >/dev/null
+# The preset builds the benchmark, the program and the demo site.
+cmake --build --preset benchmark -j "$jobs"
 
 echo "Machine: $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) cores; $(python3 --version 2>&1)"
 echo "Load running now: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine skews the figures)"

@@ -9,16 +9,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 KORVANI_EXTRA_PACKAGES="clang-14 libclang-rt-14-dev" ./scripts/install-deps.sh
-build=${KORVANI_FUZZ_DIR:-build-fuzz}
+build=build-fuzz # the fuzzing preset's folder
 seconds=${KORVANI_FUZZ_SECONDS:-30}
 jobs=${KORVANI_JOBS:-2}
-cxx=${KORVANI_FUZZ_CXX:-clang++-14}
 targets=("$@")
 [[ ${#targets[@]} -eq 0 ]] && targets=(text_between decode_bytes scan_page)
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKORVANI_FUZZ=ON -DKORVANI_BUILD_TESTS=OFF -DKORVANI_WERROR=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}" write_hostile_seeds
+cmake --preset fuzzing >/dev/null
+cmake --build --preset fuzzing -j "$jobs" --target "${targets[@]/#/fuzz_}" write_hostile_seeds
 # Generated seeds beside the repository's: hostile pages for the scans.
 "$build/fuzz/write_hostile_seeds" "$build/seeds/scan_page"
 

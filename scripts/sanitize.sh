@@ -8,16 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 ./scripts/install-deps.sh build test
-build=${KORVANI_ASAN_DIR:-build-asan}
+build=build-asan # the sanitizers preset's folder
 jobs=${KORVANI_JOBS:-2}
 
-flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-cmake -S . -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS="$flags -O1" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DKORVANI_WERROR=OFF >/dev/null
-cmake --build "$build" -j "$jobs"
+cmake --preset sanitizers >/dev/null
+cmake --build --preset sanitizers -j "$jobs"
 
 # Chromium's helper processes are separate, uninstrumented binaries; the
 # sanitizer runtime only lives in ours. Chromium inside WebEngineCore frees

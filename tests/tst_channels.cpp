@@ -1,6 +1,7 @@
 // Channel browsing: which tab holds the channel browser, when it is renewed,
 // its history, its layout, and the new-window requests of its pages.
 
+#include "app/ChannelBrowser.h"
 #include "app/Unit1.h"
 #include "common/Hosts.h"
 #include "common/Product.h"
@@ -319,7 +320,7 @@ void TestChannels::videoLinkInNewWindowPlaysOnFirstTab()
     else
         runInChannelPage(script.arg(kSampleAlbum));
     QTRY_VERIFY(!loaded.isEmpty());
-    QCOMPARE(ui().ListView1->topLevelItemCount(), 6);
+    QCOMPARE(listRowCount(), 6);
     QCOMPARE(ui().PageControl1->currentIndex(), 0);
     QCOMPARE(tabChanges.count(), 0);
     QCOMPARE(ui().Edit1->text(), kSampleAlbum);
@@ -365,7 +366,7 @@ void TestChannels::localAddressFromNewWindowIsRefused()
     // Navigating the pane itself to such an address is what is refused.
     loads.addresses.clear();
     bool cancel = false;
-    m_form->NewWindow3(m_form->Web, cancel, QStringLiteral("file:///etc/passwd"));
+    window().NewWindow3(m_form->Web, cancel, QStringLiteral("file:///etc/passwd"));
     QVERIFY(cancel);
     awaitSentinel();
     QCOMPARE(m_form->Web->url().toString(), kHot);
@@ -400,7 +401,7 @@ void TestChannels::videoLinkOfWrongFormGetsFormatMessage()
     QVERIFY(m_boxes->boxes.first().text.startsWith(QStringLiteral("请输入正确格式播放地址 例:\r\n")));
     QCOMPARE(ui().PageControl1->currentIndex(), 0);
     QCOMPARE(ui().Edit1->text(), address);
-    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(listRowCount(), 0);
     QCOMPARE(m_form->Web->url().toString(), kTv);
 }
 
@@ -416,7 +417,7 @@ void TestChannels::failedLoadFromNewWindowKeepsWindowCancelled()
     QTRY_COMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Error);
     QCOMPARE(ui().PageControl1->currentIndex(), 0);
-    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(listRowCount(), 0);
     QCOMPARE(m_form->Web->url().toString(), kTv);
     QCOMPARE(VisibleWindowCount(), 1);
 }

@@ -7,8 +7,8 @@
 #include "episodes/EpisodeScan.h"
 #include "episodes/PlayerAddress.h"
 #include "support/Fixtures.h"
-#include "support/HostilePages.h"
-#include "support/ReferenceResults.h"
+#include "samples/HostilePages.h"
+#include "samples/ReferenceResults.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -7,8 +7,8 @@
 #include "common/Product.h"
 #include "episodes/EpisodeScan.h"
 #include "support/Fixtures.h"
-#include "support/HostilePages.h"
-#include "support/ReferenceResults.h"
+#include "samples/HostilePages.h"
+#include "samples/ReferenceResults.h"
 #include "support/WindowFixture.h"
 #include "ui_Unit1.h"
 #include "web/HttpTransport.h"
@@ -134,7 +134,7 @@ void TestHostile::expectWindowStillWorks()
 {
     m_boxes->boxes.clear();
     load(kSampleAlbum);
-    QCOMPARE(ui().ListView1->topLevelItemCount(), 6);
+    QCOMPARE(listRowCount(), 6);
     QVERIFY(m_boxes->boxes.isEmpty());
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: 第1集 喆的旅程"));
 }
@@ -200,7 +200,7 @@ void TestHostile::brokenServerEndsInErrorBox()
     load(address);
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
 
-    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(listRowCount(), 0);
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Error);
     QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("Korvani"));
@@ -282,7 +282,7 @@ void TestHostile::realSizeCapStopsCompressedBody()
     load(address);
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("无法打开 %1:内容超过大小上限 64 MiB.").arg(address));
-    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(listRowCount(), 0);
     expectWindowStillWorks();
 }
 

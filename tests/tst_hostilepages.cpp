@@ -103,8 +103,8 @@ void TestHostilePages::hugeTitleIsCutInListAndCaption()
     SharedServer().setPage(address, GbkPage(QStringLiteral("{iid:1,title:\"%1\",icode:\"X\"}").arg(title)));
     load(address);
 
-    QCOMPARE(ui().ListView1->topLevelItemCount(), 1);
-    const QString shown = ui().ListView1->topLevelItem(0)->text(0);
+    QCOMPARE(listRowCount(), 1);
+    const QString shown = listText(0, 0);
     QCOMPARE(shown, title.left(1024) + QStringLiteral("…"));
     QCOMPARE(m_form->windowTitle(), kCaptionPrefix + shown);
     QVERIFY(m_boxes->boxes.isEmpty());
@@ -116,7 +116,7 @@ void TestHostilePages::millionRowPageIsCappedAtRowLimit()
     const QString address = QStringLiteral("http://www.videosite.example/albumplay/rows.html");
     SharedServer().setPage(address, GbkPage(QStringLiteral("iid:,title:\"\"icode:\"\"").repeated(1'000'000)));
     load(address);
-    QCOMPARE(ui().ListView1->topLevelItemCount(), 100'000);
+    QCOMPARE(listRowCount(), 100'000);
     QVERIFY(m_boxes->boxes.isEmpty());
 }
 

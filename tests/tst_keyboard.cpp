@@ -5,7 +5,7 @@
 #include "support/WindowFixture.h"
 #include "ui_Unit1.h"
 
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace korvani;
 using namespace korvani::test;
@@ -46,11 +46,11 @@ void TestKeyboard::enterOnRowPlaysIt()
 {
     QFETCH(int, key);
     load(kSampleAlbum);
-    QTreeWidget* list = ui().ListView1;
+    QTreeView* list = ui().ListView1;
     list->setFocus();
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(list, Qt::Key_Down);
-    QCOMPARE(list->selectedItems().value(0), list->topLevelItem(4));
+    QCOMPARE(selectedListRows(), QList<int>{4});
     // Moving along the rows plays nothing.
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: 第1集 喆的旅程"));
 

@@ -14,7 +14,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <atomic>
 #include <functional>
@@ -90,10 +90,10 @@ void TestLoading::startTrickle()
     QVERIFY(indicator);
     ui().Edit1->setText(kTrickle);
     QTest::mouseClick(ui().Button1, Qt::LeftButton);
-    QVERIFY(m_form->isLoading());
+    QVERIFY(window().load().isRunning());
     QVERIFY(indicator->isVisible());
     // Bytes have arrived once the strip counts them.
-    QTRY_VERIFY(!indicator->findChild<QLabel*>()->text().startsWith(QStringLiteral("正在读取 0 B")));
+    QTRY_VERIFY(!indicator->findChild<QLabel*>()->text().startsWith(QStringLiteral("正在读取 0 字节")));
 }
 
 void TestLoading::cancelEndsLoadWithoutTrace_data()
@@ -125,11 +125,11 @@ void TestLoading::cancelEndsLoadWithoutTrace()
         QTest::mouseClick(cancel, Qt::LeftButton);
     }
     QCOMPARE(ended.size(), 1);
-    QVERIFY(!m_form->isLoading());
+    QVERIFY(!window().load().isRunning());
     QVERIFY(!m_form->findChild<LoadIndicator*>()->isVisible());
     QTRY_VERIFY(*m_hungUp);
     awaitSentinel();
-    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(listRowCount(), 0);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
     QVERIFY(m_boxes->boxes.isEmpty());
 }
@@ -148,15 +148,15 @@ void TestLoading::secondPressReplacesRunningLoad()
 void TestLoading::loadActingBeforeTheFirstRowPlays(const std::function<void()>& act)
 {
     // A zero-time timer started as the rows go in falls due before the
-    // window's own, which starts once the listing is done.
+    // load's own first-row timer, which starts once the listing is done.
     QTimer between;
     between.setSingleShot(true);
     between.setInterval(0);
     connect(&between, &QTimer::timeout, this, [&] {
-        QVERIFY(m_form->isLoading());
+        QVERIFY(window().load().isRunning());
         act();
     });
-    const QMetaObject::Connection listed = connect(ui().ListView1->model(), &QAbstractItemModel::rowsInserted, &between,
+    const QMetaObject::Connection listed = connect(&window().load(), &EpisodeLoad::listed, &between,
                                                    qOverload<>(&QTimer::start));
     QSignalSpy ended(m_form.get(), &TForm1::loadEnded);
     ui().Edit1->setText(kSampleAlbum);
@@ -165,13 +165,13 @@ void TestLoading::loadActingBeforeTheFirstRowPlays(const std::function<void()>& 
     disconnect(listed);
     awaitSentinel();
     QCOMPARE(ended.size(), 1);
-    QVERIFY(!m_form->isLoading());
+    QVERIFY(!window().load().isRunning());
 }
 
 void TestLoading::cancelAfterListingTakesTheLoadBack()
 {
     loadActingBeforeTheFirstRowPlays([this] { QTest::keyClick(ui().ListView1, Qt::Key_Escape); });
-    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(listRowCount(), 0);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
     QVERIFY(m_boxes->boxes.isEmpty());
 }
@@ -181,12 +181,11 @@ void TestLoading::rowChosenBeforeTheFirstPlaysStands()
     loadActingBeforeTheFirstRowPlays([this] {
         // Half-typed text in the box does not change what the load plays.
         ui().Edit1->setText(QStringLiteral("http://www.videosite.example/albu"));
-        QTreeWidgetItem* third = ui().ListView1->topLevelItem(2);
-        ui().ListView1->setCurrentItem(third);
+        selectListRow(2);
         QTest::mouseDClick(ui().ListView1->viewport(), Qt::LeftButton, {},
-                           ui().ListView1->visualItemRect(third).center());
+                           listRowRect(2).center());
     });
-    QCOMPARE(ui().ListView1->topLevelItemCount(), 6);
+    QCOMPARE(listRowCount(), 6);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: ") + SampleEpisodes().at(2).title);
 }
 
@@ -196,12 +195,12 @@ void TestLoading::deadlineFailsTheLoad()
     defaultTransportLimits().deadline = 700ms;
     load(kTrickle);
     defaultTransportLimits() = saved;
-    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(listRowCount(), 0);
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Error);
     QVERIFY2(m_boxes->boxes.first().text.contains(QStringLiteral("加载超过时间上限")), qPrintable(m_boxes->boxes.first().text));
     QVERIFY(m_boxes->boxes.first().text.contains(kTrickle));
-    QVERIFY(!m_form->isLoading());
+    QVERIFY(!window().load().isRunning());
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestLoading)

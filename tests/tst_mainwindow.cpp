@@ -6,7 +6,7 @@
 #include "common/Product.h"
 #include "platform/Shell.h"
 #include "support/Fixtures.h"
-#include "support/HostilePages.h"
+#include "samples/HostilePages.h"
 #include "support/WindowFixture.h"
 #include "ui_Unit1.h"
 
@@ -106,8 +106,8 @@ void TestMainWindow::cleanup()
 
 QString TestMainWindow::selectedTitle()
 {
-    const auto selected = ui().ListView1->selectedItems();
-    return selected.isEmpty() ? QString() : selected.first()->text(0);
+    const QList<int> selected = selectedListRows();
+    return selected.isEmpty() ? QString() : listText(selected.first());
 }
 
 void TestMainWindow::controlsAndCaptions()
@@ -127,8 +127,8 @@ void TestMainWindow::controlsAndCaptions()
         QCOMPARE(ui().PageControl1->tabText(i), tabs.at(i));
     QCOMPARE(ui().PageControl1->currentIndex(), 0);
 
-    QCOMPARE(ui().ListView1->headerItem()->text(0), QStringLiteral("分集播放地址"));
-    QCOMPARE(ui().ListView1->columnCount(), 3);
+    QCOMPARE(ui().ListView1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("分集播放地址"));
+    QCOMPARE(ui().ListView1->model()->columnCount(), 3);
     QCOMPARE(ui().ListView1->columnWidth(0), 130);
     QVERIFY(ui().ListView1->isColumnHidden(1) && ui().ListView1->isColumnHidden(2));
     QCOMPARE(ui().Label1->text(), QStringLiteral("自定义播放地址:"));
@@ -163,7 +163,7 @@ void TestMainWindow::controlsAndCaptions()
                                 QStringLiteral("Trelvane原创作品 http://www.trelvane.example/")}));
 
     QStringList menu;
-    for (QAction* action : m_form->PopupMenu1->actions())
+    for (QAction* action : window().PopupMenu1()->actions())
         menu << (action->isSeparator() ? QStringLiteral("-") : action->text());
     QCOMPARE(menu, (QStringList{QStringLiteral("迅雷下载"), QStringLiteral("-"), QStringLiteral("退出程式")}));
 
@@ -207,19 +207,19 @@ void TestMainWindow::enterInAddressBoxLoadsNothing()
     QTest::keyClick(ui().Edit1, Qt::Key_Return);
     QTest::keyClick(ui().Edit1, Qt::Key_Enter);
     awaitSentinel();
-    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(listRowCount(), 0);
     QVERIFY(SharedServer().requestsFor(kSampleAlbum).isEmpty());
 }
 
 void TestMainWindow::emptyAddressIsAnsweredAfterEmptyingList()
 {
     load(kSampleAlbum);
-    QVERIFY(ui().ListView1->topLevelItemCount() > 0);
+    QVERIFY(listRowCount() > 0);
     SharedServer().clearRequests();
     const QString caption = m_form->windowTitle();
 
     load(QString());
-    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(listRowCount(), 0);
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Message);
     QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("请输入播放器地址"));
@@ -241,7 +241,7 @@ void TestMainWindow::illFormedAddressGetsFormatMessage()
     load(kSampleAlbum);
     SharedServer().clearRequests();
     load(address);
-    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(listRowCount(), 0);
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().text,
              QStringLiteral("请输入正确格式播放地址 例:\r\n"
@@ -278,13 +278,13 @@ void TestMainWindow::loadFillsListAndPlaysFirstRow()
 
     load(address);
     QStringList gotCodes;
-    for (int i = 0; i < ui().ListView1->topLevelItemCount(); ++i)
-        gotCodes << ui().ListView1->topLevelItem(i)->text(1);
+    for (int i = 0; i < listRowCount(); ++i)
+        gotCodes << listText(i, 1);
     QCOMPARE(listTitles(), titles);
     QCOMPARE(gotCodes, codes);
-    QCOMPARE(ui().ListView1->topLevelItem(0)->text(2), QStringLiteral("1001"));
+    QCOMPARE(listText(0, 2), QStringLiteral("1001"));
     QCOMPARE(selectedTitle(), titles.first());
-    QCOMPARE(ui().ListView1->currentItem(), ui().ListView1->topLevelItem(0));
+    QCOMPARE(ui().ListView1->currentIndex().row(), 0);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: ") + titles.first());
     QTRY_VERIFY(!SharedServer().requestsFor(player(playedCode)).isEmpty());
     QVERIFY(m_boxes->boxes.isEmpty());
@@ -301,7 +301,7 @@ void TestMainWindow::hostilePageKeepsWindowResponsive()
     timer.start();
     load(address);
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
-    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(listRowCount(), 0);
 }
 
 void TestMainWindow::pageWithoutMatchesChangesNothingElse()
@@ -311,7 +311,7 @@ void TestMainWindow::pageWithoutMatchesChangesNothingElse()
     missing.status = 404;
     SharedServer().setPage(address, missing);
     load(address);
-    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(listRowCount(), 0);
     QVERIFY(m_boxes->boxes.isEmpty());
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
 }
@@ -324,7 +324,7 @@ void TestMainWindow::failedFetchShowsErrorAndEmptyList()
     hangUp.raw = [](int) {}; // the connection is closed without an answer
     SharedServer().setPage(address, hangUp);
     load(address);
-    QCOMPARE(ui().ListView1->topLevelItemCount(), 0);
+    QCOMPARE(listRowCount(), 0);
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Error);
     QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("Korvani"));
@@ -332,14 +332,13 @@ void TestMainWindow::failedFetchShowsErrorAndEmptyList()
              QStringLiteral("无法打开 http://www.videosite.example/albumplay/hangup.html:服务器没有返回任何内容."));
     // The window goes on working.
     load(kSampleAlbum);
-    QCOMPARE(ui().ListView1->topLevelItemCount(), 6);
+    QCOMPARE(listRowCount(), 6);
 }
 
 void TestMainWindow::doubleClickPlaysSelectedRow()
 {
     load(kSampleAlbum);
-    QTreeWidgetItem* row = ui().ListView1->topLevelItem(4);
-    const QRect place = ui().ListView1->visualItemRect(row);
+    const QRect place = listRowRect(4);
     QTest::mouseClick(ui().ListView1->viewport(), Qt::LeftButton, {}, place.center());
     QTest::mouseDClick(ui().ListView1->viewport(), Qt::LeftButton, {}, place.center());
     QCOMPARE(selectedTitle(), QStringLiteral("旅程二"));
@@ -355,11 +354,11 @@ void TestMainWindow::addressBoxDecidesAtEachPlayback()
     QTRY_VERIFY(!SharedServer().requestsFor(ownCode).isEmpty());
     awaitSentinel();
     SharedServer().clearRequests();
-    ui().ListView1->topLevelItem(2)->setSelected(true);
-    ui().ListView1->topLevelItem(0)->setSelected(false);
+    ui().ListView1->selectionModel()->select(listIndex(2), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ui().ListView1->selectionModel()->select(listIndex(0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
 
     // A single-page address: its own code, whichever row is selected.
-    m_form->ListView1DblClick(nullptr);
+    window().ListView1DblClick();
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: 第3集 大结局"));
     QTRY_VERIFY(!SharedServer().requestsFor(ownCode).isEmpty());
     awaitSentinel();
@@ -368,13 +367,13 @@ void TestMainWindow::addressBoxDecidesAtEachPlayback()
     // Edited to a series address: the row's own code.
     SharedServer().clearRequests();
     ui().Edit1->setText(kSampleAlbum);
-    m_form->ListView1DblClick(nullptr);
+    window().ListView1DblClick();
     QTRY_VERIFY(!SharedServer().requestsFor(rowCode).isEmpty());
 
     // Emptied: the plain caption and nothing loaded.
     SharedServer().clearRequests();
     ui().Edit1->clear();
-    m_form->ListView1DblClick(nullptr);
+    window().ListView1DblClick();
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
     awaitSentinel();
     QCOMPARE(playerRequests(), 0);
@@ -390,7 +389,7 @@ void TestMainWindow::doubleClickWithoutSelectionChangesNothing()
     QTest::mouseDClick(ui().ListView1->viewport(), Qt::LeftButton, {},
                        QPoint(10, ui().ListView1->viewport()->height() - 5));
     QCOMPARE(m_form->windowTitle(), caption);
-    QCOMPARE(ui().ListView1->selectedItems().size(), 0);
+    QCOMPARE(selectedListRows().size(), 0);
     awaitSentinel();
     QCOMPARE(playerRequests(), 0);
 }

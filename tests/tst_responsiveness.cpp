@@ -106,7 +106,7 @@ void TestResponsiveness::longestBlockDuringLargeLoad()
     QVERIFY(runEventLoopUntil(&ticker, &QTimer::timeout, 1000));
     ticker.stop();
     const qint64 whole = clock.elapsed() - 400;
-    QCOMPARE(ui().ListView1->topLevelItemCount(), 4000);
+    QCOMPARE(listRowCount(), 4000);
     QVERIFY(m_boxes->boxes.isEmpty());
 
     const double longestMs = static_cast<double>(longest) / 1e6;

@@ -151,7 +151,7 @@ void TestStartup::acceptedUpdateOpensAddressAndEndsAfterRemainingSteps()
 
     QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("http://www.trelvane.example/download.html"))});
     // The remaining steps ran before the window goes.
-    QCOMPARE(ui().ListView1->topLevelItemCount(), 6);
+    QCOMPARE(listRowCount(), 6);
     QVERIFY(ui().WebBrowser1->Silent());
     QVERIFY(!contextMenuEntry().isEmpty());
     QTRY_VERIFY(!SharedServer().requestsFor(kAdvertPage).isEmpty());
@@ -188,7 +188,7 @@ void TestStartup::commandLine()
     QFETCH(QStringList, arguments);
     QFETCH(bool, loads);
     showWindow(arguments);
-    QCOMPARE(ui().ListView1->topLevelItemCount(), loads ? 6 : 0);
+    QCOMPARE(listRowCount(), loads ? 6 : 0);
     QCOMPARE(ui().Edit1->text(), loads ? kSampleAlbum : QString());
     if (loads) {
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: 第1集 喆的旅程"));

@@ -2,10 +2,10 @@
 
 #include "common/SystemError.h"
 #include "web/FetchFailure.h"
+#include "text/DecodeLog.h"
 #include "web/WebLog.h"
 #include "web/WebPas.h"
 
-#include <QElapsedTimer>
 
 #include <thread>
 
@@ -178,10 +178,7 @@ void FetchWorker::finish(FetchTask& task, CURLcode result)
             });
             return;
         }
-        QElapsedTimer timer;
-        timer.start();
         const QString text = DecodeBytes(bytes, task.charset);
-        qCDebug(lcDecode).noquote() << "decoded" << address << "as" << task.charset << "in" << timer.elapsed() << "ms";
         QVariant processed;
         if (task.postProcess)
             processed = task.postProcess(text);

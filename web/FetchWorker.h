@@ -5,8 +5,9 @@
 // libcurl's next timer. Finished bodies are decoded (and post-processed) here
 // too, so the UI thread only receives the outcome.
 //
-// The thread is never joined: at exit it is told to stop and given a moment
-// to release its handles, so a stalled peer cannot hold the process.
+// At exit the thread is told to stop and given a moment to release its
+// handles; it is joined once it has stopped, and left behind only if it has
+// not, so a stalled peer cannot hold the process.
 
 #include "web/CurlTransfer.h"
 

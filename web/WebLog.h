@@ -7,6 +7,5 @@
 namespace korvani {
 
 Q_DECLARE_LOGGING_CATEGORY(lcFetch)  // requests, sizes, times, failures
-Q_DECLARE_LOGGING_CATEGORY(lcDecode) // charset decoding
 
 } // namespace korvani

@@ -1,8 +1,12 @@
 #pragma once
-// The program's way to the web: fetch a page, decode its bytes, and cut a
-// value out of text. All three are synchronous and keep no state.
+// Synchronous access to the web for the tools: fetch a page and decode it.
+// The window fetches through FetchJob, off its thread; both share the same
+// request set-up, limits and failure texts. The two text helpers come with
+// this header, as they always have.
 
-#include <QByteArray>
+#include "text/DecodeBytes.h"
+#include "text/TextBetween.h"
+
 #include <QString>
 
 namespace korvani {
@@ -14,18 +18,5 @@ inline const QString kMethodGet = QStringLiteral("GET");
 // like any other. Raises SystemError when the request cannot be made.
 QString HttpRequestText(const QString& address, const QString& method, const QString& body,
                         const QString& charset);
-
-// The complete body decoded in the named charset.
-QString DecodeBytes(const QByteArray& bytes, const QString& charset);
-
-// The same text as UTF-8: byte for byte DecodeBytes(bytes, charset).toUtf8(),
-// so always valid UTF-8, without building the UTF-16 text for GB2312.
-QByteArray DecodeBytesToUtf8(const QByteArray& bytes, const QString& charset);
-
-// The text after the first `start` up to the next `end`, where an `end` that
-// directly follows `start` does not count. Positions follow the rules the
-// program has always used, so a missing start marker still yields text from
-// the marker's length onwards. Never fails.
-QString TextBetween(const QString& text, const QString& start, const QString& end);
 
 } // namespace korvani

@@ -12,8 +12,8 @@ class PlayerPage : public WebPage {
 public:
     explicit PlayerPage(QObject* parent);
 
-    void setSilent(bool silent) { m_silent = silent; }
-    bool silent() const { return m_silent; }
+    void setSilent(bool silent) override { m_silent = silent; }
+    bool silent() const override { return m_silent; }
 
 protected:
     void javaScriptAlert(const QUrl& origin, const QString& message) override;

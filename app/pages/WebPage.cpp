@@ -2,7 +2,7 @@
 
 #include "app/AppLog.h"
 #include "app/pages/PaneProfile.h"
-#include "handover/WebAddress.h"
+#include "text/WebAddress.h"
 
 #include <QWebEngineSettings>
 

@@ -18,6 +18,11 @@ public:
 
     static bool isAllowedNavigation(const QUrl& url);
 
+    // A silent page opens no dialog of its own. Only a role that can be
+    // silent takes the request; every other page stays as it is.
+    virtual void setSilent(bool) {}
+    virtual bool silent() const { return false; }
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 };

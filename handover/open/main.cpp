@@ -4,7 +4,7 @@
 #include "handover/AddressArgument.h"
 #include "handover/NativeMessagingHost.h"
 #include "handover/OpenInKorvani.h"
-#include "handover/WebAddress.h"
+#include "text/WebAddress.h"
 
 #include <QCoreApplication>
 

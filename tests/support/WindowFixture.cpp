@@ -3,7 +3,9 @@
 #include "platform/CommandLine.h"
 #include "ui_Unit1.h"
 
+#include <QItemSelectionModel>
 #include <QPushButton>
+#include <QTreeView>
 #include <QSignalSpy>
 #include <QWebEngineView>
 
@@ -57,9 +59,42 @@ void WindowFixture::load(const QString& address)
 QStringList WindowFixture::listTitles()
 {
     QStringList titles;
-    for (int i = 0; i < ui().ListView1->topLevelItemCount(); ++i)
-        titles << ui().ListView1->topLevelItem(i)->text(0);
+    for (int i = 0; i < listRowCount(); ++i)
+        titles << listText(i);
     return titles;
+}
+
+int WindowFixture::listRowCount()
+{
+    return ui().ListView1->model()->rowCount();
+}
+
+QString WindowFixture::listText(int row, int column)
+{
+    return listIndex(row).siblingAtColumn(column).data().toString();
+}
+
+QModelIndex WindowFixture::listIndex(int row)
+{
+    return ui().ListView1->model()->index(row, 0);
+}
+
+QRect WindowFixture::listRowRect(int row)
+{
+    return ui().ListView1->visualRect(listIndex(row));
+}
+
+QList<int> WindowFixture::selectedListRows()
+{
+    QList<int> rows;
+    for (const QModelIndex& index : ui().ListView1->selectionModel()->selectedRows())
+        rows << index.row();
+    return rows;
+}
+
+void WindowFixture::selectListRow(int row)
+{
+    ui().ListView1->setCurrentIndex(listIndex(row));
 }
 
 void WindowFixture::awaitSentinel()

@@ -2,6 +2,7 @@
 // The start and the end every window test shares, and a barrier that lets a
 // test assert that something did not happen without sleeping for it.
 
+#include "WindowAccess.h"
 #include "WindowHarness.h"
 
 #include "app/Unit1.h"
@@ -43,7 +44,17 @@ protected:
     // call has arrived by then; so has anything the event loop still had to do.
     void awaitSentinel();
 
-    Ui::TForm1& ui() { return m_form->ui(); }
+    WindowAccess window() { return WindowAccess(*m_form); }
+    Ui::TForm1& ui() { return window().ui(); }
+
+    // The episode list as the user sees it: its rows, their columns (0 the
+    // title, 1 the play code, 2 the item id), the selection.
+    int listRowCount();
+    QString listText(int row, int column = 0);
+    QModelIndex listIndex(int row);
+    QRect listRowRect(int row);
+    QList<int> selectedListRows();
+    void selectListRow(int row);
 
     std::unique_ptr<BoxRecorder> m_boxes;
     std::unique_ptr<TForm1> m_form;

@@ -1,4 +1,4 @@
-#include "handover/WebAddress.h"
+#include "text/WebAddress.h"
 
 #include <QUrl>
 

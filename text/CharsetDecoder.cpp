@@ -1,4 +1,4 @@
-#include "web/CharsetDecoder.h"
+#include "text/CharsetDecoder.h"
 
 #include "common/SystemError.h"
 

@@ -1,0 +1,141 @@
+#include "app/EpisodeLoad.h"
+
+#include "common/Hosts.h"
+#include "episodes/AddressRules.h"
+#include "episodes/ScanLog.h"
+#include "web/FetchJob.h"
+#include "web/WebLog.h"
+#include "web/WebPas.h"
+
+#include <QTimer>
+
+namespace korvani {
+namespace {
+
+const QString kEmptyAddressMessage = QStringLiteral("请输入播放器地址");
+const QString kAddressFormatMessage =
+    QStringLiteral("请输入正确格式播放地址 例:\r\n剧集地址:http://") + kMainHost +
+    QStringLiteral("/albumplay/FgpMiUUsazU.html\r\n单页地址:http://") + kMainHost +
+    QStringLiteral("/programs/view/8CM7kuR4cG8/\r\nKorvani单地址:http://") + kMainHost +
+    QStringLiteral("/listplay/pxNEvm7DBls.html");
+
+} // namespace
+
+EpisodeLoad::EpisodeLoad(QObject* parent) : QObject(parent), m_job(new FetchJob(this)), m_firstRow(new QTimer(this))
+{
+    m_firstRow->setSingleShot(true);
+    m_firstRow->setInterval(0);
+    connect(m_firstRow, &QTimer::timeout, this, &EpisodeLoad::firstRowTurn);
+    connect(m_job, &FetchJob::progress, this, &EpisodeLoad::progress);
+    connect(m_job, &FetchJob::succeeded, this,
+            [this](const QString&, const QVariant& rows) { rowsArrived(rows.value<EpisodeRows>()); });
+    connect(m_job, &FetchJob::failed, this, &EpisodeLoad::fetchFailed);
+}
+
+EpisodeLoad::~EpisodeLoad() = default;
+
+QString EpisodeLoad::addressToPlayBy(const QString& boxText) const
+{
+    return m_state == State::FirstRowDue ? m_address : boxText;
+}
+
+void EpisodeLoad::start(const QString& address)
+{
+    // A newer load replaces the running one.
+    cancel();
+    Q_EMIT listCleared();
+    switch (checkAddress(address)) {
+    case AddressVerdict::Empty:
+        Q_EMIT refused(kEmptyAddressMessage);
+        Q_EMIT ended(Outcome::Refused);
+        return;
+    case AddressVerdict::BadForm:
+        Q_EMIT refused(kAddressFormatMessage);
+        Q_EMIT ended(Outcome::Refused);
+        return;
+    case AddressVerdict::Accepted:
+        break;
+    }
+    // Fetched, decoded straight to UTF-8 and scanned on the worker; the rows
+    // come back to rowsArrived.
+    m_address = address;
+    m_job->start(address, kMethodGet, QString(), kVideoPageCharset, defaultTransportLimits(),
+                 [address](const QByteArray& body, const QString& charset) {
+                     return QVariant::fromValue(scanPage(address, Utf8Page::decoded(body, charset)));
+                 });
+    m_state = State::Fetching;
+    Q_EMIT fetchStarted(address);
+}
+
+void EpisodeLoad::cancel()
+{
+    switch (m_state) {
+    case State::Idle:
+        return;
+    case State::Fetching:
+        qCInfo(lcFetch) << "load of" << m_address << "cancelled";
+        m_job->cancel();
+        m_state = State::Idle;
+        Q_EMIT fetchEnded();
+        break;
+    case State::FirstRowDue:
+        // Listed but not yet played: the load is taken back whole.
+        m_firstRow->stop();
+        m_state = State::Idle;
+        Q_EMIT listCleared();
+        break;
+    }
+    endWith(Outcome::Cancelled);
+}
+
+void EpisodeLoad::rowsArrived(const EpisodeRows& rows)
+{
+    if (m_state != State::Fetching)
+        return;
+    m_job->cancel(); // a no-op for the job that delivered them
+    m_state = rows.isEmpty() ? State::Idle : State::FirstRowDue;
+    Q_EMIT fetchEnded();
+    qCDebug(lcScan) << "load of" << m_address << "found" << rows.size() << "rows";
+    Q_EMIT listed(rows);
+    if (m_state == State::FirstRowDue)
+        m_firstRow->start();
+    else
+        endWith(Outcome::Done);
+}
+
+void EpisodeLoad::fetchFailed(const QString& message)
+{
+    if (m_state != State::Fetching)
+        return;
+    m_job->cancel();
+    m_state = State::Idle;
+    Q_EMIT fetchEnded();
+    Q_EMIT failed(message);
+    endWith(Outcome::Failed);
+}
+
+void EpisodeLoad::firstRowTurn()
+{
+    if (m_state != State::FirstRowDue)
+        return;
+    m_firstRow->stop();
+    m_state = State::Idle;
+    Q_EMIT firstRowDue(m_address);
+    endWith(Outcome::Done);
+}
+
+void EpisodeLoad::rowChosen()
+{
+    if (m_state != State::FirstRowDue)
+        return;
+    m_firstRow->stop();
+    m_state = State::Idle;
+    endWith(Outcome::Done);
+}
+
+void EpisodeLoad::endWith(Outcome outcome)
+{
+    Q_EMIT ended(outcome);
+}
+
+} // namespace korvani

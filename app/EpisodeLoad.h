@@ -1,0 +1,85 @@
+#pragma once
+// One load of the episode list, from an address to its rows and the first
+// row's turn to play. No widgets: the window listens and draws.
+//
+//   state        start       rows (some)   rows (none)  failure  first row's turn  row chosen  cancel
+//   Idle         Fetching*   -             -            -        -                 -           -
+//   Fetching     Fetching**  FirstRowDue   Idle         Idle     -                 -           Idle
+//   FirstRowDue  Fetching**  -             -            -        Idle              Idle        Idle
+//
+//   *  or Idle again when the address rules refuse the address
+//   ** the running load ends as cancelled first; "-" ignores the event
+//
+// The first row plays on a later turn of the event loop than the listing:
+// each takes a few milliseconds, and together they would hold the window
+// for more than a frame. A zero-time timer, not a queued call, gives that
+// turn: the event loop delivers posted events before timers, so a queued
+// call would run straight after the listing, ahead of every timer that fell
+// due meanwhile; a timer waits its turn.
+
+#include "episodes/EpisodeScan.h"
+
+#include <QObject>
+#include <QString>
+
+class QTimer;
+
+namespace korvani {
+
+class FetchJob;
+
+class EpisodeLoad : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Idle, Fetching, FirstRowDue };
+    Q_ENUM(State)
+    enum class Outcome { Done, Refused, Failed, Cancelled };
+    Q_ENUM(Outcome)
+
+    explicit EpisodeLoad(QObject* parent = nullptr);
+    ~EpisodeLoad() override;
+
+    State state() const { return m_state; }
+    bool isRunning() const { return m_state != State::Idle; }
+    // The address the running (or the last) load started with.
+    const QString& address() const { return m_address; }
+    // The address a row played now is played by: the load's own between
+    // the listing and the first row's turn, as the first row would be;
+    // otherwise what the address box holds.
+    QString addressToPlayBy(const QString& boxText) const;
+
+    // Events. The fetch job and the first row's timer raise theirs through
+    // the same functions, so a test can drive every event in every state.
+    void start(const QString& address);
+    void cancel();
+    void rowsArrived(const EpisodeRows& rows);
+    void fetchFailed(const QString& message);
+    void firstRowTurn();
+    // A row was played before the first row's turn: it stands, and the load
+    // ends with it instead of playing the first row over it.
+    void rowChosen();
+
+Q_SIGNALS:
+    // The list is emptied: a load starts, or rows listed but not yet played are taken back.
+    void listCleared();
+    void refused(const QString& message);
+    void fetchStarted(const QString& address);
+    void progress(qint64 received, qint64 total);
+    // The fetch is over, whatever its end: the progress display goes.
+    void fetchEnded();
+    void listed(const EpisodeRows& rows);
+    // Row 0 is to be selected and played by `address`.
+    void firstRowDue(const QString& address);
+    void failed(const QString& message);
+    void ended(EpisodeLoad::Outcome outcome);
+
+private:
+    void endWith(Outcome outcome);
+
+    State m_state = State::Idle;
+    QString m_address;
+    FetchJob* m_job;
+    QTimer* m_firstRow;
+};
+
+} // namespace korvani

@@ -1,0 +1,112 @@
+#include "app/ShowTimeSteps.h"
+
+#include "app/EpisodeLoad.h"
+#include "app/StartupSequence.h"
+#include "app/browser.h"
+#include "common/Hosts.h"
+#include "common/SystemError.h"
+#include "handover/AddressArgument.h"
+#include "platform/CommandLine.h"
+#include "platform/ExceptionHandler.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
+#include "text/UpdateCheck.h"
+#include "web/FetchJob.h"
+#include "web/WebPas.h"
+
+#include <memory>
+
+namespace korvani {
+namespace {
+
+const QString kUpdatePromptText = QStringLiteral("已经有新版本是否更新?");
+const QString kUpdatePromptTitle = QStringLiteral("更新提示");
+
+const QString kContextMenuKey =
+    QStringLiteral("Software\\Microsoft\\Internet Explorer\\MenuExt\\使用无广告Korvani播放器");
+const QString kContextMenuPageName = QStringLiteral("korvani.html");
+
+void checkForUpdate(StartupSequence& sequence, const ShowTimeParts& parts, const StartupSequence::StepDone& done)
+{
+    auto* check = new FetchJob(&sequence);
+    QObject::connect(check, &FetchJob::succeeded, &sequence, [&sequence, parts, done, check](const QString& page) {
+        check->deleteLater();
+        done.next([&] {
+            const PublishedUpdate published = readUpdatePage(page);
+            if (!offersUpdate(published, parts.version()))
+                return;
+            if (!MessageBoxes::askOkCancel(parts.window, kUpdatePromptText, kUpdatePromptTitle))
+                return;
+            openInBrowser(published.address);
+            // The remaining steps still run; the program ends after them.
+            sequence.closeWhenEnded();
+        });
+    });
+    QObject::connect(check, &FetchJob::failed, &sequence, [done, check](const QString& message) {
+        check->deleteLater();
+        handleException(SystemError(message));
+        done.stop();
+    });
+    check->start(kUpdateInfoPage, kMethodGet, QString(), kUpdatePageCharset);
+}
+
+void loadCommandLineAddress(StartupSequence& sequence, const ShowTimeParts& parts,
+                            const StartupSequence::StepDone& done)
+{
+    const QStringList arguments = programArguments();
+    if (arguments.size() != 1) {
+        done.next();
+        return;
+    }
+    parts.loadAddress(addressFromArgument(arguments.first()));
+    if (!parts.load->isRunning()) {
+        done.next();
+        return;
+    }
+    // A failed load ends the sequence here; a finished or cancelled one (a
+    // newer load cancels it) lets it go on.
+    auto waiting = std::make_shared<QMetaObject::Connection>();
+    *waiting = QObject::connect(parts.load, &EpisodeLoad::ended, &sequence,
+                                [waiting, done](EpisodeLoad::Outcome outcome) {
+                                    QObject::disconnect(*waiting);
+                                    if (outcome == EpisodeLoad::Outcome::Failed)
+                                        done.stop();
+                                    else
+                                        done.next();
+                                });
+}
+
+void registerContextMenuEntry()
+{
+    TRegistry registry;
+    if (registry.OpenKey(kContextMenuKey, true))
+        registry.WriteString(QString(), programFolder() + kContextMenuPageName);
+}
+
+} // namespace
+
+void addShowTimeSteps(StartupSequence& sequence, const ShowTimeParts& parts)
+{
+    sequence.addStep(QStringLiteral("update check"), [&sequence, parts](const StartupSequence::StepDone& done) {
+        checkForUpdate(sequence, parts, done);
+    });
+    sequence.addStep(QStringLiteral("start pages"), [parts](const StartupSequence::StepDone& done) {
+        parts.player->Navigate(kStartPage);
+        parts.advert->Navigate(kAdvertPage);
+        done.next();
+    });
+    sequence.addStep(QStringLiteral("command line"), [&sequence, parts](const StartupSequence::StepDone& done) {
+        loadCommandLineAddress(sequence, parts, done);
+    });
+    sequence.addStep(QStringLiteral("silent player"), [parts](const StartupSequence::StepDone& done) {
+        parts.player->SetSilent(true);
+        done.next();
+    });
+    sequence.addStep(QStringLiteral("context-menu entry"), [](const StartupSequence::StepDone& done) {
+        registerContextMenuEntry();
+        done.next();
+    });
+}
+
+} // namespace korvani
