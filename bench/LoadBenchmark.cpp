@@ -124,7 +124,8 @@ namespace {
 // Bytes the heap has handed out and not yet taken back (glibc).
 qsizetype heapInUse()
 {
-    return static_cast<qsizetype>(mallinfo2().uordblks);
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<qsizetype>(info.uordblks + info.hblkhd); // small blocks and mapped ones
 }
 
 double mib(qsizetype bytes)
@@ -138,38 +139,40 @@ void measureFullList(const QByteArray& gbk, int repeats, EpisodeList& view)
 {
     const QString address = QString::fromUtf8(demo::kHugeAlbumAddress.data(), static_cast<qsizetype>(demo::kHugeAlbumAddress.size()));
     view.clear();
-    const qsizetype heapBefore = heapInUse();
     EpisodeRows rows = scanPage(address, Utf8Page::decoded(gbk, kVideoPageCharset));
     const qsizetype pageBytes = rows.pageBytes();
+    const qsizetype spans = rows.rowBytes();
     std::printf("\n%lld rows into the list (the huge album, %.2f MB as fetched): up to the list's first paint, %d runs, "
                 "medians\n",
                 static_cast<long long>(rows.size()), gbk.size() / 1e6, repeats);
 
-    const double showMs = medianMs(repeats, [&] { view.show(rows); }, [&] { view.clear(); });
-    const double clearMs = medianMs(repeats, [&] { view.clear(); }, [&] { view.show(rows); });
-
-    // What the rows, the model and the view hold for them, the page apart.
-    view.clear();
+    // What the model and the view take for the rows on their first listing
+    // (the view keeps that room when emptied, so later listings add nothing).
     const qsizetype heapWithRows = heapInUse();
     view.show(rows);
     const qsizetype listHeap = heapInUse() - heapWithRows;
-    const qsizetype spans = rows.rowBytes();
     const qsizetype rowsOwn = spans + listHeap;
     view.clear();
+
+    const double showMs = medianMs(repeats, [&] { view.show(rows); }, [&] { view.clear(); });
+    const double clearMs = medianMs(repeats, [&] { view.clear(); }, [&] { view.show(rows); });
+
+    // The page goes when the list is emptied and nothing else holds the rows.
+    view.show(rows);
+    const qsizetype heapListed = heapInUse();
     rows = {};
-    const qsizetype leftAfterEmptying = heapInUse() - heapBefore;
+    view.clear();
+    const qsizetype freed = heapListed - heapInUse();
 
     std::printf("  %-28s %9.2f ms   (the model's reset and the view's layout and paint)\n", "rows into the list, painted", showMs);
     std::printf("  %-28s %9.2f ms\n", "emptying the list", clearMs);
     std::printf("  %-28s %9.2f MiB  (spans %.2f MiB, model and view %.2f MiB)\n", "the rows' own memory", mib(rowsOwn),
                 mib(spans), mib(listHeap));
     std::printf("  %-28s %9.2f MiB  (the UTF-8 page the rows point into)\n", "page bytes", mib(pageBytes));
-    std::printf("  %-28s %9.2f MiB  (heap still held after the list was emptied and the rows dropped)\n", "left behind",
-                mib(leftAfterEmptying));
+    std::printf("  %-28s %9.2f MiB  (when the list was emptied)\n", "freed", mib(freed));
     goal(QStringLiteral("100,000 rows into the list up to its first paint in < 5 ms"), showMs < 5);
     goal(QStringLiteral("100,000 rows: their own memory < 30 MiB (page apart)"), rowsOwn < 30 * 1024 * 1024);
-    // Less than the page's size left over: the page went with the list.
-    goal(QStringLiteral("100,000 rows: the page's bytes are freed when the list is emptied"), leftAfterEmptying < pageBytes / 4);
+    goal(QStringLiteral("100,000 rows: the page's bytes are freed when the list is emptied"), freed >= pageBytes);
 }
 
 } // namespace korvani::bench

@@ -40,7 +40,8 @@ public:
 // where it stays near zero and the bound holds trivially.
 qsizetype heapInUse()
 {
-    return static_cast<qsizetype>(mallinfo2().uordblks);
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<qsizetype>(info.uordblks + info.hblkhd); // small blocks and mapped ones
 }
 
 } // namespace
