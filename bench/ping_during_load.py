@@ -282,21 +282,28 @@ def main():
     parser.add_argument("korvani")
     parser.add_argument("site")
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--page", choices=["large", "huge"], action="append",
+                        help="only this page (large album, 100,000-row page); both by default")
     arguments = parser.parse_args()
+    pages = [p for p, key in zip(PAGES, ("large", "huge")) if not arguments.page or key in arguments.page]
 
     print("\nWindow-manager pings to the main window under Xvfb (no window manager), %d runs per page, "
           "medians of each run's longest round trip" % arguments.runs)
-    goals, results = [], {}
-    for name, address, bound in PAGES:
+    goals, results, failed = [], {}, False
+    for name, address, bound in pages:
         idles, loads = [], []
         for _ in range(arguments.runs):
             try:
                 idle, load = measure_once(arguments.korvani, arguments.site, address)
             except Failure as failure:
-                print("  %s: run failed: %s" % (name, failure))
-                return 2
+                # One run that could not be measured does not hide the others.
+                print("  %s: a run failed: %s" % (name, failure))
+                failed = True
+                continue
             idles.append(idle)
             loads.append(load)
+        if not idles:
+            continue
         idle, load = statistics.median(idles), statistics.median(loads)
         results[name] = {"idle_ms": idles, "load_ms": loads}
         print("  %-26s idle %6.1f ms, load %6.1f ms (x%.1f)   runs: idle %s, load %s" % (
@@ -308,6 +315,8 @@ def main():
     for what, met in goals:
         print("  [%s] %s" % ("met " if met else "MISS", what))
     print(json.dumps(results))
+    if failed:
+        return 2
     return 0 if all(met for _, met in goals) else 1
 
 
