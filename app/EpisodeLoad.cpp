@@ -9,6 +9,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace korvani {
 namespace {
 
@@ -41,8 +43,11 @@ QString EpisodeLoad::addressToPlayBy(const QString& boxText) const
 
 void EpisodeLoad::start(const QString& address)
 {
-    // A newer load replaces the running one.
-    cancel();
+    // A newer load replaces the running one. What the cancel sets off may
+    // start a load of its own (a box's event loop runs a hand-over); that
+    // one ends too, so that every load reports its end once.
+    while (m_state != State::Idle)
+        cancel();
     Q_EMIT listCleared();
     switch (checkAddress(address)) {
     case AddressVerdict::Empty:
@@ -133,8 +138,15 @@ void EpisodeLoad::rowChosen()
     endWith(Outcome::Done);
 }
 
+void EpisodeLoad::whenEnded(std::function<void(Outcome)> then)
+{
+    m_whenEnded = std::move(then);
+}
+
 void EpisodeLoad::endWith(Outcome outcome)
 {
+    if (auto then = std::exchange(m_whenEnded, nullptr))
+        then(outcome);
     Q_EMIT ended(outcome);
 }
 

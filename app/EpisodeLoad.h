@@ -22,6 +22,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QTimer;
 
 namespace korvani {
@@ -59,6 +61,11 @@ public:
     // ends with it instead of playing the first row over it.
     void rowChosen();
 
+    // Runs `then` once, when the running load ends, before `ended` is
+    // reported to anyone else: what waits for this load (the show-time
+    // steps) goes on before the window hears that the load is over.
+    void whenEnded(std::function<void(Outcome)> then);
+
 Q_SIGNALS:
     // The list is emptied: a load starts, or rows listed but not yet played are taken back.
     void listCleared();
@@ -78,6 +85,7 @@ private:
 
     State m_state = State::Idle;
     QString m_address;
+    std::function<void(Outcome)> m_whenEnded;
     FetchJob* m_job;
     QTimer* m_firstRow;
 };

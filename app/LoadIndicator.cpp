@@ -18,7 +18,7 @@ constexpr int kHeight = 22;
 // The program speaks Chinese whatever the system's locale.
 QString sizeText(qint64 bytes)
 {
-    return QLocale(QLocale::Chinese, QLocale::China).formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    return QLocale(QLocale::Chinese, QLocale::China).formattedDataSize(bytes, 1, QLocale::DataSizeIecFormat);
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 #include "web/FetchJob.h"
 #include "web/WebPas.h"
 
-#include <memory>
+#include <QPointer>
 
 namespace korvani {
 namespace {
@@ -66,15 +66,14 @@ void loadCommandLineAddress(StartupSequence& sequence, const ShowTimeParts& part
     }
     // A failed load ends the sequence here; a finished or cancelled one (a
     // newer load cancels it) lets it go on.
-    auto waiting = std::make_shared<QMetaObject::Connection>();
-    *waiting = QObject::connect(parts.load, &EpisodeLoad::ended, &sequence,
-                                [waiting, done](EpisodeLoad::Outcome outcome) {
-                                    QObject::disconnect(*waiting);
-                                    if (outcome == EpisodeLoad::Outcome::Failed)
-                                        done.stop();
-                                    else
-                                        done.next();
-                                });
+    parts.load->whenEnded([sequence = QPointer<StartupSequence>(&sequence), done](EpisodeLoad::Outcome outcome) {
+        if (!sequence)
+            return;
+        if (outcome == EpisodeLoad::Outcome::Failed)
+            done.stop();
+        else
+            done.next();
+    });
 }
 
 void registerContextMenuEntry()

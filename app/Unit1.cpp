@@ -351,22 +351,26 @@ void TForm1::ToolButton1Click(QObject* sender)
 
 void TForm1::ToolButton17Click(QObject*)
 {
-    m_channels->goBack();
+    if (m_channels)
+        m_channels->goBack();
 }
 
 void TForm1::ToolButton18Click(QObject*)
 {
-    m_channels->goForward();
+    if (m_channels)
+        m_channels->goForward();
 }
 
 void TForm1::SetWeb(QWidget* tab, const QString& url)
 {
-    m_channels->SetWeb(tab, url);
+    if (m_channels)
+        m_channels->SetWeb(tab, url);
 }
 
 void TForm1::NewWindow3(QObject* sender, bool& cancel, const QString& url)
 {
-    m_channels->NewWindow3(sender, cancel, url);
+    if (m_channels)
+        m_channels->NewWindow3(sender, cancel, url);
 }
 
 void TForm1::playVideoLink(const QString& address)

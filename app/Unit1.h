@@ -97,6 +97,7 @@ private:
     EpisodeLoad* m_load = nullptr;
     StartupSequence* m_startup = nullptr;
     LoadIndicator* m_indicator = nullptr;
+    // Works on Web and xiaolei above: declared after them, so it goes first.
     std::unique_ptr<ChannelBrowser> m_channels;
     bool m_shown = false;
 };

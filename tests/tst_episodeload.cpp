@@ -99,6 +99,7 @@ private Q_SLOTS:
     void everyEventInEveryState_data();
     void everyEventInEveryState();
     void addressToPlayBy();
+    void whatWaitsForTheLoadGoesOnFirst();
     void firstRowPlaysOnALaterTurn();
     void realLoadListsThenPlaysTheFirstRow();
     void aSecondStartDropsTheFirstPage();
@@ -209,6 +210,22 @@ void TestEpisodeLoad::addressToPlayBy()
         // Between the listing and the first row's turn, the load's own address decides.
         QCOMPARE(load->addressToPlayBy(box), state == EpisodeLoad::State::FirstRowDue ? kAlbum : box);
     }
+}
+
+void TestEpisodeLoad::whatWaitsForTheLoadGoesOnFirst()
+{
+    const std::unique_ptr<EpisodeLoad> load = loadIn(EpisodeLoad::State::Fetching);
+    QStringList order;
+    load->whenEnded([&](EpisodeLoad::Outcome outcome) {
+        order << QStringLiteral("waiting %1").arg(static_cast<int>(outcome));
+    });
+    connect(load.get(), &EpisodeLoad::ended, this, [&] { order << QStringLiteral("ended"); });
+    load->cancel();
+    // Once only: the next load's end is not this one's.
+    load->start(kAlbum);
+    load->cancel();
+    QCOMPARE(order, (QStringList{QStringLiteral("waiting %1").arg(static_cast<int>(EpisodeLoad::Outcome::Cancelled)),
+                                 QStringLiteral("ended"), QStringLiteral("ended")}));
 }
 
 void TestEpisodeLoad::firstRowPlaysOnALaterTurn()

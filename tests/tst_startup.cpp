@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void commandLine();
     void unreachableUpdatePageStopsEverything();
     void failedCommandLineFetchStopsBeforeSilentMode();
+    void newerLoadDuringCommandLineLetsStepsGoOn();
     void illFormedCommandLineOnlyShowsFormatMessage();
     void contextMenuEntryNamesProgramFolder();
     void contextMenuEntryFollowsTheProgram();
@@ -241,6 +243,34 @@ void TestStartup::failedCommandLineFetchStopsBeforeSilentMode()
     QVERIFY(!ui().WebBrowser1->Silent());
     QVERIFY(!QFile::exists(TRegistry::StoragePath()));
     QTRY_VERIFY(!SharedServer().requestsFor(kStartPage).isEmpty());
+}
+
+void TestStartup::newerLoadDuringCommandLineLetsStepsGoOn()
+{
+    // The command line's page never comes; 开始播放 meanwhile cancels that
+    // load, and the remaining steps go on.
+    const QString stalled = QStringLiteral("http://www.videosite.example/albumplay/Stalled.html");
+    CannedResponse stall;
+    stall.raw = [](int socket) {
+        while (TestHttpServer::peerStillThere(socket, std::chrono::milliseconds(100))) {
+        }
+    };
+    SharedServer().setPage(stalled, stall);
+    ArgumentsGuard commandLine({stalled});
+    m_form = std::make_unique<TForm1>();
+    QSignalSpy ended(m_form.get(), &TForm1::showTasksEnded);
+    m_form->show();
+    QTRY_VERIFY(!SharedServer().requestsFor(stalled).isEmpty());
+    QVERIFY(ended.isEmpty());
+    QVERIFY(!ui().WebBrowser1->Silent());
+
+    ui().Edit1->setText(kSampleAlbum);
+    QTest::mouseClick(ui().Button1, Qt::LeftButton);
+    QTRY_COMPARE(ended.size(), 1);
+    QVERIFY(ui().WebBrowser1->Silent());
+    QVERIFY(!contextMenuEntry().isEmpty());
+    QTRY_COMPARE(listRowCount(), 6);
+    QVERIFY(m_boxes->boxes.isEmpty());
 }
 
 void TestStartup::illFormedCommandLineOnlyShowsFormatMessage()

@@ -14,7 +14,8 @@ SystemError failure(CURLcode code, const QString& address, const QString& curlTe
     return SystemError(fetchFailureMessage(fetchFailureKindOf(code), address, detail));
 }
 
-QString sizeText(std::int64_t bytes)
+// The size cap as the failure message names it: exact, in MiB when whole.
+QString sizeLimitText(std::int64_t bytes)
 {
     constexpr std::int64_t mebibyte = 1024 * 1024;
     return bytes % mebibyte == 0 ? QStringLiteral("%1 MiB").arg(bytes / mebibyte)
@@ -119,7 +120,7 @@ QString CurlTransfer::failureText(CURLcode result) const
     if (m_overflowed || result == CURLE_FILESIZE_EXCEEDED)
         return failure(CURLE_FILESIZE_EXCEEDED, m_address,
                        QStringLiteral("body larger than %1 bytes").arg(m_limits.maxBodyBytes),
-                       sizeText(m_limits.maxBodyBytes))
+                       sizeLimitText(m_limits.maxBodyBytes))
             .text();
     const QString curlText = m_errorText[0] != '\0' ? QString::fromUtf8(m_errorText)
                                                     : QString::fromUtf8(curl_easy_strerror(result));
