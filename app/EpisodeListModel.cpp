@@ -61,19 +61,19 @@ void EpisodeListModel::watchedChanged()
                            {Qt::DecorationRole, Qt::ForegroundRole, Qt::ToolTipRole, WatchedRole});
 }
 
-const WatchedEpisode* EpisodeListModel::watched(const EpisodeRow& row) const
+const WatchedEpisode* EpisodeListModel::watched(const QString& playCode) const
 {
-    return m_history ? m_history->episode(row.code) : nullptr;
+    return m_history ? m_history->episode(playCode) : nullptr;
 }
 
 QString EpisodeListModel::title(int row) const
 {
-    return m_rows.at(row).title;
+    return m_rows.title(row);
 }
 
 QString EpisodeListModel::playCode(int row) const
 {
-    return m_rows.at(row).code;
+    return m_rows.code(row);
 }
 
 int EpisodeListModel::rowCount(const QModelIndex& parent) const
@@ -90,29 +90,31 @@ QVariant EpisodeListModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const EpisodeRow& row = m_rows.at(index.row());
+    // Only the field asked for is built from the page's bytes: the view asks
+    // for the rows it shows, not for every row.
+    const int row = index.row();
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
         case TitleColumn:
-            return row.title;
+            return m_rows.title(row);
         case CodeColumn:
-            return row.code;
+            return m_rows.code(row);
         case ItemIdColumn:
-            return row.itemId;
+            return m_rows.itemId(row);
         }
         return {};
     case PlayCodeRole:
-        return row.code;
+        return m_rows.code(row);
     case WatchedRole:
-        return watched(row) != nullptr;
+        return watched(m_rows.code(row)) != nullptr;
     default:
         break;
     }
     // Asked for the rows on screen only: the marks cost the listing nothing.
     if (index.column() != TitleColumn)
         return {};
-    const WatchedEpisode* seen = watched(row);
+    const WatchedEpisode* seen = watched(m_rows.code(row));
     if (!seen)
         return {};
     switch (role) {

@@ -48,7 +48,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    const WatchedEpisode* watched(const EpisodeRow& row) const;
+    const WatchedEpisode* watched(const QString& playCode) const;
 
     EpisodeRows m_rows;
     const History* m_history = nullptr;

@@ -50,10 +50,13 @@ void EpisodeLoad::start(const QString& address)
     case AddressVerdict::Accepted:
         break;
     }
-    // Fetched, decoded and scanned on the worker; the rows come back to rowsArrived.
+    // Fetched, decoded straight to UTF-8 and scanned on the worker; the rows
+    // come back to rowsArrived.
     m_address = address;
     m_job->start(address, kMethodGet, QString(), kVideoPageCharset, defaultTransportLimits(),
-                 [address](const QString& page) { return QVariant::fromValue(scanPage(address, page)); });
+                 [address](const QByteArray& body, const QString& charset) {
+                     return QVariant::fromValue(scanPage(address, Utf8Page::decoded(body, charset)));
+                 });
     m_state = State::Fetching;
     Q_EMIT fetchStarted(address);
 }

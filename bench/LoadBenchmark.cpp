@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QHeaderView>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -50,18 +52,16 @@ void EpisodeList::clear()
 void measureLoad(const char* name, const QByteArray& gbk, int repeats, int baselineTimeout, EpisodeList& view)
 {
     const QString address = QString::fromUtf8(demo::kLargeAlbumAddress.data(), static_cast<qsizetype>(demo::kLargeAlbumAddress.size()));
-    const QString text = DecodeBytes(gbk, kVideoPageCharset);
-    const Utf8Page page(text);
+    const Utf8Page page = Utf8Page::decoded(gbk, kVideoPageCharset);
     const QByteArray& utf8 = page.bytes();
-    const EpisodeRows rows = scanPage(address, text);
+    const EpisodeRows rows = scanPage(address, page);
     const qsizetype size = gbk.size();
     std::printf("\n%s: %.2f MB as fetched (GBK), %.2f MB as UTF-8, %lld rows, %d runs each, medians\n", name, size / 1e6,
                 utf8.size() / 1e6, static_cast<long long>(rows.size()), repeats);
 
     const double decodeMs = medianMs(repeats, [&] { (void)DecodeBytes(gbk, kVideoPageCharset); });
     const double decodeFloor = icuFloorMs(gbk, repeats);
-    const double utf8Ms = medianMs(repeats, [&] { (void)Utf8Page(text); });
-    const double utf8Floor = medianMs(repeats, [&] { (void)text.toUtf8(); });
+    const double toUtf8Ms = medianMs(repeats, [&] { (void)Utf8Page::decoded(gbk, kVideoPageCharset); });
     const double titleMs = medianMs(repeats, [&] { (void)runScan(Scan::Title, page); });
     const double kwMs = medianMs(repeats, [&] { (void)runScan(Scan::Kw, page); });
     const BareScan bareTitle(Scan::Title), bareKw(Scan::Kw);
@@ -70,31 +70,36 @@ void measureLoad(const char* name, const QByteArray& gbk, int repeats, int basel
     const double titleFloor = medianMs(repeats, [&] { (void)bareTitle.rows(utf8); });
     const double kwFloor = medianMs(repeats, [&] { (void)bareKw.rows(utf8); });
     const double checkedLoop = medianMs(repeats, [&] { (void)bareKw.count(utf8, true); });
+    const double ownMs = medianMs(repeats, [&] { (void)scanPage(address, Utf8Page::decoded(gbk, kVideoPageCharset)); });
     const double clearMs = medianMs(repeats, [&] { view.clear(); }, [&] { view.show(rows); });
     const double fillMs = medianMs(repeats, [&] { view.show(rows); }, [&] { view.clear(); });
     const double wholeMs = medianMs(
-        repeats, [&] { view.show(scanPage(address, DecodeBytes(gbk, kVideoPageCharset))); },
+        repeats, [&] { view.show(scanPage(address, Utf8Page::decoded(gbk, kVideoPageCharset))); },
         [&] { view.clear(); });
     view.clear();
 
     row("decode GB2312 (DecodeBytes)", decodeMs, size, decodeFloor);
-    row("to UTF-8 (QString::toUtf8)", utf8Ms, size, utf8Floor);
+    row("decode GB2312 to UTF-8", toUtf8Ms, size, decodeFloor);
     row("title scan (runScan)", titleMs, size, titleFloor);
     row("kw scan (runScan)", kwMs, size, kwFloor);
     std::printf("  %-28s title %.2f ms, kw %.2f ms; with PCRE2's UTF-8 check of the page: %.2f ms\n",
                 "  bare pcre2_match loops:", titleLoop, kwLoop, checkedLoop);
-    std::printf("  %-28s (the floors above are those loops plus each match's groups as QStrings)\n", "");
+    std::printf("  %-28s (the scans' floors are those loops plus each match's groups as QStrings;\n", "");
+    std::printf("  %-28s  the scans keep spans and build no string)\n", "");
+    row("own work: decode -> rows", ownMs, size, std::nullopt);
+    std::printf("  %-28s %9.2f ms   (sum of the steps above)\n", "sum of steps", toUtf8Ms + titleMs + kwMs);
     std::printf("  %-28s %9.2f ms   (%lld rows)\n", "rows into the list", fillMs, static_cast<long long>(rows.size()));
     std::printf("  %-28s %9.2f ms   (before each load, not counted below)\n", "emptying the list", clearMs);
     row("whole: decode -> rows in list", wholeMs, size, std::nullopt);
-    std::printf("  %-28s %9.2f ms   (sum of the steps above)\n", "sum of steps", decodeMs + utf8Ms + titleMs + kwMs + fillMs);
 
     const BaselineResult py = runBaseline(gbk, {Scan::Title, Scan::Kw}, std::max(1, repeats / 2), baselineTimeout);
     if (py.finished) {
         std::printf("  Python baseline: decode %.2f ms, title scan %.2f ms, kw scan %.2f ms, total %.2f ms (%d rows)\n",
                     py.decodeMs, py.scanMs.at(0), py.scanMs.at(1), py.totalMs, py.rows);
-        std::printf("  Korvani is %.1fx faster than the baseline (decode to rows; the baseline does not fill a list)\n",
-                    py.totalMs / wholeMs);
+        std::printf("  Korvani's own work is %.1fx faster than the baseline (decode to rows); with the list filled, %.1fx\n",
+                    py.totalMs / ownMs, py.totalMs / wholeMs);
+        goal(QStringLiteral("%1: own work (decode -> rows ready) >= 6x faster than the baseline").arg(QLatin1String(name)),
+             py.totalMs >= 6 * ownMs);
         goal(QStringLiteral("%1: whole load >= 2x faster than the baseline").arg(QLatin1String(name)), py.totalMs >= 2 * wholeMs);
         if (py.rows != rows.size())
             std::printf("  WARNING: the baseline found %d rows, Korvani %lld\n", py.rows, static_cast<long long>(rows.size()));
@@ -108,11 +113,66 @@ void measureLoad(const char* name, const QByteArray& gbk, int repeats, int basel
              ms <= 1.3 * floorMs || ms - floorMs < 0.05);
     };
     within("decode", decodeMs, decodeFloor);
-    within("to UTF-8", utf8Ms, utf8Floor);
     within("title scan", titleMs, titleFloor);
     within("kw scan", kwMs, kwFloor);
     if (rows.size() <= 4000)
         goal(QStringLiteral("%1: %2 rows into the list in < 10 ms").arg(QLatin1String(name)).arg(rows.size()), fillMs < 10);
+}
+
+namespace {
+
+// Bytes the heap has handed out and not yet taken back (glibc).
+qsizetype heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<qsizetype>(info.uordblks + info.hblkhd); // small blocks and mapped ones
+}
+
+double mib(qsizetype bytes)
+{
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+} // namespace
+
+void measureFullList(const QByteArray& gbk, int repeats, EpisodeList& view)
+{
+    const QString address = QString::fromUtf8(demo::kHugeAlbumAddress.data(), static_cast<qsizetype>(demo::kHugeAlbumAddress.size()));
+    view.clear();
+    EpisodeRows rows = scanPage(address, Utf8Page::decoded(gbk, kVideoPageCharset));
+    const qsizetype pageBytes = rows.pageBytes();
+    const qsizetype spans = rows.rowBytes();
+    std::printf("\n%lld rows into the list (the huge album, %.2f MB as fetched): up to the list's first paint, %d runs, "
+                "medians\n",
+                static_cast<long long>(rows.size()), gbk.size() / 1e6, repeats);
+
+    // What the model and the view take for the rows on their first listing
+    // (the view keeps that room when emptied, so later listings add nothing).
+    const qsizetype heapWithRows = heapInUse();
+    view.show(rows);
+    const qsizetype listHeap = heapInUse() - heapWithRows;
+    const qsizetype rowsOwn = spans + listHeap;
+    view.clear();
+
+    const double showMs = medianMs(repeats, [&] { view.show(rows); }, [&] { view.clear(); });
+    const double clearMs = medianMs(repeats, [&] { view.clear(); }, [&] { view.show(rows); });
+
+    // The page goes when the list is emptied and nothing else holds the rows.
+    view.show(rows);
+    const qsizetype heapListed = heapInUse();
+    rows = {};
+    view.clear();
+    const qsizetype freed = heapListed - heapInUse();
+
+    std::printf("  %-28s %9.2f ms   (the model's reset and the view's layout and paint)\n", "rows into the list, painted", showMs);
+    std::printf("  %-28s %9.2f ms\n", "emptying the list", clearMs);
+    std::printf("  %-28s %9.2f MiB  (spans %.2f MiB, model and view %.2f MiB)\n", "the rows' own memory", mib(rowsOwn),
+                mib(spans), mib(listHeap));
+    std::printf("  %-28s %9.2f MiB  (the UTF-8 page the rows point into)\n", "page bytes", mib(pageBytes));
+    std::printf("  %-28s %9.2f MiB  (when the list was emptied)\n", "freed", mib(freed));
+    goal(QStringLiteral("100,000 rows into the list up to its first paint in < 5 ms"), showMs < 5);
+    goal(QStringLiteral("100,000 rows: their own memory < 30 MiB (page apart)"), rowsOwn < 30 * 1024 * 1024);
+    goal(QStringLiteral("100,000 rows: the page's bytes are freed when the list is emptied"), freed >= pageBytes);
 }
 
 } // namespace korvani::bench

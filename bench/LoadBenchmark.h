@@ -1,5 +1,5 @@
 #pragma once
-// One load measured step by step: decoding, the UTF-8 copy, the scans and the
+// One load measured step by step: decoding straight to UTF-8, the scans and the
 // rows going into the list, each against its floor, the whole against the
 // Python scraper.
 
@@ -23,5 +23,9 @@ struct EpisodeList {
 };
 
 void measureLoad(const char* name, const QByteArray& gbk, int repeats, int baselineTimeout, EpisodeList& view);
+
+// A page of 100,000 rows (the most one page may list) handed to the list:
+// the time up to the list's first paint, and the memory the rows take.
+void measureFullList(const QByteArray& gbk, int repeats, EpisodeList& view);
 
 } // namespace korvani::bench

@@ -1,5 +1,5 @@
-// How long the program's own work on one load takes: decoding, the UTF-8
-// copy, the scans and the rows going into the list. Each step is set against
+// How long the program's own work on one load takes: decoding to UTF-8,
+// the scans and the rows going into the list. Each step is set against
 // the bare library call it is made of and the whole against a plain Python
 // scraper doing the same extraction. Also: how long the worst pages we can
 // build keep each scan busy.
@@ -58,6 +58,8 @@ int main(int argc, char* argv[])
     EpisodeList view;
     measureLoad("large album", large, repeats, baselineTimeout, view);
     measureLoad("10 MB page", tenMb, std::max(3, repeats / 3), baselineTimeout, view);
+    const demo::Reply huge = demo::ServeAddress(demo::kHugeAlbumAddress);
+    measureFullList(QByteArray(huge.body.data(), static_cast<qsizetype>(huge.body.size())), repeats, view);
     measureHostile(skipHostileBaseline ? 1 : baselineTimeout);
 
     return reportGoals() ? 0 : 1;

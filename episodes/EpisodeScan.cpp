@@ -3,6 +3,7 @@
 #include "common/Hosts.h"
 #include "episodes/AddressRules.h"
 #include "episodes/ScanLog.h"
+#include "text/CharsetDecoder.h"
 
 #include <QElapsedTimer>
 
@@ -57,34 +58,82 @@ const char* scanName(Scan scan)
     return "?";
 }
 
-EpisodeRows runScanOver(Scan which, const QByteArray& utf8Page, PatternMatcher::Engine engine, PatternMatcher::Utf8 validity,
-                 const ScanBounds& bounds)
+// UTF-16 units in valid UTF-8: one per character, two for the four-byte ones.
+qsizetype utf16Length(const char* bytes, qsizetype length)
+{
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        const auto b = static_cast<uchar>(bytes[i]);
+        units += (b & 0xC0) != 0x80;
+        units += b >= 0xF0;
+    }
+    return units;
+}
+
+// The bytes of the first `maxUnits` UTF-16 units of valid UTF-8, less one
+// unit where the cut would split a surrogate pair; -1 when everything fits.
+qsizetype utf16Cut(const char* bytes, qsizetype length, qsizetype maxUnits)
+{
+    // Never more units than bytes.
+    if (length <= maxUnits)
+        return -1;
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        const auto b = static_cast<uchar>(bytes[i]);
+        if ((b & 0xC0) == 0x80)
+            continue;
+        const qsizetype width = b >= 0xF0 ? 2 : 1;
+        if (units + width > maxUnits)
+            return i;
+        units += width;
+    }
+    return -1;
+}
+
+EpisodeRows::Span toSpan(PatternMatcher::Span span)
+{
+    return {span.begin, span.length};
+}
+
+// Appends the rows of one scan to `rows`; `bounds.maxRows` counts this scan's.
+void scanInto(EpisodeRows& rows, Scan which, const QByteArray& utf8Page, PatternMatcher::Engine engine,
+          PatternMatcher::Utf8 validity, const ScanBounds& bounds)
 {
     QElapsedTimer clock;
     clock.start();
-    EpisodeRows rows;
+    const qsizetype before = rows.size();
+    const auto found = [&] { return rows.size() - before; };
     PatternMatcher matcher(scanPattern(which), engine);
     matcher.setSubject(utf8Page, validity);
+    const char* const page = utf8Page.constData();
+    // Bounds in UTF-16 units, as the strings built from the rows count them;
+    // a span of no more bytes than the bound is within it.
+    const auto overlong = [&](const PatternMatcher::Span& span) {
+        return span.length > bounds.maxFieldLength && utf16Length(page + span.begin, span.length) > bounds.maxFieldLength;
+    };
     qsizetype cutTitles = 0;
     qsizetype droppedRows = 0;
-    bool full = rows.size() >= bounds.maxRows;
+    bool full = found() >= bounds.maxRows;
     while (!full && matcher.matchAgain()) {
-        EpisodeRow row{matcher.group(2), matcher.group(3), matcher.group(1)};
-        if (row.code.size() > bounds.maxFieldLength || row.itemId.size() > bounds.maxFieldLength) {
+        const PatternMatcher::Span code = matcher.groupSpan(3);
+        const PatternMatcher::Span itemId = matcher.groupSpan(1);
+        if (overlong(code) || overlong(itemId)) {
             // A cut code would only build a wrong player address.
             ++droppedRows;
             continue;
         }
-        if (row.title.size() > bounds.maxTitleLength) {
-            row.title = boundedTitle(row.title, bounds.maxTitleLength);
+        PatternMatcher::Span title = matcher.groupSpan(2);
+        const qsizetype cut = utf16Cut(page + title.begin, title.length, bounds.maxTitleLength);
+        if (cut >= 0) {
+            title.length = cut;
             ++cutTitles;
         }
-        rows.append(std::move(row));
-        full = rows.size() >= bounds.maxRows;
+        rows.appendFound(utf8Page, toSpan(title), cut >= 0, toSpan(code), toSpan(itemId));
+        full = found() >= bounds.maxRows;
     }
     if (matcher.stoppedOnError())
         qCWarning(lcScan, "%s scan stopped by the engine after %lld rows", scanName(which),
-                  static_cast<long long>(rows.size()));
+                  static_cast<long long>(found()));
     if (cutTitles > 0)
         qCWarning(lcScan, "%s scan: %lld titles longer than %lld characters were cut", scanName(which),
                   static_cast<long long>(cutTitles), static_cast<long long>(bounds.maxTitleLength));
@@ -95,34 +144,48 @@ EpisodeRows runScanOver(Scan which, const QByteArray& utf8Page, PatternMatcher::
         qCWarning(lcScan, "%s scan stopped at the limit of %lld rows per page", scanName(which),
                   static_cast<long long>(bounds.maxRows));
     qCDebug(lcScan, "%s scan: %lld rows from %lld bytes in %lld ms", scanName(which),
-            static_cast<long long>(rows.size()), static_cast<long long>(utf8Page.size()),
+            static_cast<long long>(found()), static_cast<long long>(utf8Page.size()),
             static_cast<long long>(clock.elapsed()));
-    return rows;
 }
 
 } // namespace
 
 EpisodeRows runScan(Scan scan, const QByteArray& utf8Page, PatternMatcher::Engine engine, const ScanBounds& bounds)
 {
-    return runScanOver(scan, utf8Page, engine, PatternMatcher::Utf8::Check, bounds);
+    EpisodeRows rows;
+    scanInto(rows, scan, utf8Page, engine, PatternMatcher::Utf8::Check, bounds);
+    return rows;
 }
 
 EpisodeRows runScan(Scan scan, const Utf8Page& page, PatternMatcher::Engine engine, const ScanBounds& bounds)
 {
-    return runScanOver(scan, page.bytes(), engine, PatternMatcher::Utf8::KnownValid, bounds);
+    EpisodeRows rows;
+    scanInto(rows, scan, page.bytes(), engine, PatternMatcher::Utf8::KnownValid, bounds);
+    return rows;
+}
+
+Utf8Page Utf8Page::decoded(const QByteArray& bytes, const QString& charset)
+{
+    Utf8Page page;
+    page.m_bytes = decodeToUtf8WithCharset(bytes, charset);
+    return page;
 }
 
 EpisodeRows scanPage(const QString& address, const QString& pageText, const ScanBounds& bounds)
 {
-    const Utf8Page page(pageText);
+    return scanPage(address, Utf8Page(pageText), bounds);
+}
+
+EpisodeRows scanPage(const QString& address, const Utf8Page& page, const ScanBounds& bounds)
+{
     EpisodeRows rows;
     ScanBounds left = bounds;
     auto add = [&](Scan which) {
         if (left.maxRows <= 0)
             return;
-        const EpisodeRows found = runScan(which, page, PatternMatcher::Engine::Jit, left);
-        left.maxRows -= found.size();
-        rows += found;
+        const qsizetype before = rows.size();
+        scanInto(rows, which, page.bytes(), PatternMatcher::Engine::Jit, PatternMatcher::Utf8::KnownValid, left);
+        left.maxRows -= rows.size() - before;
     };
     if (endsWithHtml(address))
         add(Scan::Title);

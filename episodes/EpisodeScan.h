@@ -1,21 +1,12 @@
 #pragma once
 
+#include "episodes/EpisodeRows.h"
 #include "episodes/PatternMatcher.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QVector>
 
 namespace korvani {
-
-// One row of the episode list, each field verbatim from one match.
-struct EpisodeRow {
-    QString title;  // group 2
-    QString code;   // group 3: the play code
-    QString itemId; // group 1
-    friend bool operator==(const EpisodeRow&, const EpisodeRow&) = default;
-};
-using EpisodeRows = QVector<EpisodeRow>;
 
 enum class Scan { Title, Link, Kw };
 
@@ -27,7 +18,6 @@ struct ScanBounds {
     qsizetype maxFieldLength = 256;  // a row whose code or item id is longer is dropped
     qsizetype maxRows = 100000;      // per page, all scans together
 };
-inline const QString kTitleCutMark = QStringLiteral("\u2026");
 
 // A title cut to `maxLength` characters plus the cut mark, never splitting a
 // surrogate pair; a title within the bound comes back as it is.
@@ -36,19 +26,24 @@ QString boundedTitle(const QString& title, qsizetype maxLength);
 QString scanPattern(Scan scan);
 
 // Every match of one scan over a page given as UTF-8, in page order, within
-// `bounds`. An engine error ends the scan with the rows found so far; bytes
+// `bounds`. The rows point into the page's bytes, which they share. An engine error ends the scan with the rows found so far; bytes
 // that are not UTF-8 give no rows.
 EpisodeRows runScan(Scan scan, const QByteArray& utf8Page,
                     PatternMatcher::Engine engine = PatternMatcher::Engine::Jit, const ScanBounds& bounds = {});
 
-// A page's text as UTF-8. Qt writes any lone surrogate as '?', so these
-// bytes are valid UTF-8 by construction and the scans need not check them.
+// A page's text as UTF-8, valid by construction, so the scans need not
+// check it: Qt writes any lone surrogate as '?', and the decoder writes
+// exactly what Qt would write for the text it decodes.
 class Utf8Page {
 public:
     explicit Utf8Page(const QString& text) : m_bytes(text.toUtf8()) {}
+    // A fetched body decoded in the named charset straight to UTF-8; raises
+    // SystemError as DecodeBytes does.
+    static Utf8Page decoded(const QByteArray& bytes, const QString& charset);
     const QByteArray& bytes() const { return m_bytes; }
 
 private:
+    Utf8Page() = default;
     QByteArray m_bytes;
 };
 
@@ -62,5 +57,8 @@ EpisodeRows runScan(Scan scan, const Utf8Page& page, PatternMatcher::Engine engi
 // for it. The page is converted to UTF-8 once for all scans; `bounds.maxRows`
 // counts the rows of all scans together.
 EpisodeRows scanPage(const QString& address, const QString& pageText, const ScanBounds& bounds = {});
+// The same over a page already in UTF-8: the way a load goes, from the
+// fetched bytes to rows without the page ever being UTF-16.
+EpisodeRows scanPage(const QString& address, const Utf8Page& page, const ScanBounds& bounds = {});
 
 } // namespace korvani

@@ -142,16 +142,24 @@ bool PatternMatcher::matchAgain()
     return true;
 }
 
-QString PatternMatcher::group(int n) const
+PatternMatcher::Span PatternMatcher::groupSpan(int n) const
 {
     if (!m_subject || n < 0 || static_cast<uint32_t>(n) >= pcre2_get_ovector_count(m_handles->matchData.get()))
-        return QString();
+        return {};
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(m_handles->matchData.get());
     const PCRE2_SIZE begin = ovector[2 * n];
     const PCRE2_SIZE end = ovector[2 * n + 1];
     if (begin == PCRE2_UNSET || end < begin)
+        return {};
+    return {static_cast<qsizetype>(begin), static_cast<qsizetype>(end - begin)};
+}
+
+QString PatternMatcher::group(int n) const
+{
+    const Span span = groupSpan(n);
+    if (!m_subject || span.length == 0)
         return QString();
-    return QString::fromUtf8(m_subject->constData() + begin, static_cast<qsizetype>(end - begin));
+    return QString::fromUtf8(m_subject->constData() + span.begin, span.length);
 }
 
 } // namespace korvani

@@ -48,6 +48,13 @@ public:
 
     // The text of group n of the last match; empty when it took no part.
     QString group(int n) const;
+    // Where group n of the last match lies in the subject, in bytes; an
+    // empty span at 0 when it took no part.
+    struct Span {
+        qsizetype begin = 0;
+        qsizetype length = 0;
+    };
+    Span groupSpan(int n) const;
 
     // True when the last matchAgain() ended on an engine error (match limit,
     // bad UTF-8, ...) rather than on running out of matches.

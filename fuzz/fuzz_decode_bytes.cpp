@@ -1,10 +1,12 @@
 // DecodeBytes with any bytes: the first byte picks the charset (even:
 // GB2312, odd: UTF-8). For GB2312 the fast table path must give exactly what
-// ICU alone gives on the whole input.
+// ICU alone gives on the whole input. The straight way to UTF-8 must give
+// valid UTF-8, byte for byte the decoded text's.
 #include "samples/ReferenceResults.h"
 #include "text/DecodeBytes.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <unicode/ucnv.h>
@@ -25,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (text.size() > bytes.size())
         std::abort();
     if (gbk && korvani::test::IcuGbk(bytes) != text)
+        std::abort();
+    const QByteArray utf8 = korvani::DecodeBytesToUtf8(bytes, gbk ? QStringLiteral("GB2312") : QStringLiteral("UTF-8"));
+    if (!QByteArrayView(utf8).isValidUtf8() || utf8 != text.toUtf8())
         std::abort();
     return 0;
 }

@@ -45,7 +45,7 @@ inline EpisodeRows WithinBounds(const EpisodeRows& matches, const ScanBounds& bo
         rows.append(row);
     }
     if (rows.size() > bounds.maxRows)
-        rows.resize(bounds.maxRows);
+        rows.truncate(bounds.maxRows);
     return rows;
 }
 

@@ -10,8 +10,12 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QTemporaryDir>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
+
+#include <malloc.h>
 
 using namespace korvani;
 
@@ -22,7 +26,32 @@ private Q_SLOTS:
     void columnsAndRoles();
     void rowsGoInAndOutInOneStep();
     void watchedRowsAreMarked();
+    void fullPageCostsTheViewOnlyWhatItShows();
 };
+
+namespace {
+
+// Counts what the view asks of the model.
+class CountingModel : public EpisodeListModel {
+public:
+    using EpisodeListModel::EpisodeListModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        ++calls;
+        return EpisodeListModel::data(index, role);
+    }
+    mutable int calls = 0;
+};
+
+// Heap bytes in use (glibc); meaningless under a sanitizer's allocator,
+// where it stays near zero and the bound holds trivially.
+qsizetype heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<qsizetype>(info.uordblks + info.hblkhd); // small blocks and mapped ones
+}
+
+} // namespace
 
 void TestEpisodeListModel::columnsAndRoles()
 {
@@ -109,6 +138,53 @@ void TestEpisodeListModel::watchedRowsAreMarked()
     QVERIFY2(clock.nsecsElapsed() < 2'000'000, qPrintable(QStringLiteral("%1 ns").arg(clock.nsecsElapsed())));
 }
 
-// The marks draw an icon: a GUI application, shown nowhere.
+
+void TestEpisodeListModel::fullPageCostsTheViewOnlyWhatItShows()
+{
+    // The most one page may list, scanned from its UTF-8 bytes.
+    QString text;
+    for (int i = 1; i <= 100'000; ++i)
+        text += QStringLiteral("{iid:%1,title:\"第%1集 长长的标题\",icode:\"c%1\"}\n").arg(i);
+    QByteArray pageBytes;
+    EpisodeRows rows;
+    {
+        const Utf8Page page(text);
+        pageBytes = page.bytes();
+        rows = scanPage(QStringLiteral("http://www.videosite.example/albumplay/x.html"), page);
+    }
+    QCOMPARE(rows.size(), 100'000);
+
+    CountingModel model;
+    QTreeView view;
+    view.setModel(&model);
+    view.setUniformRowHeights(true);
+    view.setRootIsDecorated(false);
+    view.header()->setStretchLastSection(false);
+    view.setColumnHidden(EpisodeListModel::CodeColumn, true);
+    view.setColumnHidden(EpisodeListModel::ItemIdColumn, true);
+    view.resize(153, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    const qsizetype heapBefore = heapInUse();
+    model.calls = 0;
+    model.setRows(std::move(rows));
+    view.repaint();
+    // Strings for the rows in sight, not for 100,000.
+    QVERIFY2(model.calls < 2000, qPrintable(QString::number(model.calls)));
+    QCOMPARE(view.indexAt(QPoint(5, 5)).data().toString(), QStringLiteral("第1集 长长的标题"));
+    QCOMPARE(model.title(99'999), QStringLiteral("第100000集 长长的标题"));
+    // The spans, the model and the view together, the page apart.
+    const qsizetype own = model.rows().rowBytes() + (heapInUse() - heapBefore);
+    QVERIFY2(own < 30 * 1024 * 1024, qPrintable(QString::number(own)));
+
+    // The page lives as long as the list holds rows pointing into it, and
+    // no longer: then only this copy is left.
+    QVERIFY(!pageBytes.isDetached());
+    model.clear();
+    QVERIFY(pageBytes.isDetached());
+}
+
+// The marks draw an icon, the view a list: a GUI application.
 QTEST_MAIN(TestEpisodeListModel)
 #include "tst_episodelistmodel.moc"

@@ -60,6 +60,7 @@ private Q_SLOTS:
     void rowsAreBounded_data();
     void rowsAreBounded();
     void rowLimitCountsEveryScan();
+    void rowsOfSeveralPagesKeepTheirOwnText();
     void titleCutKeepsSurrogatePairs();
     void playerAddress();
 };
@@ -262,6 +263,27 @@ void TestEpisodeScan::rowsAreBounded_data()
         << EpisodeRows{{QStringLiteral("t2"), QStringLiteral("Y"), QStringLiteral("2")}};
     QTest::newRow("row with an over-long item id is dropped")
         << album << item(a256 + QLatin1Char('1'), QStringLiteral("t"), QStringLiteral("X")) << EpisodeRows{};
+    // The bounds count UTF-16 units, as the strings do, not the page's bytes.
+    const QString wide1024(1024, QChar(0x4E2D));
+    const QString wide256(256, QChar(0x4E2D));
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    const QString a1022(1022, QLatin1Char('a'));
+    QTest::newRow("title of wide characters is cut at the bound")
+        << album << item(QStringLiteral("1"), wide1024 + QChar(0x6587), QStringLiteral("X"))
+        << EpisodeRows{{wide1024 + QStringLiteral("…"), QStringLiteral("X"), QStringLiteral("1")}};
+    QTest::newRow("title cut before a pair the bound would split")
+        << album << item(QStringLiteral("1"), a1022 + QLatin1Char('a') + pair, QStringLiteral("X"))
+        << EpisodeRows{{a1022 + QStringLiteral("a…"), QStringLiteral("X"), QStringLiteral("1")}};
+    QTest::newRow("title ending in a pair at the bound stays whole")
+        << album << item(QStringLiteral("1"), a1022 + pair, QStringLiteral("X"))
+        << EpisodeRows{{a1022 + pair, QStringLiteral("X"), QStringLiteral("1")}};
+    QTest::newRow("code and item id of wide characters at the bound are kept")
+        << album << item(wide256, QStringLiteral("t"), pair.repeated(128))
+        << EpisodeRows{{QStringLiteral("t"), pair.repeated(128), wide256}};
+    QTest::newRow("code of pairs over the bound is dropped")
+        << album << item(QStringLiteral("1"), QStringLiteral("t"), pair.repeated(128) + QLatin1Char('c')) << EpisodeRows{};
+    QTest::newRow("item id of wide characters over the bound is dropped")
+        << album << item(wide256 + QChar(0x6587), QStringLiteral("t"), QStringLiteral("X")) << EpisodeRows{};
     QTest::newRow("link rows obey the same bounds")
         << single
         << QStringLiteral("<li iid=\"%1\"><div class=\"txt\"><h6><a title=\"T\" "
@@ -289,6 +311,46 @@ void TestEpisodeScan::rowLimitCountsEveryScan()
     QCOMPARE(capped.size(), 10);
     QCOMPARE(capped.at(6).title, QStringLiteral("t"));
     QCOMPARE(capped.at(7).title, QStringLiteral("k"));
+}
+
+void TestEpisodeScan::rowsOfSeveralPagesKeepTheirOwnText()
+{
+    const QString album = QStringLiteral("http://www.videosite.example/albumplay/x.html");
+    const auto item = [](const char* id, const QString& title, const char* code) {
+        return QStringLiteral("{iid:%1,title:\"%2\",icode:\"%3\"}").arg(QLatin1String(id), title, QLatin1String(code));
+    };
+    const Utf8Page first(QString(10000, QLatin1Char(' ')) + item("1", QStringLiteral("第1集"), "A") +
+                         item("2", QStringLiteral("第2集"), "B"));
+    const Utf8Page second(QStringLiteral("<p>前言</p>") + item("3", QString(1025, QChar(0x4E2D)), "C"));
+    EpisodeRows rows = korvani::scanPage(album, first);
+    const EpisodeRows more = korvani::scanPage(album, second);
+    rows += more;
+    rows.append(EpisodeRow{QStringLiteral("手工"), QStringLiteral("D"), QStringLiteral("4")});
+    rows += korvani::scanPage(album, first);
+
+    const EpisodeRows expected{{QStringLiteral("第1集"), QStringLiteral("A"), QStringLiteral("1")},
+                               {QStringLiteral("第2集"), QStringLiteral("B"), QStringLiteral("2")},
+                               {QString(1024, QChar(0x4E2D)) + QStringLiteral("…"), QStringLiteral("C"), QStringLiteral("3")},
+                               {QStringLiteral("手工"), QStringLiteral("D"), QStringLiteral("4")},
+                               {QStringLiteral("第1集"), QStringLiteral("A"), QStringLiteral("1")},
+                               {QStringLiteral("第2集"), QStringLiteral("B"), QStringLiteral("2")}};
+    QVERIFY2(rows == expected, qPrintable(describe(rows)));
+    qsizetype i = 0;
+    for (const EpisodeRow& row : rows) {
+        QCOMPARE(row, expected.at(i));
+        QCOMPARE(rows.title(i), row.title);
+        QCOMPARE(rows.code(i), row.code);
+        QCOMPARE(rows.itemId(i), row.itemId);
+        ++i;
+    }
+    QCOMPARE(i, 6);
+    // The pages are shared, not copied: the first page counts once.
+    const qsizetype pages = first.bytes().capacity() + second.bytes().capacity();
+    QVERIFY2(rows.pageBytes() >= pages && rows.pageBytes() < pages + 1000, qPrintable(QString::number(rows.pageBytes())));
+    QVERIFY(rows != more);
+    rows.clear();
+    QVERIFY(rows.isEmpty());
+    QCOMPARE(rows.pageBytes(), 0);
 }
 
 void TestEpisodeScan::titleCutKeepsSurrogatePairs()

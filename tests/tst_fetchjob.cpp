@@ -124,6 +124,7 @@ private Q_SLOTS:
     void deliversDecodedTextOnItsThread_data();
     void deliversDecodedTextOnItsThread();
     void postProcessRunsOnTheWorker();
+    void bodyProcessGetsTheBodyAsItCame();
     void eventLoopRunsDuringSlowFetch();
     void progressCountsBytes_data();
     void progressCountsBytes();
@@ -233,6 +234,39 @@ void TestFetchJob::postProcessRunsOnTheWorker()
     QTRY_COMPARE_WITH_TIMEOUT(seen.outcomes(), 2, 10000);
     QCOMPARE(seen.failed.count(), 1);
     QCOMPARE(seen.failed.at(0).at(0).toString(), QStringLiteral("no rows"));
+}
+
+void TestFetchJob::bodyProcessGetsTheBodyAsItCame()
+{
+    const QString address = QStringLiteral("http://www.videosite.example/albumplay/body.html");
+    CannedResponse page;
+    page.body = "<a>\xD6\xD0</a>";
+    m_server->setPage(address, page);
+    std::atomic<QThread*> ranOn{nullptr};
+
+    FetchJob job;
+    JobRecorder seen(job);
+    job.start(address, QStringLiteral("GET"), QString(), QStringLiteral("GB2312"), defaultTransportLimits(),
+              [&ranOn](const QByteArray& body, const QString& charset) {
+                  ranOn = QThread::currentThread();
+                  return QVariant(QStringList{QString::fromLatin1(body.toHex()), charset});
+              });
+    QTRY_COMPARE_WITH_TIMEOUT(seen.outcomes(), 1, 10000);
+    QCOMPARE(seen.succeeded.count(), 1);
+    // Nothing was decoded for the text.
+    QCOMPARE(seen.succeeded.at(0).at(0).toString(), QString());
+    QCOMPARE(seen.succeeded.at(0).at(1).toStringList(), QStringList({QStringLiteral("3c613ed6d03c2f613e"), QStringLiteral("GB2312")}));
+    QVERIFY(ranOn.load() != nullptr);
+    QVERIFY(ranOn.load() != QThread::currentThread());
+
+    // An unknown charset met by the body's own decoding is the load's failure.
+    job.start(address, QStringLiteral("GET"), QString(), QStringLiteral("no-such-charset"), defaultTransportLimits(),
+              [](const QByteArray& body, const QString& charset) {
+                  return QVariant(DecodeBytesToUtf8(body, charset));
+              });
+    QTRY_COMPARE_WITH_TIMEOUT(seen.outcomes(), 2, 10000);
+    QCOMPARE(seen.failed.count(), 1);
+    QCOMPARE(seen.failed.at(0).at(0).toString(), QStringLiteral("Unknown charset: no-such-charset"));
 }
 
 void TestFetchJob::eventLoopRunsDuringSlowFetch()

@@ -289,7 +289,8 @@ void TestHostile::realSizeCapStopsCompressedBody()
 void TestHostile::gbkDecodingMatchesIcu()
 {
     // Every two-byte sequence, alone, before ASCII and between ASCII: the
-    // decoder's table and its hand-over to ICU must give what ICU alone gives.
+    // decoder's table and its hand-over to ICU must give what ICU alone gives,
+    // as UTF-16 and straight as UTF-8.
     const QByteArray contexts[][2] = {{"", ""}, {"", "A"}, {"a", "@b"}, {"\x81", "\x40"}, {"", "\x81"}};
     int checked = 0;
     for (int first = 0; first < 256; ++first) {
@@ -298,8 +299,11 @@ void TestHostile::gbkDecodingMatchesIcu()
             for (const auto& context : contexts) {
                 const QByteArray bytes = context[0] + QByteArray(pair, 2) + context[1];
                 const QString got = DecodeBytes(bytes, QStringLiteral("GB2312"));
-                if (got != IcuGbk(bytes))
+                const std::optional<QString> icu = IcuGbk(bytes);
+                if (got != icu)
                     QFAIL(qPrintable(QStringLiteral("bytes %1").arg(QString::fromLatin1(bytes.toHex(' ')))));
+                if (DecodeBytesToUtf8(bytes, QStringLiteral("GB2312")) != icu->toUtf8())
+                    QFAIL(qPrintable(QStringLiteral("bytes %1 to UTF-8").arg(QString::fromLatin1(bytes.toHex(' ')))));
                 ++checked;
             }
         }
@@ -314,11 +318,14 @@ void TestHostile::gbkDecodingMatchesIcu()
             bytes.append(random.bounded(2) ? static_cast<char>(interesting[random.bounded(static_cast<quint32>(sizeof interesting))])
                                            : static_cast<char>(random.bounded(256)));
         }
-        QCOMPARE(DecodeBytes(bytes, QStringLiteral("GB2312")), IcuGbk(bytes).value_or(QStringLiteral("ICU failed")));
+        const QString icu = IcuGbk(bytes).value_or(QStringLiteral("ICU failed"));
+        QCOMPARE(DecodeBytes(bytes, QStringLiteral("GB2312")), icu);
+        QCOMPARE(DecodeBytesToUtf8(bytes, QStringLiteral("GB2312")), icu.toUtf8());
         ++checked;
     }
     const QByteArray page = Gbk(AlbumPage(SampleEpisodes()) + QStringLiteral("€ＡＢ\uE000"));
     QCOMPARE(DecodeBytes(page, QStringLiteral("GB2312")), IcuGbk(page).value_or(QStringLiteral("ICU failed")));
+    QCOMPARE(DecodeBytesToUtf8(page, QStringLiteral("GB2312")), IcuGbk(page).value_or(QStringLiteral("ICU failed")).toUtf8());
     QVERIFY(checked > 300000);
 }
 

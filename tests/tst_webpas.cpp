@@ -90,6 +90,12 @@ void TestWebPas::decodeBytes_data()
         << QByteArray("\xD6\xD0\xCE\xC4 \x86\xB4 \xE9\x46 \x95\x4E \x80") << "GB2312"
         << QStringLiteral("中文 喆 镕 昇 €");
     QTest::newRow("charset name in any case") << QByteArray("\xD6\xD0") << "gb2312" << QStringLiteral("中");
+    QTest::newRow("GB2312 pairs between ASCII runs of eight bytes and more")
+        << QByteArray("<p class=\"t\">\xD6\xD0\xCE\xC4</p>\n<b>0123456789</b>\xB5\xDA") << "GB2312"
+        << QStringLiteral("<p class=\"t\">中文</p>\n<b>0123456789</b>第");
+    QTest::newRow("GB2312 bytes left to ICU inside long ASCII runs")
+        << QByteArray("abcdefghij\xFF" "abcdefghij\x81\x20" "abcdefghij\xD6") << "GB2312"
+        << QStringLiteral("abcdefghij\uF8F5abcdefghij\uFFFD abcdefghij\uFFFD");
     QTest::newRow("invalid GB2312 trail byte") << QByteArray("a\x81\x7F" "b") << "GB2312" << QStringLiteral("a\uFFFD\u007Fb");
     QTest::newRow("GB2312 cut off at the end") << QByteArray("ab\xD6") << "GB2312" << QStringLiteral("ab\uFFFD");
     QTest::newRow("UTF-8") << QByteArray("\xE4\xB8\xAD") << "UTF-8" << QStringLiteral("中");
@@ -106,6 +112,8 @@ void TestWebPas::decodeBytes()
     QFETCH(QString, charset);
     QFETCH(QString, expected);
     QCOMPARE(DecodeBytes(bytes, charset), expected);
+    // The straight way to UTF-8 gives that text's bytes.
+    QCOMPARE(DecodeBytesToUtf8(bytes, charset), expected.toUtf8());
 }
 
 void TestWebPas::decodeBytesRejectsUnknownCharset()
@@ -113,6 +121,12 @@ void TestWebPas::decodeBytesRejectsUnknownCharset()
     try {
         DecodeBytes(QByteArray("x"), QStringLiteral("no-such-charset"));
         QFAIL("an unknown charset was accepted");
+    } catch (const SystemError& error) {
+        QCOMPARE(error.text(), QStringLiteral("Unknown charset: no-such-charset"));
+    }
+    try {
+        DecodeBytesToUtf8(QByteArray("x"), QStringLiteral("no-such-charset"));
+        QFAIL("an unknown charset was accepted on the way to UTF-8");
     } catch (const SystemError& error) {
         QCOMPARE(error.text(), QStringLiteral("Unknown charset: no-such-charset"));
     }

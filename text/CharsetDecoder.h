@@ -12,4 +12,9 @@ namespace korvani {
 // not know.
 QString decodeWithCharset(const QByteArray& bytes, const QString& charset);
 
+// The same text as UTF-8, byte for byte decodeWithCharset(...).toUtf8() and
+// so always valid UTF-8. Code page 936 goes straight to UTF-8, without the
+// UTF-16 text in between.
+QByteArray decodeToUtf8WithCharset(const QByteArray& bytes, const QString& charset);
+
 } // namespace korvani

@@ -17,4 +17,14 @@ QString DecodeBytes(const QByteArray& bytes, const QString& charset)
     return text;
 }
 
+QByteArray DecodeBytesToUtf8(const QByteArray& bytes, const QString& charset)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray utf8 = decodeToUtf8WithCharset(bytes, charset);
+    qCDebug(lcDecode) << bytes.size() << "bytes of" << charset << "to" << utf8.size() << "bytes of UTF-8 in"
+                      << clock.elapsed() << "ms";
+    return utf8;
+}
+
 } // namespace korvani

@@ -40,6 +40,18 @@ FetchJob::~FetchJob()
 void FetchJob::start(const QString& address, const QString& method, const QString& body, const QString& charset,
                      const TransportLimits& limits, PostProcess postProcess)
 {
+    submit(address, method, body, charset, limits, std::move(postProcess), {});
+}
+
+void FetchJob::start(const QString& address, const QString& method, const QString& body, const QString& charset,
+                     const TransportLimits& limits, BodyProcess process)
+{
+    submit(address, method, body, charset, limits, {}, std::move(process));
+}
+
+void FetchJob::submit(const QString& address, const QString& method, const QString& body, const QString& charset,
+                      const TransportLimits& limits, PostProcess postProcess, BodyProcess bodyProcess)
+{
     cancel();
     m_running = true;
     m_address = address;
@@ -57,6 +69,7 @@ void FetchJob::start(const QString& address, const QString& method, const QStrin
         task->generation = generation;
         task->charset = charset;
         task->postProcess = std::move(postProcess);
+        task->bodyProcess = std::move(bodyProcess);
         task->delivery = m_delivery;
         task->report = m_report.get();
         task->transfer->setProgressFunction(

@@ -6,6 +6,7 @@
 
 #include "web/HttpTransport.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -26,6 +27,10 @@ public:
     // it must be thread-safe and touch nothing of the UI thread. What it
     // returns arrives as `processed`; what it throws arrives as a failure.
     using PostProcess = std::function<QVariant(const QString& text)>;
+    // The same over the body as it came, for a caller that decodes it in its
+    // own way (a load's page goes to UTF-8, never to a QString); `succeeded`
+    // then carries no text.
+    using BodyProcess = std::function<QVariant(const QByteArray& body, const QString& charset)>;
 
     explicit FetchJob(QObject* parent = nullptr);
     // Cancels the running request without waiting for the worker.
@@ -35,6 +40,8 @@ public:
     // even for a request that cannot be set up.
     void start(const QString& address, const QString& method, const QString& body, const QString& charset,
                const TransportLimits& limits = defaultTransportLimits(), PostProcess postProcess = {});
+    void start(const QString& address, const QString& method, const QString& body, const QString& charset,
+               const TransportLimits& limits, BodyProcess process);
 
     // Aborts the transfer at once. Once it returns, no signal of the
     // cancelled request is delivered any more.
@@ -52,6 +59,9 @@ Q_SIGNALS:
 
 private:
     class Report;
+
+    void submit(const QString& address, const QString& method, const QString& body, const QString& charset,
+                const TransportLimits& limits, PostProcess postProcess, BodyProcess bodyProcess);
 
     void deliverProgress(quint64 generation, qint64 received, qint64 total);
     void deliverSuccess(quint64 generation, const QString& text, const QVariant& processed);

@@ -171,6 +171,13 @@ void FetchWorker::finish(FetchTask& task, CURLcode result)
     // Nothing may escape this thread: a failure to decode or to process is
     // a failure of the load like any other.
     try {
+        if (task.bodyProcess) {
+            const QVariant processed = task.bodyProcess(bytes, task.charset);
+            task.delivery->post([report = task.report, generation = task.generation, processed] {
+                report->succeeded(generation, QString(), processed);
+            });
+            return;
+        }
         const QString text = DecodeBytes(bytes, task.charset);
         QVariant processed;
         if (task.postProcess)

@@ -64,6 +64,8 @@ struct FetchTask {
     QString charset;
     // Runs on the worker over the decoded text; must be thread-safe.
     std::function<QVariant(const QString& text)> postProcess;
+    // Or, instead of decoding here, runs over the body as it came; thread-safe too.
+    std::function<QVariant(const QByteArray& body, const QString& charset)> bodyProcess;
     std::shared_ptr<FetchDelivery> delivery;
     // Called on the UI thread through `delivery`; outlives the post because
     // the target object owns it.

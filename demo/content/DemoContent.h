@@ -15,6 +15,9 @@ inline constexpr std::string_view kWeblogHost = "weblog.example";
 
 // About 2,000 episodes and about 2 MB, for speed measurements.
 inline constexpr std::string_view kLargeAlbumAddress = "http://www.videosite.example/albumplay/LargeAlbum0.html";
+// 50,000 episodes with short descriptions: 100,000 rows once both scans have
+// run, the most one page may put into the list.
+inline constexpr std::string_view kHugeAlbumAddress = "http://www.videosite.example/albumplay/HugeAlbum0.html";
 inline constexpr std::string_view kClipPath = "/media/clip.webm";
 // The shipped five seconds, played this many times over as one clip: long
 // enough to stop in the middle and resume.

@@ -44,6 +44,7 @@ std::string EpisodeList(const std::vector<Episode>& episodes)
 }
 
 bool IsLargeAlbum(std::string_view code) { return code.substr(0, 10) == "LargeAlbum" && code.size() > 10; }
+bool IsHugeAlbum(std::string_view code) { return code.substr(0, 9) == "HugeAlbum" && code.size() > 9; }
 
 } // namespace
 
@@ -51,9 +52,11 @@ std::string AlbumPage(std::string_view code)
 {
     const std::string name = AlbumName(code);
     const bool large = IsLargeAlbum(code);
-    // The large album's descriptions carry the bulk of its two megabytes.
-    const std::size_t count = large ? 2000 : 3 + Fnv(code) % 6;
-    const std::size_t sentences = large ? 33 : 2;
+    const bool huge = IsHugeAlbum(code);
+    // The large album's descriptions carry the bulk of its two megabytes;
+    // the huge one is about its rows.
+    const std::size_t count = huge ? 50000 : large ? 2000 : 3 + Fnv(code) % 6;
+    const std::size_t sentences = huge ? 1 : large ? 33 : 2;
     const std::uint64_t base = ItemIdBase(code);
     std::vector<Episode> episodes;
     for (std::size_t i = 1; i <= count; ++i) {

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void albumRowsCarryEpisodeTitlesAndKeywords();
     void singlePageCodesKeepTheirQueryMark();
     void largeAlbum();
+    void hugeAlbum();
     void makerAndUpdatePages_data();
     void makerAndUpdatePages();
     void unservedAddressesAreNotFound_data();
@@ -194,6 +195,16 @@ void TestDemoContent::largeAlbum()
     const EpisodeRows rows = scanPage(address, Decoded(reply));
     QCOMPARE(rows.size(), 4000); // title rows, then kw rows
     QCOMPARE(rows[1999].title, QString(rows[0].title).replace(QStringLiteral("第1集"), QStringLiteral("第2000集")));
+}
+
+void TestDemoContent::hugeAlbum()
+{
+    const demo::Reply reply = demo::ServeAddress(demo::kHugeAlbumAddress);
+    QCOMPARE(reply.status, 200);
+    const EpisodeRows rows = scanPage(Q(demo::kHugeAlbumAddress), Decoded(reply));
+    QCOMPARE(rows.size(), 100000); // the most a page may list
+    QCOMPARE(rows.title(49999), rows.title(0).replace(QStringLiteral("第1集"), QStringLiteral("第50000集")));
+    QCOMPARE(rows.code(50000), rows.code(0));
 }
 
 void TestDemoContent::makerAndUpdatePages_data()

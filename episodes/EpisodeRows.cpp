@@ -1,0 +1,141 @@
+#include "episodes/EpisodeRows.h"
+
+namespace korvani {
+
+EpisodeRows::EpisodeRows(std::initializer_list<EpisodeRow> rows)
+{
+    m_rows.reserve(static_cast<qsizetype>(rows.size()));
+    for (const EpisodeRow& row : rows)
+        append(row);
+}
+
+QByteArrayView EpisodeRows::bytes(const Row& row, const Span& span) const
+{
+    return QByteArrayView(m_pages.at(row.page)).sliced(span.begin, span.length);
+}
+
+QString EpisodeRows::title(qsizetype i) const
+{
+    const Row& row = m_rows.at(i);
+    QString title = QString::fromUtf8(bytes(row, row.title));
+    if (row.titleCut)
+        title += kTitleCutMark;
+    return title;
+}
+
+QString EpisodeRows::code(qsizetype i) const
+{
+    const Row& row = m_rows.at(i);
+    return QString::fromUtf8(bytes(row, row.code));
+}
+
+QString EpisodeRows::itemId(qsizetype i) const
+{
+    const Row& row = m_rows.at(i);
+    return QString::fromUtf8(bytes(row, row.itemId));
+}
+
+qint32 EpisodeRows::pageIndex(const QByteArray& page)
+{
+    // Rows of one page come in one after the other: the last page is the
+    // one to look at first.
+    for (qsizetype p = m_pages.size() - 1; p >= 0; --p) {
+        const QByteArray& known = m_pages.at(p);
+        if (p != m_ownPage && known.constData() == page.constData() && known.size() == page.size())
+            return static_cast<qint32>(p);
+    }
+    m_pages.append(page);
+    return static_cast<qint32>(m_pages.size() - 1);
+}
+
+qint32 EpisodeRows::ownPage()
+{
+    if (m_ownPage < 0) {
+        m_pages.append(QByteArray());
+        m_ownPage = static_cast<qint32>(m_pages.size() - 1);
+    }
+    return m_ownPage;
+}
+
+void EpisodeRows::appendFound(const QByteArray& utf8Page, Span title, bool titleCut, Span code, Span itemId)
+{
+    m_rows.append(Row{title, code, itemId, pageIndex(utf8Page), titleCut});
+}
+
+void EpisodeRows::append(const EpisodeRow& row)
+{
+    const qint32 page = ownPage();
+    QByteArray& own = m_pages[page];
+    const auto add = [&own](const QString& text) {
+        const Span span{own.size(), 0};
+        own += text.toUtf8();
+        return Span{span.begin, own.size() - span.begin};
+    };
+    const Span title = add(row.title);
+    const Span code = add(row.code);
+    const Span itemId = add(row.itemId);
+    m_rows.append(Row{title, code, itemId, page, false});
+}
+
+EpisodeRows& EpisodeRows::operator+=(const EpisodeRows& other)
+{
+    if (&other == this) {
+        const EpisodeRows copy = other;
+        return *this += copy;
+    }
+    QList<qint32> pages(other.m_pages.size());
+    for (qsizetype p = 0; p < other.m_pages.size(); ++p) {
+        if (p == other.m_ownPage) {
+            // The other rows' own strings become a page of ours, shared.
+            m_pages.append(other.m_pages.at(p));
+            pages[p] = static_cast<qint32>(m_pages.size() - 1);
+        } else {
+            pages[p] = pageIndex(other.m_pages.at(p));
+        }
+    }
+    m_rows.reserve(m_rows.size() + other.m_rows.size());
+    for (Row row : other.m_rows) {
+        row.page = pages.at(row.page);
+        m_rows.append(row);
+    }
+    return *this;
+}
+
+void EpisodeRows::clear()
+{
+    m_rows.clear();
+    m_pages.clear();
+    m_ownPage = -1;
+}
+
+qsizetype EpisodeRows::rowBytes() const
+{
+    return m_rows.capacity() * static_cast<qsizetype>(sizeof(Row)) +
+           m_pages.capacity() * static_cast<qsizetype>(sizeof(QByteArray));
+}
+
+qsizetype EpisodeRows::pageBytes() const
+{
+    qsizetype total = 0;
+    for (const QByteArray& page : m_pages)
+        total += page.capacity();
+    return total;
+}
+
+bool operator==(const EpisodeRows& a, const EpisodeRows& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const EpisodeRows::Row& x = a.m_rows.at(i);
+        const EpisodeRows::Row& y = b.m_rows.at(i);
+        if (a.bytes(x, x.code) != b.bytes(y, y.code) || a.bytes(x, x.itemId) != b.bytes(y, y.itemId))
+            return false;
+        // A cut title and one given with its mark compare by their text.
+        if (x.titleCut == y.titleCut ? a.bytes(x, x.title) != b.bytes(y, y.title) : a.title(i) != b.title(i))
+            return false;
+    }
+    return true;
+}
+
+} // namespace korvani
