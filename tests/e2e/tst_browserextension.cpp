@@ -7,6 +7,7 @@
 // path.
 
 #include "ChromeDriver.h"
+#include "e2e/DemoSiteProcess.h"
 
 #include "common/Hosts.h"
 #include "common/Product.h"
@@ -82,9 +83,8 @@ private:
     QString m_chromium;
     QString m_chromedriver;
     QString m_extensionId;
-    QProcess m_site;
+    test::DemoSiteProcess m_site;
     QProcess m_korvani;
-    quint16 m_port = 0;
     ChromeDriver m_driver;
 };
 
@@ -113,31 +113,20 @@ void TestBrowserExtension::initTestCase()
 void TestBrowserExtension::cleanupTestCase()
 {
     m_driver.quit();
-    if (m_korvani.state() != QProcess::NotRunning) {
-        ::kill(static_cast<pid_t>(m_korvani.processId()), SIGTERM);
-        if (!m_korvani.waitForFinished(15000))
-            m_korvani.kill();
-    }
-    m_site.kill();
-    m_site.waitForFinished();
+    test::endProgram(m_korvani);
+    m_site.stop();
 }
 
 void TestBrowserExtension::startSite()
 {
-    m_site.start(QStringLiteral(KORVANI_DEMO_SITE),
-                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--log"), m_home.filePath(QStringLiteral("requests.log"))});
-    QVERIFY(m_site.waitForStarted());
-    QVERIFY(m_site.waitForReadyRead(10000));
-    m_port = static_cast<quint16>(m_site.readLine().trimmed().split(' ').value(1).toUInt());
-    QVERIFY(m_port != 0);
-    qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(m_port).toUtf8());
-    test::ClearProxyBypass();
+    const QString started = m_site.start(m_home.filePath(QStringLiteral("requests.log")));
+    QVERIFY2(started.isEmpty(), qPrintable(started));
 }
 
 void TestBrowserExtension::startKorvani()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("http_proxy"), QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+    environment.insert(QStringLiteral("http_proxy"), m_site.proxy());
     environment.remove(QStringLiteral("QT_QPA_PLATFORM")); // a real X window
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
@@ -181,21 +170,13 @@ void TestBrowserExtension::startBrowser()
                      QStringLiteral("--no-first-run"), QStringLiteral("--user-data-dir=") + profile,
                      QStringLiteral("--load-extension=") + extension,
                      QStringLiteral("--disable-extensions-except=") + extension,
-                     QStringLiteral("--proxy-server=http://127.0.0.1:%1").arg(m_port)});
+                     QStringLiteral("--proxy-server=") + m_site.proxy()});
     QVERIFY2(session.isEmpty(), qPrintable(session));
 }
 
 QStringList TestBrowserExtension::requestedUrls() const
 {
-    QStringList urls;
-    QFile file(m_home.filePath(QStringLiteral("requests.log")));
-    if (file.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (!line.isEmpty())
-                urls << QString::fromUtf8(line.split('\t').value(1));
-        }
-    }
-    return urls;
+    return m_site.requestedUrls();
 }
 
 QJsonValue TestBrowserExtension::clickMenuOnLink(const QString& link)

@@ -6,6 +6,7 @@
 // page: the extension's own code and the real native-messaging path.
 
 #include "FirefoxBiDi.h"
+#include "e2e/DemoSiteProcess.h"
 
 #include "common/Hosts.h"
 #include "episodes/EpisodeScan.h"
@@ -73,9 +74,8 @@ private:
     QTemporaryDir m_home;
     QString m_firefox;
     QString m_pagesUuid;
-    QProcess m_site;
+    test::DemoSiteProcess m_site;
     QProcess m_korvani;
-    quint16 m_port = 0;
     FirefoxBiDi m_browser;
 };
 
@@ -96,25 +96,14 @@ void TestFirefoxExtension::initTestCase()
 void TestFirefoxExtension::cleanupTestCase()
 {
     m_browser.quit();
-    if (m_korvani.state() != QProcess::NotRunning) {
-        ::kill(static_cast<pid_t>(m_korvani.processId()), SIGTERM);
-        if (!m_korvani.waitForFinished(15000))
-            m_korvani.kill();
-    }
-    m_site.kill();
-    m_site.waitForFinished();
+    test::endProgram(m_korvani);
+    m_site.stop();
 }
 
 void TestFirefoxExtension::startSite()
 {
-    m_site.start(QStringLiteral(KORVANI_DEMO_SITE),
-                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--log"), m_home.filePath(QStringLiteral("requests.log"))});
-    QVERIFY(m_site.waitForStarted());
-    QVERIFY(m_site.waitForReadyRead(10000));
-    m_port = static_cast<quint16>(m_site.readLine().trimmed().split(' ').value(1).toUInt());
-    QVERIFY(m_port != 0);
-    qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(m_port).toUtf8());
-    test::ClearProxyBypass();
+    const QString started = m_site.start(m_home.filePath(QStringLiteral("requests.log")));
+    QVERIFY2(started.isEmpty(), qPrintable(started));
 }
 
 void TestFirefoxExtension::startKorvani()
@@ -155,7 +144,7 @@ void TestFirefoxExtension::startBrowser()
     const QByteArray prefs =
         "user_pref(\"network.proxy.type\", 1);\n"
         "user_pref(\"network.proxy.http\", \"127.0.0.1\");\n"
-        "user_pref(\"network.proxy.http_port\", " + QByteArray::number(m_port) + ");\n"
+        "user_pref(\"network.proxy.http_port\", " + QByteArray::number(m_site.port()) + ");\n"
         "user_pref(\"network.proxy.no_proxies_on\", \"\");\n"
         "user_pref(\"extensions.webextensions.uuids\", " +
         QJsonDocument(QJsonArray{QString::fromUtf8(uuids)}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + ");\n";
@@ -173,15 +162,7 @@ void TestFirefoxExtension::startBrowser()
 
 QStringList TestFirefoxExtension::requestedUrls() const
 {
-    QStringList urls;
-    QFile file(m_home.filePath(QStringLiteral("requests.log")));
-    if (file.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (!line.isEmpty())
-                urls << QString::fromUtf8(line.split('\t').value(1));
-        }
-    }
-    return urls;
+    return m_site.requestedUrls();
 }
 
 QJsonObject TestFirefoxExtension::clickMenuOnLink(const QString& link)

@@ -4,6 +4,7 @@
 // the compositor's screen shows its window.
 
 #include "common/Hosts.h"
+#include "e2e/DemoSiteProcess.h"
 #include "episodes/EpisodeScan.h"
 #include "episodes/PlayerAddress.h"
 #include "support/ProxyEnvironment.h"
@@ -57,10 +58,9 @@ private:
     QTemporaryDir m_home;
     QString m_weston;
     QString m_screenshooter;
-    QProcess m_site;
+    test::DemoSiteProcess m_site;
     QProcess m_compositor;
     QProcess m_korvani;
-    quint16 m_port = 0;
     int m_screenshots = 0;
 };
 
@@ -78,14 +78,8 @@ void TestWayland::initTestCase()
     QVERIFY(QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
-    m_site.start(QStringLiteral(KORVANI_DEMO_SITE),
-                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--log"), m_home.filePath(QStringLiteral("requests.log"))});
-    QVERIFY(m_site.waitForStarted());
-    QVERIFY(m_site.waitForReadyRead(10000));
-    m_port = static_cast<quint16>(m_site.readLine().trimmed().split(' ').value(1).toUInt());
-    QVERIFY(m_port != 0);
-    qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(m_port).toUtf8());
-    test::ClearProxyBypass();
+    const QString started = m_site.start(m_home.filePath(QStringLiteral("requests.log")));
+    QVERIFY2(started.isEmpty(), qPrintable(started));
 
     // --debug lets weston-screenshooter take its picture.
     m_compositor.setProcessEnvironment(waylandEnvironment());
@@ -100,15 +94,9 @@ void TestWayland::initTestCase()
 
 void TestWayland::cleanupTestCase()
 {
-    for (QProcess* process : {&m_korvani, &m_compositor}) {
-        if (process->state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
-            if (!process->waitForFinished(15000))
-                process->kill();
-        }
-    }
-    m_site.kill();
-    m_site.waitForFinished();
+    test::endProgram(m_korvani);
+    test::endProgram(m_compositor);
+    m_site.stop();
 }
 
 QProcessEnvironment TestWayland::waylandEnvironment() const
@@ -140,15 +128,7 @@ QImage TestWayland::screenshot()
 
 QStringList TestWayland::requestedUrls() const
 {
-    QStringList urls;
-    QFile file(m_home.filePath(QStringLiteral("requests.log")));
-    if (file.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (!line.isEmpty())
-                urls << QString::fromUtf8(line.split('\t').value(1));
-        }
-    }
-    return urls;
+    return m_site.requestedUrls();
 }
 
 void TestWayland::albumPlaysInAWaylandWindow()

@@ -1,0 +1,39 @@
+#pragma once
+// What the end-to-end tests share: the demo site as a process of its own,
+// answering as every host through http_proxy and logging each request, and
+// the gentle end of a program under test.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace korvani::test {
+
+class DemoSiteProcess {
+public:
+    DemoSiteProcess() = default;
+    ~DemoSiteProcess() { stop(); }
+    DemoSiteProcess(const DemoSiteProcess&) = delete;
+    DemoSiteProcess& operator=(const DemoSiteProcess&) = delete;
+
+    // Starts the site on a free port, its requests logged to `logFile`, and
+    // points this process's http_proxy at it. An empty result is success;
+    // otherwise it says what went wrong.
+    QString start(const QString& logFile);
+    void stop();
+
+    quint16 port() const { return m_port; }
+    QString proxy() const; // "http://127.0.0.1:PORT"
+    // Every address asked for so far, in order.
+    QStringList requestedUrls() const;
+
+private:
+    QProcess m_site;
+    QString m_logFile;
+    quint16 m_port = 0;
+};
+
+// SIGTERM, as a desktop ends a program, then a kill if it is not gone in time.
+void endProgram(QProcess& program);
+
+} // namespace korvani::test
