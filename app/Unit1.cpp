@@ -10,6 +10,7 @@
 #include "app/LoadIndicator.h"
 #include "app/PlaybackSettings.h"
 #include "app/PlaybackWatcher.h"
+#include "app/SeriesRows.h"
 #include "app/ShowTimeSteps.h"
 #include "app/StartupSequence.h"
 #include "app/pages/AdvertPage.h"
@@ -40,6 +41,7 @@
 #include <QTimer>
 
 #include <limits>
+#include <utility>
 
 namespace korvani {
 namespace {
@@ -296,17 +298,7 @@ void TForm1::playFirstRow(const QString& address)
     guarded([&] {
         if (m_episodes->isEmpty())
             return;
-        int row = 0;
-        if (!m_continueCode.isEmpty() && playSourceFor(address) == PlaySource::FromRow) {
-            for (int i = 0; i < m_episodes->rowCount(); ++i) {
-                if (m_episodes->playCode(i) == m_continueCode) {
-                    row = i;
-                    break;
-                }
-            }
-        }
-        m_continueCode.clear();
-        selectRow(row);
+        selectRow(rowPlaying(*m_episodes, address, std::exchange(m_continueCode, QString())));
         playSelectedRow(address);
     });
 }
@@ -441,29 +433,23 @@ void TForm1::offerRecentAddresses()
 
 void TForm1::playNextAfter(const QString& endedCode)
 {
-    // Within the list it ended in, and only onto another code: a
-    // single-programme list plays the address's own code on every row.
-    if (!N4->isChecked() || !m_playingRow || *m_playingRow + 1 >= m_episodes->rowCount())
+    // Within the list it ended in.
+    if (!N4->isChecked() || !m_playingRow)
         return;
-    const int next = *m_playingRow + 1;
-    const QString address = m_load->addressToPlayBy(m_ui->Edit1->text());
-    const PlaySource source = playSourceFor(address);
-    const QString nextCode = source == PlaySource::FromAddress ? codeFromAddress(address)
-        : source == PlaySource::FromRow                       ? m_episodes->playCode(next)
-                                                              : endedCode;
-    if (nextCode == endedCode)
+    const std::optional<int> next =
+        rowAfterEnd(*m_episodes, *m_playingRow, m_load->addressToPlayBy(m_ui->Edit1->text()), endedCode);
+    if (!next)
         return;
-    selectRow(next);
+    selectRow(*next);
     ListView1DblClick(m_ui->ListView1);
 }
 
 void TForm1::stepEpisode(int step)
 {
-    const std::optional<int> from = selectedRow() ? selectedRow() : m_playingRow;
-    const int to = from ? *from + step : 0;
-    if (to < 0 || to >= m_episodes->rowCount())
+    const std::optional<int> to = rowStepped(*m_episodes, selectedRow() ? selectedRow() : m_playingRow, step);
+    if (!to)
         return;
-    selectRow(to);
+    selectRow(*to);
     ListView1DblClick(m_ui->ListView1);
 }
 

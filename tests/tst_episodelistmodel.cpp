@@ -2,6 +2,7 @@
 // emptied in one step each.
 
 #include "app/EpisodeListModel.h"
+#include "app/SeriesRows.h"
 #include "app/WatchedMarks.h"
 #include "history/History.h"
 
@@ -25,6 +26,7 @@ class TestEpisodeListModel : public QObject {
 private Q_SLOTS:
     void columnsAndRoles();
     void rowsGoInAndOutInOneStep();
+    void whichRowPlaysNext();
     void watchedRowsAreMarked();
     void fullPageCostsTheViewOnlyWhatItShows();
 };
@@ -183,6 +185,36 @@ void TestEpisodeListModel::fullPageCostsTheViewOnlyWhatItShows()
     QVERIFY(!pageBytes.isDetached());
     model.clear();
     QVERIFY(pageBytes.isDetached());
+}
+
+void TestEpisodeListModel::whichRowPlaysNext()
+{
+    const QString album = QStringLiteral("http://www.videosite.example/albumplay/A.html");
+    const QString single = QStringLiteral("http://www.videosite.example/programs/view/Own/");
+    EpisodeListModel model;
+    model.setRows({{QStringLiteral("1"), QStringLiteral("c1"), QStringLiteral("1")},
+                   {QStringLiteral("2"), QStringLiteral("c2"), QStringLiteral("2")},
+                   {QStringLiteral("2 again"), QStringLiteral("c2"), QStringLiteral("3")}});
+
+    // After an end: the next row, unless it plays the code that ended, or there is none.
+    QCOMPARE(rowAfterEnd(model, 0, album, QStringLiteral("c1")), std::optional<int>(1));
+    QCOMPARE(rowAfterEnd(model, 1, album, QStringLiteral("c2")), std::nullopt);
+    QCOMPARE(rowAfterEnd(model, 2, album, QStringLiteral("c2")), std::nullopt);
+    // A single-programme address plays its own code on every row.
+    QCOMPARE(rowAfterEnd(model, 0, single, QStringLiteral("Own")), std::nullopt);
+    QCOMPARE(rowAfterEnd(model, 0, QString(), QStringLiteral("c1")), std::nullopt);
+
+    QCOMPARE(rowStepped(model, 1, 1), std::optional<int>(2));
+    QCOMPARE(rowStepped(model, 1, -1), std::optional<int>(0));
+    QCOMPARE(rowStepped(model, 0, -1), std::nullopt);
+    QCOMPARE(rowStepped(model, 2, 1), std::nullopt);
+    QCOMPARE(rowStepped(model, std::nullopt, 1), std::optional<int>(0));
+
+    // 继续观看: the row of the remembered code, row 0 when it is gone.
+    QCOMPARE(rowPlaying(model, album, QStringLiteral("c2")), 1);
+    QCOMPARE(rowPlaying(model, album, QStringLiteral("gone")), 0);
+    QCOMPARE(rowPlaying(model, single, QStringLiteral("c2")), 0);
+    QCOMPARE(rowPlaying(model, album, QString()), 0);
 }
 
 // The marks draw an icon, the view a list: a GUI application.

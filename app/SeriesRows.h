@@ -1,0 +1,28 @@
+#pragma once
+// Which row of the episode list plays next in a series: after an episode's
+// end, a step forward or back, and 继续观看's remembered episode. Rules only,
+// no widgets: the window selects and plays the row these name.
+
+#include <QString>
+
+#include <optional>
+
+namespace korvani {
+
+class EpisodeListModel;
+
+// The row after `playingRow`, when there is one and it plays another code
+// than the one that ended: by `address`'s rule, a single-programme list plays
+// the address's own code on every row, so nothing follows there.
+std::optional<int> rowAfterEnd(const EpisodeListModel& rows, int playingRow, const QString& address,
+                               const QString& endedCode);
+
+// The row `step` rows from `from` (the selected or the playing row; row 0
+// when neither), when the list has it.
+std::optional<int> rowStepped(const EpisodeListModel& rows, std::optional<int> from, int step);
+
+// The row that plays `code` by `address`'s rule; row 0 when none does (the
+// album has changed) or the address plays its own code.
+int rowPlaying(const EpisodeListModel& rows, const QString& address, const QString& code);
+
+} // namespace korvani
