@@ -33,8 +33,10 @@ apt_get=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Loc
 work=$(mktemp -d)
 # A second extension folder beside ours, named to sort first: with it,
 # Debian's Chromium launcher loads ours only thanks to the package's
-# /etc/chromium.d snippet.
-other_extension=/usr/share/chromium/extensions/0-korvani-check
+# /etc/chromium.d snippet. The name is short on purpose: `ls -dm` breaks a
+# line longer than 80 columns after a comma, and a list broken there would
+# hide the blank the snippet takes out.
+other_extension=/usr/share/chromium/extensions/0
 cleanup() {
   "${as_root[@]}" rm -rf "$other_extension"
   if [[ -e $work/korvani-extensions ]]; then
@@ -57,12 +59,8 @@ mapfile -t files < <(dpkg-query -L korvani | while read -r path; do [[ -f $path 
 printf '  %s\n' "${files[@]}"
 
 # Control flow protection needs C start files built with it, which Debian
-# 12's are not; korvani calls no fortifiable function whose size the
-# compiler cannot prove (see debian/korvani.lintian-overrides), so only
-# korvani-open can show checked calls.
-hardening-check --nocfprotection /usr/bin/korvani-open
-hardening-check --nocfprotection --nofortify /usr/bin/korvani
-hardening-check --nocfprotection --nofortify /usr/libexec/korvani/korvani-window
+# 12's are not.
+hardening-check --nocfprotection /usr/bin/korvani-open /usr/bin/korvani /usr/libexec/korvani/korvani-window
 for page in korvani korvani-open; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   if [[ -n $warnings ]]; then
@@ -95,8 +93,24 @@ printf '%s\n' '{"manifest_version": 3, "name": "Korvani check", "version": "1",'
   '"background": {"service_worker": "worker.js"}}' | "${as_root[@]}" tee "$other_extension/manifest.json" >/dev/null
 echo 'self.addEventListener("install", () => {});' | "${as_root[@]}" tee "$other_extension/worker.js" >/dev/null
 ./scripts/browser-check.py chromium "$work/chromium-beside-another"
+# What Debian's launcher passes after reading /etc/chromium.d, with the
+# package's snippet and without it: one list of both folders, or a list cut
+# at the blank. (Without the snippet, Chromium is left with a stray page
+# argument and does not always start its DevTools, so that case is judged
+# by its flags rather than by a browser run.)
+launcher_extensions() {
+  (set +eu; CHROMIUM_FLAGS=""
+   for file in /etc/chromium.d/*; do
+     [[ $file == /etc/chromium.d/README || $file == *.dpkg* ]] || . "$file"
+   done
+   printf '%s\n' "$CHROMIUM_FLAGS" | grep -o -- '--load-extension=[^ ]*') 2>/dev/null
+}
+joined="--load-extension=$other_extension,/usr/share/chromium/extensions/korvani"
+[[ $(launcher_extensions) == "$joined" ]] ||
+  { echo "package-check: with the snippet the launcher passes '$(launcher_extensions)'" >&2; exit 1; }
 "${as_root[@]}" mv /etc/chromium.d/korvani-extensions "$work/korvani-extensions"
-./scripts/browser-check.py chromium "$work/chromium-without-snippet" --expect-missing
+[[ $(launcher_extensions) != "$joined" ]] ||
+  { echo "package-check: without the snippet the launcher still joins the folders" >&2; exit 1; }
 "${as_root[@]}" mv "$work/korvani-extensions" /etc/chromium.d/korvani-extensions
 "${as_root[@]}" rm -rf "$other_extension"
 
