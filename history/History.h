@@ -45,7 +45,7 @@ public:
     void flush();
 
 Q_SIGNALS:
-    void written(quint64 upTo);
+    void written(quint64 throughBatch);
 
 private:
     quint64 send(HistoryChange change);

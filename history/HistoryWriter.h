@@ -38,7 +38,7 @@ public:
 
 Q_SIGNALS:
     // Every change up to this sequence number is in the file.
-    void written(quint64 upTo);
+    void written(quint64 throughBatch);
 
 private:
     QString m_path;

@@ -18,8 +18,8 @@ int main(int argc, char** argv)
     korvani::History history(QString::fromLocal8Bit(argv[1]));
     if (!history.available())
         return 3;
-    QObject::connect(&history, &korvani::History::written, [](quint64 upTo) {
-        std::printf("done %llu\n", static_cast<unsigned long long>(upTo));
+    QObject::connect(&history, &korvani::History::written, [](quint64 throughBatch) {
+        std::printf("done %llu\n", static_cast<unsigned long long>(throughBatch));
         std::fflush(stdout);
     });
     quint64 n = 0;
