@@ -136,7 +136,9 @@ std::string RepeatedWebm(std::string_view clip, int times)
     const Element* duration = Find(infoParts, kDuration);
     const std::vector<Element> trackEntries = Children(tracks->body);
     const Element* entry = Find(trackEntries, kTrackEntry);
-    const Element* trackNumber = entry ? Find(Children(entry->body), kTrackNumber) : nullptr;
+    // Kept by name: Find points into the vector it searches.
+    const std::vector<Element> entryParts = entry ? Children(entry->body) : std::vector<Element>{};
+    const Element* trackNumber = Find(entryParts, kTrackNumber);
     if (!duration || duration->body.size() != 8 || !trackNumber)
         return {};
     const std::uint64_t track = ReadUint(trackNumber->body);
