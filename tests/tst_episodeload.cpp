@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
 
 #include <chrono>
 
@@ -271,10 +270,11 @@ void TestEpisodeLoad::aSecondStartDropsTheFirstPage()
     const QString first = QStringLiteral("http://www.videosite.example/albumplay/First.html");
     const QString second = QStringLiteral("http://www.videosite.example/albumplay/Second.html");
     CannedResponse slowFirst;
-    // Answers only after the second page has been asked for.
-    slowFirst.raw = [this, second](int socket) {
-        while (m_server->requestsFor(second).isEmpty())
-            QThread::msleep(5);
+    // Answers only once the load has let go of it (the second start cancels
+    // it): a late answer, which must not reach the load.
+    slowFirst.raw = [](int socket) {
+        while (TestHttpServer::peerStillThere(socket, std::chrono::milliseconds(100))) {
+        }
         TestHttpServer::writeAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: " +
                                              QByteArray::number(Gbk(AlbumPage(SampleEpisodes())).size()) +
                                              "\r\nConnection: close\r\n\r\n" + Gbk(AlbumPage(SampleEpisodes())));

@@ -619,7 +619,6 @@ void TestHandover::serverClosedByQtListensAgain()
     QTRY_VERIFY_WITH_TIMEOUT(Readable(ready[0]), 30000);
     ::kill(client, SIGKILL);
     ::waitpid(client, nullptr, 0);
-    QTest::qWait(0);
     for (int fd : fillers)
         ::close(fd);
     ::close(ready[0]);

@@ -17,10 +17,21 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace korvani;
 
 namespace {
+
+// A barrier: the queue acts on zero-time timers, and a zero-time timer
+// started now fires after every one already started, so once it has, all
+// the turns the queue had taken are over.
+void awaitTurnsDue()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 const QString kAlbum = QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.html");
 const QString kSchemeRefusal = QStringLiteral("只能打开 http 和 https 地址");
@@ -104,7 +115,7 @@ void TestHandOverQueue::handOversWaitForStartUpAndTheNewestPlays()
     QSignalSpy played(&queue, &HandOverQueue::play);
     queue.take(kAlbum);
     queue.take(kAlbum + QStringLiteral("?2"));
-    QTest::qWait(0);
+    awaitTurnsDue();
     QCOMPARE(played.size(), 0);
 
     queue.startUpEnded();
@@ -125,7 +136,7 @@ void TestHandOverQueue::nothingPlaysWhileABoxIsOpen()
     boxes.whileOpen = [&] {
         queue.take(kAlbum);
         queue.take(kAlbum + QStringLiteral("?newest"));
-        QTest::qWait(0);
+        awaitTurnsDue();
         QCOMPARE(played.size(), 0);
     };
     // Some box of the window, say a failed fetch's.
@@ -133,7 +144,7 @@ void TestHandOverQueue::nothingPlaysWhileABoxIsOpen()
     QCOMPARE(played.size(), 0);
     QTRY_COMPARE(played.size(), 1);
     QCOMPARE(played.first().first().toString(), kAlbum + QStringLiteral("?newest"));
-    QTest::qWait(0);
+    awaitTurnsDue();
     QCOMPARE(played.size(), 1);
 }
 
@@ -144,11 +155,11 @@ void TestHandOverQueue::refusalsShowOneBoxAtATime()
     boxes.whileOpen = [&] {
         for (int i = 0; i < 50; ++i)
             queue.refuse(QStringLiteral("later"));
-        QTest::qWait(0);
+        awaitTurnsDue();
     };
     queue.refuse(kSchemeRefusal);
     QTRY_COMPARE(boxes.texts.size(), 1);
-    QTest::qWait(0);
+    awaitTurnsDue();
     QCOMPARE(boxes.texts, QStringList{kSchemeRefusal});
     QCOMPARE(boxes.deepest, 1);
     // Closed, the next refusal has a box again: a single bad link always says why.
@@ -196,7 +207,7 @@ void TestHandOverQueue::refusalFloodThroughTheSocket()
         }
         // A good one meanwhile waits for the box.
         QCOMPARE(send(encodeFrame(playMessage(kAlbum))), successAnswer());
-        QTest::qWait(0);
+        awaitTurnsDue();
         QCOMPARE(played.size(), 0);
     };
     QCOMPARE(send(bad), errorAnswer(kSchemeRefusal));

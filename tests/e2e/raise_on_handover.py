@@ -57,6 +57,9 @@ class Site(http.server.BaseHTTPRequestHandler):
 
 
 def wait_for(what, condition, seconds):
+    # Polls, as QTRY_* does, until the condition holds or the deadline
+    # passes: the window manager's state is read from the X server, which
+    # sends this client no event when it changes.
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         value = condition()
