@@ -1,8 +1,11 @@
 #include "e2e/DemoSiteProcess.h"
 
+#include "common/Hosts.h"
 #include "support/ProxyEnvironment.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <csignal>
 
@@ -58,6 +61,32 @@ void endProgram(QProcess& program)
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     if (!program.waitForFinished(15000))
         program.kill();
+}
+
+bool makeProgramHome(const QString& home)
+{
+    const QString runtime = home + QStringLiteral("/runtime");
+    return QDir().mkpath(runtime) && QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString startWindowProgram(QProcess& program, const QString& executable, const QString& home,
+                           const DemoSiteProcess& site)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("http_proxy"), site.proxy());
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM")); // a real X window
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(executable, {});
+    if (!program.waitForStarted())
+        return QStringLiteral("the program did not start: ") + program.errorString();
+    if (!QTest::qWaitFor([&] { return site.requestedUrls().contains(kAdvertPage); }, 60000))
+        return QStringLiteral("the program's start-up steps did not end");
+    return {};
 }
 
 } // namespace korvani::test

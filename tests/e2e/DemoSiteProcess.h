@@ -36,4 +36,15 @@ private:
 // SIGTERM, as a desktop ends a program, then a kill if it is not gone in time.
 void endProgram(QProcess& program);
 
+// The folders a program under test keeps to itself, below `home`: the
+// runtime folder made private (mode 0700), as the hand-over's socket needs.
+bool makeProgramHome(const QString& home);
+
+// Starts the real window `program` with its XDG folders below `home`, every
+// host through `site`, in a real X window, and waits until its start-up
+// steps are done (the advert strip has asked for its page). An empty
+// result is success; otherwise it says what went wrong.
+QString startWindowProgram(QProcess& program, const QString& executable, const QString& home,
+                           const DemoSiteProcess& site);
+
 } // namespace korvani::test

@@ -102,9 +102,7 @@ void TestBrowserExtension::initTestCase()
     // The id the installed host manifests allow.
     QCOMPARE(m_extensionId, QStringLiteral(KORVANI_EXTENSION_ID));
 
-    QVERIFY(QDir(m_home.path()).mkdir(QStringLiteral("runtime")));
-    QVERIFY(QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(test::makeProgramHome(m_home.path()));
     startSite();
     startKorvani();
     startBrowser();
@@ -125,19 +123,9 @@ void TestBrowserExtension::startSite()
 
 void TestBrowserExtension::startKorvani()
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("http_proxy"), m_site.proxy());
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM")); // a real X window
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
-    m_korvani.setProcessEnvironment(environment);
-    m_korvani.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_korvani.start(QStringLiteral(KORVANI_EXECUTABLE), {});
-    QVERIFY(m_korvani.waitForStarted());
-    // The start-up steps are done once the advert strip asks for its page.
-    QTRY_VERIFY_WITH_TIMEOUT(requestedUrls().contains(kAdvertPage), 60000);
+    const QString started =
+        test::startWindowProgram(m_korvani, QStringLiteral(KORVANI_EXECUTABLE), m_home.path(), m_site);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
 }
 
 void TestBrowserExtension::startBrowser()

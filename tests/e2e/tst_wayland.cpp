@@ -74,9 +74,7 @@ void TestWayland::initTestCase()
     if (m_weston.isEmpty() || m_screenshooter.isEmpty() || !plugin)
         QSKIP("weston or Qt's Wayland plugin is missing (scripts/install-deps.sh test installs weston and qt6-wayland)");
     QVERIFY(m_home.isValid());
-    QVERIFY(QDir(m_home.path()).mkdir(QStringLiteral("runtime")));
-    QVERIFY(QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(test::makeProgramHome(m_home.path()));
 
     const QString started = m_site.start(m_home.filePath(QStringLiteral("requests.log")));
     QVERIFY2(started.isEmpty(), qPrintable(started));
