@@ -258,18 +258,13 @@ bool HistoryDatabase::apply(const std::vector<HistoryChange>& changes)
             ok = position.exec();
             break;
         case HistoryChange::Kind::Address:
-            query = &address;
-            address.bindValue(0, change.key);
-            address.bindValue(1, change.text.isNull() ? QStringLiteral("") : change.text);
-            address.bindValue(2, change.whenMs);
-            ok = address.exec();
-            break;
         case HistoryChange::Kind::AlbumCode:
-            query = &albumCode;
-            albumCode.bindValue(0, change.key);
-            albumCode.bindValue(1, change.text.isNull() ? QStringLiteral("") : change.text);
-            albumCode.bindValue(2, change.whenMs);
-            ok = albumCode.exec();
+            // Both keyed texts: an address's title, an album's last code.
+            query = change.kind == HistoryChange::Kind::Address ? &address : &albumCode;
+            query->bindValue(0, change.key);
+            query->bindValue(1, change.text.isNull() ? QStringLiteral("") : change.text);
+            query->bindValue(2, change.whenMs);
+            ok = query->exec();
             break;
         case HistoryChange::Kind::Clear:
             ok = plain.exec(QStringLiteral("DELETE FROM episodes")) && plain.exec(QStringLiteral("DELETE FROM addresses"));
