@@ -619,6 +619,9 @@ void TestHandover::serverClosedByQtListensAgain()
     QTRY_VERIFY_WITH_TIMEOUT(Readable(ready[0]), 30000);
     ::kill(client, SIGKILL);
     ::waitpid(client, nullptr, 0);
+    // One pass of the event loop while every descriptor is still taken: the
+    // server meets its failed accept then (no signal tells a test when).
+    QTest::qWait(0);
     for (int fd : fillers)
         ::close(fd);
     ::close(ready[0]);
