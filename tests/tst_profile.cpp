@@ -1,12 +1,17 @@
 // The web profile the panes share lasts between runs: the real program,
 // ended by SIGTERM as a session ends it, keeps a page's cookie that has an
-// expiry date and forgets one that has none.
+// expiry date and forgets one that has none, and leaves nothing else in the
+// user's data folder.
 
+#include "app/pages/PaneProfile.h"
 #include "common/Hosts.h"
 #include "common/Product.h"
 #include "support/WindowHarness.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +39,8 @@ class TestProfile : public QObject {
 
 private Q_SLOTS:
     void cookieWithExpiryOutlivesRestart();
+    void earlierProfileFolderIsAdopted_data();
+    void earlierProfileFolderIsAdopted();
 
 private:
     void start();
@@ -83,8 +90,12 @@ void TestProfile::cookieWithExpiryOutlivesRestart()
     // The picture is asked for with the cookies: the pane has stored them.
     QTRY_VERIFY_WITH_TIMEOUT(sentWithCookie(kPixel, "visit=first") && sentWithCookie(kPixel, "session=yes"), 60000);
     endBySigterm();
-    QVERIFY(QDir(m_home.filePath(QStringLiteral("XDG_DATA_HOME/Korvani/webengine"))).exists());
+    QVERIFY(QFileInfo::exists(m_home.filePath(QStringLiteral("XDG_DATA_HOME/Korvani/QtWebEngine/korvani/Cookies"))));
     QVERIFY(QDir(m_home.filePath(QStringLiteral("XDG_CACHE_HOME/Korvani/webengine"))).exists());
+    // Only the program's own folders: no empty default one beside the profile's.
+    const QStringList dataEntries =
+        QDir(m_home.filePath(QStringLiteral("XDG_DATA_HOME/Korvani"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(dataEntries, QStringList{QStringLiteral("QtWebEngine")});
 
     SharedServer().clearRequests();
     start();
@@ -93,6 +104,71 @@ void TestProfile::cookieWithExpiryOutlivesRestart()
     QVERIFY2(cookies.contains("visit=first"), cookies.constData());
     QVERIFY2(!cookies.contains("session=yes"), cookies.constData());
     endBySigterm();
+}
+
+namespace {
+
+void writeFile(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(path.toUtf8());
+}
+
+} // namespace
+
+// Version 1.1 kept the storage in Korvani/webengine and left Qt's own folder
+// beside it with only the preferences in it.
+void TestProfile::earlierProfileFolderIsAdopted_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<QStringList>("after");
+
+    QTest::newRow("nothing earlier") << QStringList{QStringLiteral("current/user_prefs.json")} << false
+                                     << QStringList{QStringLiteral("current/user_prefs.json")};
+    QTest::newRow("earlier only") << QStringList{QStringLiteral("earlier/Cookies")} << true
+                                  << QStringList{QStringLiteral("current/Cookies")};
+    QTest::newRow("earlier beside Qt's preferences")
+        << QStringList{QStringLiteral("earlier/Cookies"), QStringLiteral("earlier/user_prefs.json"),
+                       QStringLiteral("current/user_prefs.json")}
+        << true << QStringList{QStringLiteral("current/Cookies"), QStringLiteral("current/user_prefs.json")};
+    QTest::newRow("both in use") << QStringList{QStringLiteral("earlier/Cookies"), QStringLiteral("current/Cookies")}
+                                 << false
+                                 << QStringList{QStringLiteral("current/Cookies"), QStringLiteral("earlier/Cookies")};
+}
+
+void TestProfile::earlierProfileFolderIsAdopted()
+{
+    QFETCH(QStringList, before);
+    QFETCH(bool, moved);
+    QFETCH(QStringList, after);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    for (const QString& file : before)
+        writeFile(root.filePath(file));
+    const QString earlier = root.filePath(QStringLiteral("earlier"));
+    const QString current = root.filePath(QStringLiteral("current"));
+    const QString earlierCookies = QFile(earlier + QStringLiteral("/Cookies")).exists()
+                                       ? root.filePath(QStringLiteral("earlier/Cookies"))
+                                       : QString();
+
+    QCOMPARE(adoptEarlierProfileFolder(earlier, current), moved);
+
+    QStringList files;
+    QDirIterator it(root.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root.path()).relativeFilePath(it.next());
+    files.sort();
+    QCOMPARE(files, after);
+    if (moved) {
+        // The earlier profile's own files came along, not copies of Qt's.
+        QFile cookies(root.filePath(QStringLiteral("current/Cookies")));
+        QVERIFY(cookies.open(QIODevice::ReadOnly));
+        QCOMPARE(cookies.readAll(), earlierCookies.toUtf8());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProfile)

@@ -3,6 +3,8 @@
 #include "app/AppLog.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QEvent>
 #include <QPointer>
 #include <QStandardPaths>
@@ -12,7 +14,10 @@ namespace korvani {
 namespace {
 
 const QString kStorageName = QStringLiteral("korvani");
-const QString kProfileFolder = QStringLiteral("/webengine");
+const QString kCacheFolder = QStringLiteral("/webengine");
+// Where versions up to 1.1 kept the profile's storage.
+const QString kEarlierStorageFolder = QStringLiteral("/webengine");
+const QString kPreferencesFile = QStringLiteral("user_prefs.json");
 
 QPointer<QWebEngineProfile>& sharedProfile()
 {
@@ -26,12 +31,16 @@ QWebEngineProfile* paneProfile()
 {
     QPointer<QWebEngineProfile>& profile = sharedProfile();
     if (!profile) {
+        // Storage stays in Qt's own folder for a named profile: Qt makes that
+        // folder, and writes preferences into it, before any other path
+        // could be set.
+        const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        adoptEarlierProfileFolder(dataFolder + kEarlierStorageFolder,
+                                  dataFolder + QStringLiteral("/QtWebEngine/") + kStorageName);
         // No parent: the profile must outlive every page and still go before
         // the application does.
         profile = new QWebEngineProfile(kStorageName);
-        profile->setPersistentStoragePath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                                          kProfileFolder);
-        profile->setCachePath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + kProfileFolder);
+        profile->setCachePath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + kCacheFolder);
         profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
         profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
         qCDebug(lcPanes) << "web profile in" << profile->persistentStoragePath() << "cache in" << profile->cachePath();
@@ -40,6 +49,27 @@ QWebEngineProfile* paneProfile()
         qAddPostRoutine(releasePaneProfile);
     }
     return profile;
+}
+
+bool adoptEarlierProfileFolder(const QString& earlier, const QString& current)
+{
+    QDir dir;
+    if (!dir.exists(earlier))
+        return false;
+    // Beside an earlier profile, Qt's folder holds nothing but the preferences
+    // written before the earlier path was set; anything more is a profile of
+    // its own and both are left as they are.
+    QDir target(current);
+    const QStringList entries = target.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (!entries.isEmpty() && (entries != QStringList{kPreferencesFile} || !target.remove(kPreferencesFile)))
+        return false;
+    if (target.exists() && !dir.rmdir(current))
+        return false;
+    if (!dir.mkpath(QFileInfo(current).absolutePath()) || !dir.rename(earlier, current)) {
+        qCWarning(lcPanes) << "could not move the web profile from" << earlier << "to" << current;
+        return false;
+    }
+    return true;
 }
 
 void releasePaneProfile()
