@@ -530,16 +530,7 @@ void TForm1::playVideoLink(const QString& address)
 
 void TForm1::playHandedOverAddress(const QString& address)
 {
-    raiseAndActivate();
     guarded([this, &address] { playVideoLink(address); });
-}
-
-void TForm1::raiseAndActivate()
-{
-    // The window manager may refuse to hand over the focus.
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    raise();
-    activateWindow();
 }
 
 void TForm1::selectTabQuietly(int index)

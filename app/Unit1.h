@@ -46,10 +46,9 @@ public:
     QPointer<TWebBrowser> Web;  // the channel browser
     QString xiaolei;            // the address the channel browser was last loaded with
 
-    // Another launch of the program handed its address over: the window comes
-    // to the front and loads it as it loads a video link from a channel page.
+    // Another launch of the program handed its address over (the window has
+    // been brought to the front): loads it as a video link from a channel page.
     void playHandedOverAddress(const QString& address);
-    void raiseAndActivate();
 
 Q_SIGNALS:
     // A load has ended: rows shown, failure reported, refused or cancelled.

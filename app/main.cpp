@@ -49,10 +49,14 @@ int main(int argc, char* argv[])
     korvani::TForm1 Form1;
     // Hand-overs play once the start-up steps (and the command line's load) are done.
     QObject::connect(&Form1, &korvani::TForm1::showTasksEnded, &handOverQueue, &korvani::HandOverQueue::startUpEnded);
-    QObject::connect(&handOverQueue, &korvani::HandOverQueue::play, &Form1, &korvani::TForm1::playHandedOverAddress);
-    QObject::connect(&handOvers, &korvani::RunningWindowServer::raiseRequested, &Form1, &korvani::TForm1::raiseAndActivate);
+    // A hand-over brings the window to the front with its launch's token, then plays.
+    korvani::WindowActivation activation(&Form1);
     QObject::connect(&handOvers, &korvani::RunningWindowServer::activationTokenReceived, &Form1,
-                     [&Form1](const korvani::ActivationToken& token) { korvani::activateWithToken(&Form1, token); });
+                     [&activation](const korvani::ActivationToken& token) { activation.keepToken(token); });
+    QObject::connect(&handOvers, &korvani::RunningWindowServer::raiseRequested, &Form1,
+                     [&activation] { activation.bringToFront(); });
+    QObject::connect(&handOverQueue, &korvani::HandOverQueue::play, &Form1, [&activation] { activation.bringToFront(); });
+    QObject::connect(&handOverQueue, &korvani::HandOverQueue::play, &Form1, &korvani::TForm1::playHandedOverAddress);
     Form1.show();
     return korvani::QuitOnSignal::exec();
 }

@@ -5,7 +5,7 @@
 #   program loads at run time (plugins, translations, a Chinese font);
 # test: the X server and X tools the tests run under, Chromium with its
 #   driver and Firefox ESR for the browser-extension tests, weston and Qt's
-#   Wayland plugin for the Wayland test;
+#   Wayland plugin for the Wayland test, xfwm4 for the raise test;
 # package: what dpkg-buildpackage needs beyond the build group;
 # package-check: the tools that judge the package and the browsers it is
 #   tried in.
@@ -29,6 +29,8 @@ test_packages=(
   chromium chromium-driver firefox-esr
   # the program under a Wayland compositor
   weston qt6-wayland
+  # the raise on a hand-over, under a window manager that prevents focus stealing
+  xfwm4 xfconf dbus-daemon python3-xlib
 )
 package_packages=(
   debhelper dpkg-dev

@@ -5,7 +5,8 @@ control launch without it is refused the focus, which shows the check can
 fail. Run under an X server of its own; it starts a D-Bus session of its own
 for xfwm4's settings:
     xvfb-run -a python3 raise_on_handover.py KORVANI
-Exit status 0 when both hold, 1 otherwise, 77 when xfwm4 or python3-xlib is missing."""
+Exit status 0 when both hold, 1 otherwise, 77 when xfwm4, xfconf, D-Bus or
+python3-xlib is missing."""
 
 import http.server
 import os
@@ -22,9 +23,10 @@ except ImportError:
     print("SKIP: python3-xlib is missing")
     sys.exit(77)
 
-if shutil.which("xfwm4") is None:
-    print("SKIP: xfwm4 is missing")
-    sys.exit(77)
+for tool in ("xfwm4", "xfconf-query", "dbus-run-session"):
+    if shutil.which(tool) is None:
+        print(f"SKIP: {tool} is missing")
+        sys.exit(77)
 
 KORVANI = sys.argv[1]
 CAPTION = "Korvani无广告简易播放器Ver1.1"
