@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -136,10 +137,21 @@ int main(int argc, char** argv)
         // which the video element does.
         if (reply.status != 200)
             response.status = reply.status;
-        if (reply.contentType.rfind("video/", 0) == 0)
-            response.set_header("Accept-Ranges", "bytes");
         response.set_header("Cache-Control", "no-cache");
-        response.set_content(reply.body, reply.contentType);
+        if (reply.contentType.rfind("video/", 0) == 0) {
+            response.set_header("Accept-Ranges", "bytes");
+            response.set_content(reply.body, reply.contentType);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // Pages go out as they are: the library compresses a plain body for
+        // any client that accepts "br" at Brotli's slowest quality, seconds
+        // for a large album, but never a stream of known length.
+        auto body = std::make_shared<const std::string>(std::move(reply.body));
+        response.set_content_provider(
+            body->size(), reply.contentType,
+            [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                return sink.write(body->data() + offset, length);
+            });
         return httplib::Server::HandlerResponse::Handled;
     });
 
