@@ -10,7 +10,9 @@ advert strip have loaded and the site has been quiet for a while, pings the
 idle window for 3 s, then hands a page over (`korvani ADDRESS`, as a second
 launch does) and pings until its first row has started playing (the site
 logs the player page's request) and a little after. Five runs per page; the
-figures are the medians of each run's longest round trip.
+figures are the medians of each run's longest round trip, for the whole load
+and apart for its two stretches: up to the player page's request (hand-over,
+fetch, list, first row chosen) and the player page starting in its pane.
 
 usage: ping_during_load.py KORVANI DEMO_SITE [--runs N] [--quick]
 Run it under an X server of its own: xvfb-run -a -s "-screen 0 1280x1024x24".
@@ -206,11 +208,13 @@ def wait_for(condition, what, ping=None):
             time.sleep(0.02)
 
 
-def ping_until(pinger, window, done):
-    longest = 0.0
+def ping_until(pinger, window, done, phase=lambda: 0, phases=1):
+    """The longest round trip of each phase (`phase()` names the current one)."""
+    longest = [0.0] * phases
     try:
         while not done():
-            longest = max(longest, pinger.ping(window))
+            at = phase()
+            longest[at] = max(longest[at], pinger.ping(window))
     except WindowGone:
         raise Failure("the main window was replaced while it was measured")
     return longest
@@ -253,7 +257,7 @@ def measure_once(korvani, site, address):
             wait_for(settled, "loading both panes", ping_while_starting)
 
             end = time.monotonic() + IDLE_SECONDS
-            idle = ping_until(pinger, window, lambda: time.monotonic() >= end)
+            idle = ping_until(pinger, window, lambda: time.monotonic() >= end)[0]
 
             before = len(run.log.addresses())
             handed_over = run.hand_over(address)
@@ -270,9 +274,12 @@ def measure_once(korvani, site, address):
                 return now - state["played"] >= AFTER_FIRST_ROW
 
             start = time.monotonic()
-            load = ping_until(pinger, window, first_row_started)
+            # Apart: up to the player page's request (hand-over, fetch, list,
+            # the first row chosen), and the player page starting in the pane.
+            before_player, after_player = ping_until(pinger, window, first_row_started,
+                                                     lambda: 0 if state["played"] is None else 1, 2)
             handed_over.wait(10)
-            return idle, load
+            return idle, max(before_player, after_player), before_player, after_player
         finally:
             run.close()
 
@@ -291,10 +298,10 @@ def main():
           "medians of each run's longest round trip" % arguments.runs)
     goals, results, failed = [], {}, False
     for name, address, bound in pages:
-        idles, loads = [], []
+        idles, loads, listings, starts = [], [], [], []
         for _ in range(arguments.runs):
             try:
-                idle, load = measure_once(arguments.korvani, arguments.site, address)
+                idle, load, listing, start = measure_once(arguments.korvani, arguments.site, address)
             except Failure as failure:
                 # One run that could not be measured does not hide the others.
                 print("  %s: a run failed: %s" % (name, failure))
@@ -302,13 +309,18 @@ def main():
                 continue
             idles.append(idle)
             loads.append(load)
+            listings.append(listing)
+            starts.append(start)
         if not idles:
             continue
         idle, load = statistics.median(idles), statistics.median(loads)
-        results[name] = {"idle_ms": idles, "load_ms": loads}
+        results[name] = {"idle_ms": idles, "load_ms": loads, "to_player_request_ms": listings,
+                         "player_start_ms": starts}
         print("  %-26s idle %6.1f ms, load %6.1f ms (x%.1f)   runs: idle %s, load %s" % (
             name, idle, load, load / idle if idle > 0 else 0,
             " ".join("%.1f" % v for v in idles), " ".join("%.1f" % v for v in loads)))
+        print("  %-26s of which up to the player page's request %6.1f ms, the player page starting %6.1f ms" % (
+            "", statistics.median(listings), statistics.median(starts)))
         goals.append(("%s: longest ping round trip during the load <= %dx the idle one" % (name, bound),
                       load <= bound * idle))
     print("\nGoals (window-manager pings)")
