@@ -7,12 +7,14 @@
 
 #include "common/Hosts.h"
 #include "episodes/EpisodeScan.h"
+#include "history/History.h"
 #include "web/WebPas.h"
 
 #include "DemoContent.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QTemporaryDir>
 
 #include <malloc.h>
 
@@ -157,6 +159,20 @@ void measureFullList(const QByteArray& gbk, int repeats, EpisodeList& view)
     const double showMs = medianMs(repeats, [&] { view.show(rows); }, [&] { view.clear(); });
     const double clearMs = medianMs(repeats, [&] { view.clear(); }, [&] { view.show(rows); });
 
+    // Watched marks come from the history as the view asks for a row: a
+    // history at its bound, every shown row marked, costs the listing little.
+    QTemporaryDir historyFolder;
+    History history(historyFolder.filePath(QStringLiteral("history.sqlite")));
+    for (qsizetype row = 0; row < rows.size() && row < HistoryDatabase::kEpisodeLimit; ++row)
+        history.recordPosition(rows.code(row), 60000, 1200000);
+    history.flush();
+    view.model->setHistory(&history);
+    const double markedMs = medianMs(repeats, [&] { view.show(rows); }, [&] { view.clear(); });
+    view.show(rows);
+    const bool marked = view.model->data(view.model->index(0, 0), EpisodeListModel::WatchedRole).toBool();
+    view.model->setHistory(nullptr);
+    view.clear();
+
     // The page goes when the list is emptied and nothing else holds the rows.
     view.show(rows);
     const qsizetype heapListed = heapInUse();
@@ -165,12 +181,16 @@ void measureFullList(const QByteArray& gbk, int repeats, EpisodeList& view)
     const qsizetype freed = heapListed - heapInUse();
 
     std::printf("  %-28s %9.2f ms   (the model's reset and the view's layout and paint)\n", "rows into the list, painted", showMs);
+    std::printf("  %-28s %9.2f ms   (a history of %lld episodes, every shown row marked)\n", "the same, with watched marks",
+                markedMs, static_cast<long long>(HistoryDatabase::kEpisodeLimit));
     std::printf("  %-28s %9.2f ms\n", "emptying the list", clearMs);
     std::printf("  %-28s %9.2f MiB  (spans %.2f MiB, model and view %.2f MiB)\n", "the rows' own memory", mib(rowsOwn),
                 mib(spans), mib(listHeap));
     std::printf("  %-28s %9.2f MiB  (the UTF-8 page the rows point into)\n", "page bytes", mib(pageBytes));
     std::printf("  %-28s %9.2f MiB  (when the list was emptied)\n", "freed", mib(freed));
     goal(QStringLiteral("100,000 rows into the list up to its first paint in < 5 ms"), showMs < 5);
+    goal(QStringLiteral("100,000 rows: watched marks from a full history add < 2 ms to the listing"),
+         marked && markedMs - showMs < 2);
     goal(QStringLiteral("100,000 rows: their own memory < 30 MiB (page apart)"), rowsOwn < 30 * 1024 * 1024);
     goal(QStringLiteral("100,000 rows: the page's bytes are freed when the list is emptied"), freed >= pageBytes);
 }
