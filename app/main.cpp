@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 #include "app/WindowActivation.h"
 #include "app/pages/PaneProfile.h"
+#include "app/pages/PaneRendering.h"
 #include "common/Product.h"
 #include "handover/RunningWindowServer.h"
 #include "handover/WindowClaim.h"
@@ -30,6 +31,7 @@ int main(int argc, char* argv[])
     korvani::raiseOpenFileLimit();
     korvani::quietChromium();
     QApplication app(argc, argv);
+    korvani::chooseRendererForPanes();
     korvani::RunningWindowServer handOvers(std::move(claim.lock));
     korvani::HandOverQueue handOverQueue;
     handOvers.setAddressCheck(&korvani::HandOverQueue::refusalOf);

@@ -1,7 +1,8 @@
 // The small layers under the window: the default exception handler and its
 // box, the real question box, the style manager, the browser hand-over and
-// the docking layout.
+// the docking layout, and which renderer the web panes take.
 
+#include "app/pages/PaneRendering.h"
 #include "platform/ChineseTranslations.h"
 #include "platform/EdgeLayout.h"
 #include "platform/ExceptionHandler.h"
@@ -37,6 +38,8 @@ private Q_SLOTS:
     void browserHandOver_data();
     void browserHandOver();
     void edgeLayoutDocksControls();
+    void softwareOpenGLRenderer_data();
+    void softwareOpenGLRenderer();
 };
 
 void TestPlatform::exceptionMessage_data()
@@ -265,6 +268,30 @@ void TestPlatform::edgeLayoutDocksControls()
     delete arriving;
     QTRY_COMPARE(first->geometry(), QRect(0, 0, 400, 21));
     QCOMPARE(client->geometry(), QRect(0, 21, 400, 202));
+}
+
+void TestPlatform::softwareOpenGLRenderer_data()
+{
+    QTest::addColumn<QByteArray>("renderer");
+    QTest::addColumn<bool>("software");
+    QTest::newRow("llvmpipe") << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << true;
+    QTest::newRow("softpipe") << QByteArray("softpipe") << true;
+    QTest::newRow("swrast") << QByteArray("Software Rasterizer") << true;
+    QTest::newRow("OpenSWR") << QByteArray("SWR (LLVM 6.0, 256 bits)") << true;
+    QTest::newRow("Intel") << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << false;
+    // A GPU driver built with LLVM names it too.
+    QTest::newRow("radeonsi") << QByteArray("AMD Radeon RX 580 Series (radeonsi, polaris10, LLVM 15.0.6, DRM 3.49)")
+                              << false;
+    QTest::newRow("VMware") << QByteArray("SVGA3D; build: RELEASE;  LLVM;") << false;
+    QTest::newRow("llvmpipe inside a word") << QByteArray("llvmpipes") << false;
+    QTest::newRow("none") << QByteArray() << false;
+}
+
+void TestPlatform::softwareOpenGLRenderer()
+{
+    QFETCH(QByteArray, renderer);
+    QFETCH(bool, software);
+    QCOMPARE(isSoftwareOpenGLRenderer(renderer), software);
 }
 
 QTEST_MAIN(TestPlatform)
