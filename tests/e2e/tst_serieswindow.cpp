@@ -95,7 +95,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void playedRowIsMarkedAfterRestart();
-    void savedPositionContinuesAfterRestart();
+    void savedPositionContinuesAfterRestartAndStartsOver();
     void killedMidWriteKeepsEveryReportedWrite();
 
 private:
@@ -214,11 +214,15 @@ void TestSeriesWindow::playedRowIsMarkedAfterRestart()
     start({kAlbum});
     const QRegularExpressionMatch again = waitForLine(QStringLiteral("(\\d+) rows listed, (\\d+) watched before.*"));
     QVERIFY2(again.hasMatch(), "the album was not listed again");
-    QCOMPARE(again.captured(0), QStringLiteral("%1 rows listed, %2 watched before: %3").arg(rows.size()).arg(marked.size()).arg(marked.join(QStringLiteral(", "))));
+    const QString expected = QStringLiteral("%1 rows listed, %2 watched before: %3")
+                                 .arg(rows.size())
+                                 .arg(marked.size())
+                                 .arg(marked.join(QStringLiteral(", ")));
+    QCOMPARE(again.captured(0), expected);
     endBySigterm();
 }
 
-void TestSeriesWindow::savedPositionContinuesAfterRestart()
+void TestSeriesWindow::savedPositionContinuesAfterRestartAndStartsOver()
 {
     const EpisodeRows rows = rowsOf(kAlbum);
     QVERIFY(rows.size() >= 3);
@@ -249,6 +253,21 @@ void TestSeriesWindow::savedPositionContinuesAfterRestart()
     QVERIFY2(continued.hasMatch(), "the first row did not play again");
     const qint64 at = continued.captured(1).toLongLong();
     QVERIFY2(qAbs(at - saved) < 1000, qPrintable(QStringLiteral("saved at %1 ms, continued at %2 ms").arg(saved).arg(at)));
+
+    // 从头播放, reached by keys as a user without a mouse reaches it: the
+    // address box, then Tab past the button and the list into the player,
+    // whose one focusable element is the notice's button.
+    QProcess keys;
+    keys.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(KORVANI_TYPE_KEYS), QStringLiteral("Korvani"), QStringLiteral("ctrl+l"),
+                QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
+    QVERIFY(keys.waitForFinished(10000));
+    if (keys.exitCode() == 77)
+        QSKIP("python3-xlib is missing: 从头播放 not pressed");
+    QVERIFY2(keys.exitCode() == 0, keys.readAllStandardError().constData());
+    // Saved from near the start at the next save.
+    QVERIFY2(waitForLine(QStringLiteral("change \\d+: ") + code + QStringLiteral(" at \\d{1,4} of \\d+ ms"), 10000).hasMatch(),
+             "not started over");
     endBySigterm();
 }
 
