@@ -160,7 +160,8 @@ QStringList TestSeriesWindow::historyLines()
     m_errors += m_korvani.readAllStandardError();
     static const QString prefix = QStringLiteral("korvani.history: ");
     QStringList lines;
-    for (const QString& line : QString::fromUtf8(m_errors).split(QLatin1Char('\n'))) {
+    // Only whole lines: the last one may still be on its way.
+    for (const QString& line : QString::fromUtf8(m_errors.left(m_errors.lastIndexOf('\n') + 1)).split(QLatin1Char('\n'))) {
         if (line.startsWith(prefix))
             lines << line.mid(prefix.size());
     }
@@ -256,18 +257,43 @@ void TestSeriesWindow::savedPositionContinuesAfterRestartAndStartsOver()
 
     // 从头播放, reached by keys as a user without a mouse reaches it: the
     // address box, then Tab past the button and the list into the player,
-    // whose one focusable element is the notice's button.
-    QProcess keys;
-    keys.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(KORVANI_TYPE_KEYS), QStringLiteral("Korvani"), QStringLiteral("ctrl+l"),
-                QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
-    QVERIFY(keys.waitForFinished(10000));
-    if (keys.exitCode() == 77)
+    // whose one focusable element is the notice's button. Chromium settles
+    // the focus a Tab gives the pane in its own time: a press that came
+    // before it shows at the next save (every 5 s) and is made once more,
+    // while the notice still shows (8 s).
+    const QRegularExpression save(QStringLiteral("^change \\d+: ") + code + QStringLiteral(" at (\\d+) of \\d+ ms$"));
+    const auto saves = [&] {
+        QList<qint64> positions;
+        for (const QString& line : historyLines()) {
+            if (const QRegularExpressionMatch match = save.match(line); match.hasMatch())
+                positions << match.captured(1).toLongLong();
+        }
+        return positions;
+    };
+    const auto typeKeys = [](const QStringList& keys) {
+        QProcess typing;
+        typing.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(KORVANI_TYPE_KEYS), QStringLiteral("Korvani")} + keys);
+        if (!typing.waitForFinished(10000))
+            return -1;
+        if (typing.exitCode() != 0 && typing.exitCode() != 77)
+            qWarning() << typing.readAllStandardError();
+        return typing.exitCode();
+    };
+    const int toPlayer = typeKeys({QStringLiteral("ctrl+l"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
+    if (toPlayer == 77)
         QSKIP("python3-xlib is missing: 从头播放 not pressed");
-    QVERIFY2(keys.exitCode() == 0, keys.readAllStandardError().constData());
-    // Saved from near the start at the next save.
-    QVERIFY2(waitForLine(QStringLiteral("change \\d+: ") + code + QStringLiteral(" at \\d{1,4} of \\d+ ms"), 10000).hasMatch(),
-             "not started over");
+    QCOMPARE(toPlayer, 0);
+    qint64 next = -1;
+    for (int press = 0; press < 2 && (next < 0 || next >= 10'000); ++press) {
+        const qsizetype before = saves().size();
+        QCOMPARE(typeKeys({QStringLiteral("space")}), 0);
+        QVERIFY(QTest::qWaitFor([&] { return saves().size() > before; }, 10000));
+        next = saves().at(before);
+        if (next >= 10'000)
+            qInfo("press %d: saved at %lld ms", press + 1, next);
+    }
+    // Started over: saved near the start, not past where it continued.
+    QVERIFY2(next < 10'000, qPrintable(QStringLiteral("saved at %1 ms after 从头播放").arg(next)));
     endBySigterm();
 }
 
