@@ -92,8 +92,11 @@ QString startWindowProgram(QProcess& program, const QString& executable, const Q
     program.start(executable, arguments);
     if (!program.waitForStarted())
         return QStringLiteral("the program did not start: ") + program.errorString();
-    if (!QTest::qWaitFor([&] { return advertRequests() > before; }, 60000))
-        return QStringLiteral("the program's start-up steps did not end");
+    if (!QTest::qWaitFor([&] { return advertRequests() > before; }, 60000)) {
+        return program.state() == QProcess::NotRunning
+            ? QStringLiteral("the program ended with status %1 before its start-up steps did").arg(program.exitCode())
+            : QStringLiteral("the program's start-up steps did not end");
+    }
     return {};
 }
 

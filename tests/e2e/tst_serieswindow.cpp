@@ -99,7 +99,8 @@ private Q_SLOTS:
     void killedMidWriteKeepsEveryReportedWrite();
 
 private:
-    void start(const QStringList& arguments);
+    // Starts the program and waits for its start-up steps; false on failure.
+    bool start(const QStringList& arguments);
     void endBySigterm();
     // The program's korvani.history lines so far, without the category.
     QStringList historyLines();
@@ -110,7 +111,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
     DemoSiteProcess m_site;
     QProcess m_korvani;
-    QByteArray m_errors; // the running program's standard error
+    QByteArray m_errors;  // the running program's standard error
+    QByteArray m_earlier; // the test's earlier runs', shown on a failure
 };
 
 void TestSeriesWindow::init()
@@ -135,16 +137,22 @@ void TestSeriesWindow::cleanup()
         m_korvani.waitForFinished();
     }
     if (QTest::currentTestFailed())
-        qInfo().noquote() << "the program's standard error:\n" << QString::fromUtf8(m_errors + m_korvani.readAllStandardError());
+        qInfo().noquote() << "the program's standard error:\n"
+                          << QString::fromUtf8(m_earlier + m_errors + m_korvani.readAllStandardError());
+    m_earlier.clear();
+    m_errors.clear();
     m_site.stop();
 }
 
-void TestSeriesWindow::start(const QStringList& arguments)
+bool TestSeriesWindow::start(const QStringList& arguments)
 {
+    m_earlier += m_errors;
     m_errors.clear();
     const QString failure =
         startWindowProgram(m_korvani, QStringLiteral(KORVANI_EXECUTABLE), m_home->path(), m_site, arguments, kHistoryDebug);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    if (!failure.isEmpty())
+        qWarning().noquote() << failure;
+    return failure.isEmpty();
 }
 
 void TestSeriesWindow::endBySigterm()
@@ -202,7 +210,7 @@ void TestSeriesWindow::playedRowIsMarkedAfterRestart()
         if (rows.value(row).code == first)
             marked << QString::number(row);
     }
-    start({kAlbum});
+    QVERIFY(start({kAlbum}));
     // Nothing watched yet; then the first row plays.
     QVERIFY2(waitForLine(QStringLiteral("%1 rows listed, 0 watched before").arg(rows.size())).hasMatch(),
              "the album was not listed with no marks");
@@ -212,7 +220,7 @@ void TestSeriesWindow::playedRowIsMarkedAfterRestart()
 
     // The same album again: the played rows, and only they, come up marked
     // before anything plays.
-    start({kAlbum});
+    QVERIFY(start({kAlbum}));
     const QRegularExpressionMatch again = waitForLine(QStringLiteral("(\\d+) rows listed, (\\d+) watched before.*"));
     QVERIFY2(again.hasMatch(), "the album was not listed again");
     const QString expected = QStringLiteral("%1 rows listed, %2 watched before: %3")
@@ -235,7 +243,7 @@ void TestSeriesWindow::savedPositionContinuesAfterRestartAndStartsOver()
             marked << QString::number(row);
     }
     const QString code = QRegularExpression::escape(first);
-    start({kAlbum});
+    QVERIFY(start({kAlbum}));
     // Played from the start, then saved past the point from which it is continued.
     const QRegularExpressionMatch began = waitForLine(code + QStringLiteral(" first reported at (\\d+) of (\\d+) ms"));
     QVERIFY2(began.hasMatch(), "the first row did not play");
@@ -249,7 +257,7 @@ void TestSeriesWindow::savedPositionContinuesAfterRestartAndStartsOver()
     const qint64 saved = savedFields.at(0).toLongLong();
     QVERIFY2(saved > 10'000 && saved < duration - 30'000, qPrintable(QString::number(saved)));
 
-    start({kAlbum});
+    QVERIFY(start({kAlbum}));
     const QRegularExpressionMatch continued = waitForLine(code + QStringLiteral(" first reported at (\\d+) of \\d+ ms"));
     QVERIFY2(continued.hasMatch(), "the first row did not play again");
     const qint64 at = continued.captured(1).toLongLong();
@@ -299,7 +307,7 @@ void TestSeriesWindow::savedPositionContinuesAfterRestartAndStartsOver()
 
 void TestSeriesWindow::killedMidWriteKeepsEveryReportedWrite()
 {
-    start({});
+    QVERIFY(start({}));
     const auto written = [this] {
         quint64 through = 0;
         static const QRegularExpression done(QStringLiteral("^changes through (\\d+) written$"));
