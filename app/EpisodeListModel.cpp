@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QStringList>
 
 namespace korvani {
 namespace {
@@ -39,6 +40,27 @@ void EpisodeListModel::setRows(EpisodeRows rows)
     beginResetModel();
     m_rows = std::move(rows);
     endResetModel();
+    logWatchedRows();
+}
+
+void EpisodeListModel::logWatchedRows() const
+{
+    if (!lcHistory().isDebugEnabled() || m_rows.isEmpty())
+        return;
+    // The first few are enough to tell whether the marks came back.
+    constexpr int kNamed = 20;
+    QStringList named;
+    int count = 0;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (data(index(row, TitleColumn), WatchedRole).toBool() && ++count <= kNamed)
+            named << QString::number(row);
+    }
+    if (count > kNamed)
+        named << QStringLiteral("…");
+    qCDebug(lcHistory).noquote() << QStringLiteral("%1 rows listed, %2 watched before%3")
+                                        .arg(rowCount())
+                                        .arg(count)
+                                        .arg(count ? QStringLiteral(": ") + named.join(QStringLiteral(", ")) : QString());
 }
 
 void EpisodeListModel::clear()

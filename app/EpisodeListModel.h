@@ -49,6 +49,8 @@ public:
 
 private:
     const WatchedEpisode* watched(const QString& playCode) const;
+    // Debug log: which rows came up marked.
+    void logWatchedRows() const;
 
     EpisodeRows m_rows;
     const History* m_history = nullptr;

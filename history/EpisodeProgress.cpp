@@ -28,6 +28,7 @@ qint64 EpisodeProgress::start(const QString& code, const QUrl& page)
     m_code = code;
     m_page = page;
     m_positionMs = m_durationMs = 0;
+    m_reported = false;
     if (const WatchedEpisode* seen = m_history->episode(code))
         return resumePositionFor(seen->positionMs, seen->durationMs, seen->finished);
     // Played counts as seen, even before its first report.
@@ -47,6 +48,11 @@ void EpisodeProgress::onProgress(qint64 positionMs, qint64 durationMs, const QUr
 {
     if (m_code.isEmpty() || page != m_page)
         return;
+    if (!m_reported) {
+        m_reported = true;
+        // Where playing really began: after a continue, the saved position.
+        qCDebug(lcHistory).noquote() << m_code << "first reported at" << positionMs << "of" << durationMs << "ms";
+    }
     m_positionMs = positionMs;
     m_durationMs = durationMs;
     m_unsaved = true;

@@ -51,6 +51,7 @@ private:
     qint64 m_positionMs = 0;
     qint64 m_durationMs = 0;
     bool m_unsaved = false;
+    bool m_reported = false; // the started page has reported at least once
 };
 
 } // namespace korvani

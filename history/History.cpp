@@ -72,10 +72,36 @@ const RecentAddress* History::recentAddress(const QString& address) const
 quint64 History::send(HistoryChange change)
 {
     const quint64 sequence = ++m_sequence;
+    if (lcHistory().isDebugEnabled())
+        logChange(change, sequence);
     QMetaObject::invokeMethod(
         m_writer, [writer = m_writer, change = std::move(change), sequence]() mutable { writer->add(std::move(change), sequence); },
         Qt::QueuedConnection);
     return sequence;
+}
+
+void History::logChange(const HistoryChange& change, quint64 sequence)
+{
+    QString what;
+    switch (change.kind) {
+    case HistoryChange::Kind::Position:
+        what = QStringLiteral("%1 at %2 of %3 ms%4")
+                   .arg(change.key)
+                   .arg(change.positionMs)
+                   .arg(change.durationMs)
+                   .arg(change.finished ? QStringLiteral(" (finished)") : QString());
+        break;
+    case HistoryChange::Kind::Address:
+        what = QStringLiteral("address %1 titled %2").arg(change.key, change.text);
+        break;
+    case HistoryChange::Kind::AlbumCode:
+        what = QStringLiteral("address %1 last played %2").arg(change.key, change.text);
+        break;
+    case HistoryChange::Kind::Clear:
+        what = QStringLiteral("clear");
+        break;
+    }
+    qCDebug(lcHistory).noquote().nospace() << "change " << sequence << ": " << what;
 }
 
 // Strictly increasing, so "newest first" never depends on two changes made

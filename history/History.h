@@ -49,6 +49,7 @@ Q_SIGNALS:
 
 private:
     quint64 send(HistoryChange change);
+    static void logChange(const HistoryChange& change, quint64 sequence);
     QDateTime stamp();
     void trimEpisodes();
     RecentAddress& addressEntry(const QString& address, const QDateTime& when);

@@ -9,7 +9,7 @@
 
 namespace korvani {
 
-Q_LOGGING_CATEGORY(lcHistory, "korvani.history")
+Q_LOGGING_CATEGORY(lcHistory, "korvani.history", QtInfoMsg)
 
 namespace {
 

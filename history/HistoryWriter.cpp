@@ -40,8 +40,10 @@ void HistoryWriter::commit()
     // A failed batch is dropped (and warned about), never retried forever.
     const bool ok = m_database->apply(m_pending);
     m_pending.clear();
-    if (ok)
+    if (ok) {
+        qCDebug(lcHistory) << "changes through" << m_lastSequence << "written";
         Q_EMIT written(m_lastSequence);
+    }
 }
 
 void HistoryWriter::close()

@@ -70,7 +70,7 @@ bool makeProgramHome(const QString& home)
 }
 
 QString startWindowProgram(QProcess& program, const QString& executable, const QString& home,
-                           const DemoSiteProcess& site)
+                           const DemoSiteProcess& site, const QStringList& arguments, const QString& loggingRules)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("http_proxy"), site.proxy());
@@ -79,13 +79,24 @@ QString startWindowProgram(QProcess& program, const QString& executable, const Q
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    if (!loggingRules.isEmpty()) {
+        const QString inherited = environment.value(QStringLiteral("QT_LOGGING_RULES"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                           inherited.isEmpty() ? loggingRules : inherited + QLatin1Char(';') + loggingRules);
+    }
     program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(executable, {});
+    program.setProcessChannelMode(loggingRules.isEmpty() ? QProcess::ForwardedErrorChannel : QProcess::ForwardedOutputChannel);
+    // A restart against the same site: the strip's earlier requests do not count.
+    const auto advertRequests = [&] { return site.requestedUrls().count(kAdvertPage); };
+    const qsizetype before = advertRequests();
+    program.start(executable, arguments);
     if (!program.waitForStarted())
         return QStringLiteral("the program did not start: ") + program.errorString();
-    if (!QTest::qWaitFor([&] { return site.requestedUrls().contains(kAdvertPage); }, 60000))
-        return QStringLiteral("the program's start-up steps did not end");
+    if (!QTest::qWaitFor([&] { return advertRequests() > before; }, 60000)) {
+        return program.state() == QProcess::NotRunning
+            ? QStringLiteral("the program ended with status %1 before its start-up steps did").arg(program.exitCode())
+            : QStringLiteral("the program's start-up steps did not end");
+    }
     return {};
 }
 

@@ -42,9 +42,12 @@ bool makeProgramHome(const QString& home);
 
 // Starts the real window `program` with its XDG folders below `home`, every
 // host through `site`, in a real X window, and waits until its start-up
-// steps are done (the advert strip has asked for its page). An empty
-// result is success; otherwise it says what went wrong.
+// steps are done (the advert strip has asked for its page once more). With
+// `loggingRules` (QT_LOGGING_RULES entries) its standard error is kept for
+// the test to read; otherwise it is passed on. An empty result is success;
+// otherwise it says what went wrong.
 QString startWindowProgram(QProcess& program, const QString& executable, const QString& home,
-                           const DemoSiteProcess& site);
+                           const DemoSiteProcess& site, const QStringList& arguments = {},
+                           const QString& loggingRules = {});
 
 } // namespace korvani::test

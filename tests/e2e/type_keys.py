@@ -1,0 +1,62 @@
+#!/usr/bin/python3
+"""Types keys into a program's window as a user would, through XTEST.
+
+    type_keys.py NAME_PREFIX KEY...
+
+Gives the X input focus to the viewable top-level window whose name starts
+with NAME_PREFIX (there is no window manager under xvfb-run to do it) and
+presses each KEY: an X keysym name, with "ctrl+" before it for Control
+("ctrl+l", "Tab", "space"). Exits 77 when python3-xlib is missing, 1 when no
+such window is found.
+"""
+
+import sys
+
+try:
+    from Xlib import X, XK, display
+    from Xlib.ext import xtest
+except ImportError:
+    sys.exit(77)
+
+
+def window_named(d, prefix):
+    name_atom = d.intern_atom("_NET_WM_NAME")
+    utf8 = d.intern_atom("UTF8_STRING")
+    for window in d.screen().root.query_tree().children:
+        try:
+            if window.get_attributes().map_state != X.IsViewable:
+                continue
+            prop = window.get_full_property(name_atom, utf8)
+        except Exception:
+            continue
+        if prop and prop.value.decode(errors="replace").startswith(prefix):
+            return window
+    return None
+
+
+def press(d, keycode, down):
+    xtest.fake_input(d, X.KeyPress if down else X.KeyRelease, keycode)
+
+
+def main():
+    d = display.Display()
+    window = window_named(d, sys.argv[1])
+    if window is None:
+        sys.exit(1)
+    window.set_input_focus(X.RevertToParent, X.CurrentTime)
+    control = d.keysym_to_keycode(XK.string_to_keysym("Control_L"))
+    for key in sys.argv[2:]:
+        with_control = key.startswith("ctrl+")
+        keycode = d.keysym_to_keycode(XK.string_to_keysym(key[5:] if with_control else key))
+        if not keycode:
+            sys.exit(f"no key {key}")
+        if with_control:
+            press(d, control, True)
+        press(d, keycode, True)
+        press(d, keycode, False)
+        if with_control:
+            press(d, control, False)
+    d.sync()
+
+
+main()
