@@ -1,6 +1,5 @@
 #include "app/WindowActivation.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -70,6 +69,36 @@ quint32 LastUserTime(xcb_connection_t* connection, xcb_window_t window)
     return time.empty() ? 0 : time.front();
 }
 
+xcb_window_t ActiveWindow(xcb_connection_t* connection)
+{
+    const std::vector<quint32> active =
+        Property32(connection, Root(connection), Atom(connection, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    return active.empty() ? XCB_NONE : active.front();
+}
+
+void SendToRoot(xcb_connection_t* connection, const xcb_client_message_event_t& event)
+{
+    xcb_send_event(connection, 0, Root(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+}
+
+// _NET_WM_STATE_DEMANDS_ATTENTION added, as a program asks for it (source 1).
+void RequestAttention(xcb_connection_t* connection, xcb_window_t window)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = Atom(connection, "_NET_WM_STATE");
+    event.data.data32[0] = 1; // add
+    event.data.data32[1] = Atom(connection, "_NET_WM_STATE_DEMANDS_ATTENTION");
+    event.data.data32[2] = XCB_NONE;
+    event.data.data32[3] = 1;
+    SendToRoot(connection, event);
+}
+
 // _NET_ACTIVE_WINDOW as a program asks for it (source 1), with a time stamp.
 void RequestActiveWindow(xcb_connection_t* connection, xcb_window_t window, quint32 time)
 {
@@ -81,10 +110,7 @@ void RequestActiveWindow(xcb_connection_t* connection, xcb_window_t window, quin
     event.data.data32[0] = 1;
     event.data.data32[1] = time;
     event.data.data32[2] = XCB_NONE;
-    xcb_send_event(connection, 0, Root(connection),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(connection);
+    SendToRoot(connection, event);
 }
 
 } // namespace
@@ -131,7 +157,11 @@ void WindowActivation::bringToFront()
     if (time == 0)
         time = LastUserTime(x11->connection(), windowId);
     if (time == 0) {
-        QApplication::alert(window);
+        // Asked of the window manager, whose word on the active window is
+        // the current one: Qt's alert() asks nothing of a window it still
+        // takes for active just after the focus went elsewhere.
+        if (ActiveWindow(x11->connection()) != windowId)
+            RequestAttention(x11->connection(), windowId);
         return;
     }
     // The window manager raises the window when it grants the request. Qt's

@@ -11,9 +11,10 @@ namespace korvani {
 // Brings the window to the front when a launch hands something over, the way
 // a window manager that keeps programs from taking the focus accepts: with
 // the launch's activation token where there is one, and otherwise asking the
-// window manager with the window's own last user time, so that a launch in
-// the background is shown as wanting attention rather than taking the focus
-// from the window the user works in.
+// window manager with the window's own last user time (or, with none, only
+// marking it as wanting attention), so that a launch in the background is
+// shown as wanting attention rather than taking the focus from the window
+// the user works in.
 // - Wayland: the token goes where Qt's Wayland plugin reads it when a window
 //   is activated.
 // - X11: the window asks for the focus through _NET_ACTIVE_WINDOW with the
