@@ -143,8 +143,13 @@ void WindowActivation::bringToFront()
         return;
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
 
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !WindowManagerTakesActivation(x11->connection())) {
+    // Only Qt's X11 platform: the offscreen one may also answer as X11,
+    // without a connection of its own.
+    auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
+                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !WindowManagerTakesActivation(connection)) {
         if (QGuiApplication::platformName() == QLatin1String("wayland") && !token.wayland.isEmpty())
             qputenv("XDG_ACTIVATION_TOKEN", token.wayland.toUtf8());
         // Wayland, or X11 with nothing in between: the window may take the focus.
@@ -155,20 +160,20 @@ void WindowActivation::bringToFront()
     const auto windowId = static_cast<xcb_window_t>(window->winId());
     quint32 time = startupIdTime(token.x11);
     if (time == 0)
-        time = LastUserTime(x11->connection(), windowId);
+        time = LastUserTime(connection, windowId);
     if (time == 0) {
         // Asked of the window manager, whose word on the active window is
         // the current one: Qt's alert() asks nothing of a window it still
         // takes for active just after the focus went elsewhere.
-        if (ActiveWindow(x11->connection()) != windowId)
-            RequestAttention(x11->connection(), windowId);
+        if (ActiveWindow(connection) != windowId)
+            RequestAttention(connection, windowId);
         return;
     }
     // The window manager raises the window when it grants the request. Qt's
     // raise() and activateWindow() are not asked: a window manager may give
     // the focus to a raised window, and Qt sets the input focus with the time
     // of its last event, both over the window manager's verdict.
-    RequestActiveWindow(x11->connection(), windowId, time);
+    RequestActiveWindow(connection, windowId, time);
 }
 
 } // namespace korvani
