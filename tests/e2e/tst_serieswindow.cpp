@@ -236,12 +236,6 @@ void TestSeriesWindow::savedPositionContinuesAfterRestartAndStartsOver()
     const EpisodeRows rows = rowsOf(kAlbum);
     QVERIFY(rows.size() >= 3);
     const QString first = rows.value(0).code;
-    // Marks go by the code played: a row repeating it is marked with it.
-    QStringList marked;
-    for (int row = 0; row < rows.size(); ++row) {
-        if (rows.value(row).code == first)
-            marked << QString::number(row);
-    }
     const QString code = QRegularExpression::escape(first);
     QVERIFY(start({kAlbum}));
     // Played from the start, then saved past the point from which it is continued.
