@@ -79,8 +79,28 @@ void EpisodeListModel::setHistory(const History* history)
 void EpisodeListModel::watchedChanged()
 {
     if (!m_rows.isEmpty())
-        Q_EMIT dataChanged(index(0, TitleColumn), index(rowCount() - 1, TitleColumn),
-                           {Qt::DecorationRole, Qt::ForegroundRole, Qt::ToolTipRole, WatchedRole});
+        marksChanged(0, rowCount() - 1);
+}
+
+void EpisodeListModel::watchedChanged(const QString& playCode)
+{
+    const QByteArray code = playCode.toUtf8();
+    int first = -1;
+    for (int row = 0; row <= rowCount(); ++row) {
+        const bool plays = row < rowCount() && m_rows.hasCode(row, code);
+        if (plays && first < 0)
+            first = row;
+        if (!plays && first >= 0) {
+            marksChanged(first, row - 1);
+            first = -1;
+        }
+    }
+}
+
+void EpisodeListModel::marksChanged(int first, int last)
+{
+    Q_EMIT dataChanged(index(first, TitleColumn), index(last, TitleColumn),
+                       {Qt::DecorationRole, Qt::ForegroundRole, Qt::ToolTipRole, WatchedRole});
 }
 
 const WatchedEpisode* EpisodeListModel::watched(const QString& playCode) const

@@ -37,6 +37,9 @@ public:
     // The history changed: the marks are drawn again (one signal, whatever
     // the number of rows).
     void watchedChanged();
+    // One episode's history changed: only the rows that play it are drawn
+    // again (a view works through every row of a changed range).
+    void watchedChanged(const QString& playCode);
 
     QString title(int row) const;
     QString playCode(int row) const;
@@ -49,6 +52,7 @@ public:
 
 private:
     const WatchedEpisode* watched(const QString& playCode) const;
+    void marksChanged(int first, int last);
     // Debug log: which rows came up marked.
     void logWatchedRows() const;
 

@@ -368,7 +368,7 @@ void TForm1::playSelectedRow(const QString& address)
         m_playingRow = *row;
         m_history->recordAddress(address, m_episodes->title(*row));
         m_history->recordAlbumCode(address, code);
-        m_episodes->watchedChanged();
+        m_episodes->watchedChanged(code);
         offerRecentAddresses();
     }
     m_ui->ListView1->repaint();
@@ -396,7 +396,7 @@ void TForm1::connectHistory()
     connect(m_watcher, &PlaybackWatcher::progressed, m_progress.get(), &EpisodeProgress::onProgress);
     connect(m_watcher, &PlaybackWatcher::ended, m_progress.get(), &EpisodeProgress::onEnded);
     connect(m_progress.get(), &EpisodeProgress::episodeEnded, this, [this](const QString& code) {
-        m_episodes->watchedChanged();
+        m_episodes->watchedChanged(code);
         // On the event loop's next turn, not inside the channel's delivery.
         QTimer::singleShot(0, this, [this, code] { guarded([this, &code] { playNextAfter(code); }); });
     });

@@ -29,6 +29,12 @@ QString EpisodeRows::code(qsizetype i) const
     return QString::fromUtf8(bytes(row, row.code));
 }
 
+bool EpisodeRows::hasCode(qsizetype i, QByteArrayView utf8Code) const
+{
+    const Row& row = m_rows.at(i);
+    return bytes(row, row.code) == utf8Code;
+}
+
 QString EpisodeRows::itemId(qsizetype i) const
 {
     const Row& row = m_rows.at(i);

@@ -53,6 +53,8 @@ public:
     QString title(qsizetype i) const;
     QString code(qsizetype i) const;
     QString itemId(qsizetype i) const;
+    // Whether row i's code is `utf8Code`, without building it.
+    bool hasCode(qsizetype i, QByteArrayView utf8Code) const;
 
     // A row found in `utf8Page`, which must be valid UTF-8 around the spans.
     // A title cut by the scan's bound gets kTitleCutMark when it is built.

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void rowsGoInAndOutInOneStep();
     void whichRowPlaysNext();
     void watchedRowsAreMarked();
+    void oneEpisodesMarksChangeOnItsRowsAlone();
     void fullPageCostsTheViewOnlyWhatItShows();
 };
 
@@ -140,6 +141,34 @@ void TestEpisodeListModel::watchedRowsAreMarked()
     QVERIFY2(clock.nsecsElapsed() < 2'000'000, qPrintable(QStringLiteral("%1 ns").arg(clock.nsecsElapsed())));
 }
 
+// A view works through every row of a changed range: a played episode
+// names only the rows that play it, in runs.
+void TestEpisodeListModel::oneEpisodesMarksChangeOnItsRowsAlone()
+{
+    EpisodeListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    EpisodeRows rows;
+    for (const char* code : {"a", "b", "a", "a", "c", "a"})
+        rows.append({QStringLiteral("title"), QString::fromLatin1(code), QStringLiteral("1")});
+    model.setRows(rows);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    model.watchedChanged(QStringLiteral("a"));
+    QList<std::pair<int, int>> ranges;
+    for (const QList<QVariant>& signal : changed) {
+        const auto topLeft = signal.at(0).value<QModelIndex>();
+        const auto bottomRight = signal.at(1).value<QModelIndex>();
+        QCOMPARE(topLeft.column(), int(EpisodeListModel::TitleColumn));
+        QCOMPARE(bottomRight.column(), int(EpisodeListModel::TitleColumn));
+        ranges.append({topLeft.row(), bottomRight.row()});
+    }
+    QCOMPARE(ranges, (QList<std::pair<int, int>>{{0, 0}, {2, 3}, {5, 5}}));
+    QVERIFY(changed.first().at(2).value<QList<int>>().contains(EpisodeListModel::WatchedRole));
+
+    changed.clear();
+    model.watchedChanged(QStringLiteral("z"));
+    QVERIFY(changed.isEmpty());
+}
 
 void TestEpisodeListModel::fullPageCostsTheViewOnlyWhatItShows()
 {
