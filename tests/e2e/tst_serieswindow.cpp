@@ -302,26 +302,20 @@ void TestSeriesWindow::savedPositionContinuesAfterRestartAndStartsOver()
 void TestSeriesWindow::killedMidWriteKeepsEveryReportedWrite()
 {
     QVERIFY(start({}));
-    const auto written = [this] {
-        quint64 through = 0;
-        static const QRegularExpression done(QStringLiteral("^changes through (\\d+) written$"));
+    // The highest number a line of the history log names in `pattern`.
+    const auto highest = [this](const QRegularExpression& pattern) {
+        quint64 most = 0;
         for (const QString& line : historyLines()) {
-            const QRegularExpressionMatch match = done.match(line);
+            const QRegularExpressionMatch match = pattern.match(line);
             if (match.hasMatch())
-                through = std::max(through, match.captured(1).toULongLong());
+                most = std::max(most, match.captured(1).toULongLong());
         }
-        return through;
+        return most;
     };
-    const auto lastChange = [this] {
-        quint64 last = 0;
-        static const QRegularExpression change(QStringLiteral("^change (\\d+): "));
-        for (const QString& line : historyLines()) {
-            const QRegularExpressionMatch match = change.match(line);
-            if (match.hasMatch())
-                last = std::max(last, match.captured(1).toULongLong());
-        }
-        return last;
-    };
+    static const QRegularExpression writtenLine(QStringLiteral("^changes through (\\d+) written$"));
+    static const QRegularExpression changeLine(QStringLiteral("^change (\\d+): (.*)$"));
+    const auto written = [&] { return highest(writtenLine); };
+    const auto lastChange = [&] { return highest(changeLine); };
     const auto plays = [this] { return historyLines().filter(QStringLiteral(" first reported at ")).size(); };
     // Album after album handed over by a second launch, each listed and its
     // first row played, the one before saved where it was; once a few
@@ -353,7 +347,6 @@ void TestSeriesWindow::killedMidWriteKeepsEveryReportedWrite()
     m_errors += m_korvani.readAllStandardError();
 
     // Every change the program reported, by sequence number.
-    static const QRegularExpression changeLine(QStringLiteral("^change (\\d+): (.*)$"));
     static const QRegularExpression position(QStringLiteral("^(\\S+) at (\\d+) of (\\d+) ms( \\(finished\\))?$"));
     static const QRegularExpression title(QStringLiteral("^address (\\S+) titled (.*)$"));
     static const QRegularExpression albumCode(QStringLiteral("^address (\\S+) last played (\\S*)$"));
