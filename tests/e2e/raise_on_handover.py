@@ -68,7 +68,11 @@ def wait_for(what, condition, seconds):
         if value:
             return value
         time.sleep(0.05)
-    raise SystemExit(f"FAIL: timed out waiting for {what}")
+    raise TimedOut(what)
+
+
+class TimedOut(Exception):
+    pass
 
 
 class Screen:
@@ -76,6 +80,9 @@ class Screen:
         self.d = display.Display()
         self.root = self.d.screen().root
         self.atom = lambda name: self.d.intern_atom(name)
+        # Never mapped: only its property changes' time stamps are read.
+        self.clock = self.root.create_window(0, 0, 1, 1, 0, self.d.screen().root_depth,
+                                             event_mask=X.PropertyChangeMask)
 
     def active(self):
         prop = self.root.get_full_property(self.atom("_NET_ACTIVE_WINDOW"), Xatom.WINDOW)
@@ -104,14 +111,40 @@ class Screen:
             return False
         return prop is not None and self.atom("_NET_WM_STATE_DEMANDS_ATTENTION") in prop.value
 
-    def now(self, window):
+    def now(self, window=None):
         """The server's time: the stamp of a property change of our own."""
+        window = window or self.clock
         window.change_property(self.atom("KORVANI_TEST_CLOCK"), Xatom.STRING, 8, b"t")
         self.d.flush()
         while True:
             event = self.d.next_event()
             if event.type == X.PropertyNotify and event.window == window:
                 return event.time
+
+    def describe(self):
+        """Every managed window with what the window manager and its client
+        say about it: what a failure needs to be understood afterwards."""
+        def prop(window, name, kind):
+            try:
+                value = window.get_full_property(self.atom(name), kind)
+                return list(value.value) if value else None
+            except Exception:
+                return "?"
+
+        def atom_names(values):
+            return [self.d.get_atom_name(v) for v in values] if isinstance(values, list) else values
+
+        lines = [f"active window {hex(self.active())}"]
+        clients = prop(self.root, "_NET_CLIENT_LIST", Xatom.WINDOW) or []
+        for window_id in clients:
+            window = self.d.create_resource_object("window", window_id)
+            transient = prop(window, "WM_TRANSIENT_FOR", Xatom.WINDOW)
+            lines.append(f"  {hex(window_id)} {self.name(window_id)!r}"
+                         f" type={atom_names(prop(window, '_NET_WM_WINDOW_TYPE', Xatom.ATOM))}"
+                         f" state={atom_names(prop(window, '_NET_WM_STATE', Xatom.ATOM))}"
+                         f" user_time={prop(window, '_NET_WM_USER_TIME', Xatom.CARDINAL)}"
+                         f" transient_for={[hex(t) for t in transient] if isinstance(transient, list) else transient}")
+        return "\n".join(lines)
 
     def activate_as_pager(self, window, when):
         """What a task bar does on a click: always honoured."""
@@ -146,6 +179,7 @@ def main():
     })
     env.pop("QT_QPA_PLATFORM", None)
     env.pop("DESKTOP_STARTUP_ID", None)
+    env.pop("XDG_ACTIVATION_TOKEN", None)
     os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
 
     site = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Site)
@@ -155,79 +189,11 @@ def main():
     screen = Screen()
     processes = []
     try:
-        wm = subprocess.Popen(["xfwm4", "--compositor=off", "--replace"], env=env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        processes.append(wm)
-        wait_for("xfwm4", lambda: screen.root.get_full_property(
-            screen.atom("_NET_SUPPORTING_WM_CHECK"), Xatom.WINDOW), 20)
-        setting = subprocess.run(["xfconf-query", "-c", "xfwm4", "-p", "/general/prevent_focus_stealing"],
-                                 env=env, capture_output=True, text=True)
-        print(f"xfwm4 prevent_focus_stealing = {setting.stdout.strip() or setting.stderr.strip()}")
-
-        korvani = subprocess.Popen([KORVANI], env=env, stdout=subprocess.DEVNULL)
-        processes.append(korvani)
-        window = wait_for("the Korvani window", lambda: screen.client_named(CAPTION), 60)
-        wait_for("the Korvani window to be active", lambda: screen.active() == window, 30)
-
-        # Another program's window takes the focus, as the user works in it.
-        other = screen.root.create_window(0, 0, 300, 200, 0, screen.d.screen().root_depth,
-                                          event_mask=X.PropertyChangeMask)
-        other.set_wm_name("another program")
-        other.change_property(screen.atom("_NET_WM_NAME"), screen.atom("UTF8_STRING"), 8, b"another program")
-
-        def take_focus():
-            stamp = screen.now(other)
-            other.change_property(screen.atom("_NET_WM_USER_TIME"), Xatom.CARDINAL, 32, [stamp])
-            screen.activate_as_pager(other, stamp)
-            wait_for("the other window to be active", lambda: screen.active() == other.id, 10)
-
-        other.map()
-        screen.d.flush()
-        take_focus()
-
-        def user_types_in_other():
-            # A click in it, through the server's input: what xfwm4 counts as
-            # the user's last action.
-            from Xlib.ext import xtest
-            geometry = other.get_geometry()
-            origin = other.translate_coords(screen.root, 0, 0)
-            x, y = -origin.x + geometry.width // 2, -origin.y + geometry.height // 2
-            xtest.fake_input(screen.d, X.MotionNotify, x=x, y=y)
-            xtest.fake_input(screen.d, X.ButtonPress, 1)
-            xtest.fake_input(screen.d, X.ButtonRelease, 1)
-            screen.d.sync()
-            other.change_property(screen.atom("_NET_WM_USER_TIME"), Xatom.CARDINAL, 32, [screen.now(other)])
-            screen.d.flush()
-
-        # Control: a launch without a token, after the user's last keystroke
-        # in the other window.
-        user_types_in_other()
-        subprocess.run([KORVANI], env=env, check=True, timeout=10)
-        outcome = wait_for("xfwm4's answer to the launch without a token",
-                           lambda: "raised" if screen.active() == screen.client_named(CAPTION) else
-                           ("refused" if screen.demands_attention(screen.client_named(CAPTION)) else None), 10)
-        if os.environ.get("KORVANI_RAISE_DEBUG"):
-            print("debug: windows", hex(window), hex(screen.client_named(CAPTION)), "active", hex(screen.active()))
-            korvani_window = screen.d.create_resource_object("window", screen.client_named(CAPTION))
-            user_time = korvani_window.get_full_property(screen.atom("_NET_WM_USER_TIME"), Xatom.CARDINAL)
-            other_time = other.get_full_property(screen.atom("_NET_WM_USER_TIME"), Xatom.CARDINAL)
-            print("debug: korvani user time", user_time and list(user_time.value),
-                  "other", other_time and list(other_time.value), "now", screen.now(other))
-        if outcome != "refused":
-            print("FAIL: without a token the window took the focus: this check cannot fail here")
-            return 1
-        print("control: without a token the window was refused the focus")
-
-        take_focus()
-        user_types_in_other()
-        # The launch comes after that keystroke, as a click on a launcher would.
-        stamp = screen.now(other)
-        env_token = dict(env, DESKTOP_STARTUP_ID=f"korvani-test-{os.getpid()}_TIME{stamp}")
-        subprocess.run([KORVANI], env=env_token, check=True, timeout=10)
-        wait_for("the Korvani window to be active after the launch with a token",
-                 lambda: screen.active() == screen.client_named(CAPTION), 10)
-        print("with the launch's startup id the window took the focus")
-        return 0
+        return check(screen, env, processes)
+    except TimedOut as timeout:
+        print(f"FAIL: timed out waiting for {timeout}")
+        print(screen.describe())
+        return 1
     finally:
         for process in reversed(processes):
             process.terminate()
@@ -236,6 +202,92 @@ def main():
             except subprocess.TimeoutExpired:
                 process.kill()
         site.shutdown()
+
+
+def check(screen, env, processes):
+    wm = subprocess.Popen(["xfwm4", "--compositor=off", "--replace"], env=env,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    processes.append(wm)
+    wait_for("xfwm4", lambda: screen.root.get_full_property(
+        screen.atom("_NET_SUPPORTING_WM_CHECK"), Xatom.WINDOW), 20)
+    setting = subprocess.run(["xfconf-query", "-c", "xfwm4", "-p", "/general/prevent_focus_stealing"],
+                             env=env, capture_output=True, text=True)
+    print(f"xfwm4 prevent_focus_stealing = {setting.stdout.strip() or setting.stderr.strip()}")
+
+    korvani = subprocess.Popen([KORVANI], env=env, stdout=subprocess.DEVNULL)
+    processes.append(korvani)
+    window = wait_for("the Korvani window", lambda: screen.client_named(CAPTION), 60)
+    try:
+        wait_for("the Korvani window to be active", lambda: screen.active() == window, 10)
+    except TimedOut:
+        # Whether a new window gets the focus is the window manager's
+        # business, not what is checked here; the window must only be
+        # the active one before the other program takes the focus.
+        print("note: xfwm4 left the new window unfocused; activating it as a task bar would")
+        print(screen.describe())
+        screen.activate_as_pager(screen.d.create_resource_object("window", window),
+                                 screen.now())
+        wait_for("the Korvani window to be active", lambda: screen.active() == window, 10)
+
+    # Another program's window takes the focus, as the user works in it.
+    other = screen.root.create_window(0, 0, 300, 200, 0, screen.d.screen().root_depth,
+                                      event_mask=X.PropertyChangeMask)
+    other.set_wm_name("another program")
+    other.change_property(screen.atom("_NET_WM_NAME"), screen.atom("UTF8_STRING"), 8, b"another program")
+
+    def take_focus():
+        stamp = screen.now(other)
+        other.change_property(screen.atom("_NET_WM_USER_TIME"), Xatom.CARDINAL, 32, [stamp])
+        screen.activate_as_pager(other, stamp)
+        wait_for("the other window to be active", lambda: screen.active() == other.id, 10)
+
+    other.map()
+    screen.d.flush()
+    take_focus()
+
+    def user_types_in_other():
+        # A click in it, through the server's input: what xfwm4 counts as
+        # the user's last action.
+        from Xlib.ext import xtest
+        geometry = other.get_geometry()
+        origin = other.translate_coords(screen.root, 0, 0)
+        x, y = -origin.x + geometry.width // 2, -origin.y + geometry.height // 2
+        xtest.fake_input(screen.d, X.MotionNotify, x=x, y=y)
+        xtest.fake_input(screen.d, X.ButtonPress, 1)
+        xtest.fake_input(screen.d, X.ButtonRelease, 1)
+        screen.d.sync()
+        other.change_property(screen.atom("_NET_WM_USER_TIME"), Xatom.CARDINAL, 32, [screen.now(other)])
+        screen.d.flush()
+
+    # Control: a launch without a token, after the user's last keystroke
+    # in the other window.
+    user_types_in_other()
+    subprocess.run([KORVANI], env=env, check=True, timeout=10)
+    outcome = wait_for("xfwm4's answer to the launch without a token",
+                       lambda: "raised" if screen.active() == screen.client_named(CAPTION) else
+                       ("refused" if screen.demands_attention(screen.client_named(CAPTION)) else None), 10)
+    if os.environ.get("KORVANI_RAISE_DEBUG"):
+        print("debug: windows", hex(window), hex(screen.client_named(CAPTION)), "active", hex(screen.active()))
+        korvani_window = screen.d.create_resource_object("window", screen.client_named(CAPTION))
+        user_time = korvani_window.get_full_property(screen.atom("_NET_WM_USER_TIME"), Xatom.CARDINAL)
+        other_time = other.get_full_property(screen.atom("_NET_WM_USER_TIME"), Xatom.CARDINAL)
+        print("debug: korvani user time", user_time and list(user_time.value),
+              "other", other_time and list(other_time.value), "now", screen.now(other))
+    if outcome != "refused":
+        print("FAIL: without a token the window took the focus: this check cannot fail here")
+        return 1
+    print("control: without a token the window was refused the focus")
+
+    take_focus()
+    user_types_in_other()
+    # The launch comes after that keystroke, as a click on a launcher would.
+    stamp = screen.now(other)
+    env_token = dict(env, DESKTOP_STARTUP_ID=f"korvani-test-{os.getpid()}_TIME{stamp}")
+    subprocess.run([KORVANI], env=env_token, check=True, timeout=10)
+    wait_for("the Korvani window to be active after the launch with a token",
+             lambda: screen.active() == screen.client_named(CAPTION), 10)
+    print("with the launch's startup id the window took the focus")
+    return 0
 
 
 if __name__ == "__main__":
