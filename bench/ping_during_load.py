@@ -14,7 +14,8 @@ figures are the medians of each run's longest round trip, for the whole load
 and apart for its two stretches: up to the player page's request (hand-over,
 fetch, list, first row chosen) and the player page starting in its pane.
 
-usage: ping_during_load.py KORVANI DEMO_SITE [--runs N] [--quick]
+usage: ping_during_load.py KORVANI DEMO_SITE [--runs N] [--page large|huge]
+KORVANI_PING_TRACE=MS prints each round trip of a load longer than MS.
 Run it under an X server of its own: xvfb-run -a -s "-screen 0 1280x1024x24".
 Exit status 1 when a goal is missed, 2 when a run could not be measured.
 """
@@ -208,13 +209,22 @@ def wait_for(condition, what, ping=None):
             time.sleep(0.02)
 
 
-def ping_until(pinger, window, done, phase=lambda: 0, phases=1):
+# KORVANI_PING_TRACE=MS: every round trip of a load longer than MS is printed
+# with its start on the monotonic clock, which `perf record` shares.
+TRACE_MS = float(os.environ.get("KORVANI_PING_TRACE", "inf"))
+
+
+def ping_until(pinger, window, done, phase=lambda: 0, phases=1, trace=False):
     """The longest round trip of each phase (`phase()` names the current one)."""
     longest = [0.0] * phases
     try:
         while not done():
             at = phase()
-            longest[at] = max(longest[at], pinger.ping(window))
+            start = time.monotonic()
+            round_trip = pinger.ping(window)
+            if trace and round_trip > TRACE_MS:
+                print("  ping at %.6f: %.1f ms (phase %d)" % (start, round_trip, at), file=sys.stderr)
+            longest[at] = max(longest[at], round_trip)
     except WindowGone:
         raise Failure("the main window was replaced while it was measured")
     return longest
@@ -274,10 +284,13 @@ def measure_once(korvani, site, address):
                 return now - state["played"] >= AFTER_FIRST_ROW
 
             start = time.monotonic()
+            if TRACE_MS != float("inf"):
+                print("  program pid %d, hand-over at %.6f" % (run.program.pid, start), file=sys.stderr)
             # Apart: up to the player page's request (hand-over, fetch, list,
             # the first row chosen), and the player page starting in the pane.
             before_player, after_player = ping_until(pinger, window, first_row_started,
-                                                     lambda: 0 if state["played"] is None else 1, 2)
+                                                     lambda: 0 if state["played"] is None else 1, 2,
+                                                     trace=True)
             handed_over.wait(10)
             return idle, max(before_player, after_player), before_player, after_player
         finally:
