@@ -84,16 +84,15 @@ void EpisodeListModel::watchedChanged()
 
 void EpisodeListModel::watchedChanged(const QString& playCode)
 {
-    const QByteArray code = playCode.toUtf8();
-    int first = -1;
-    for (int row = 0; row <= rowCount(); ++row) {
-        const bool plays = row < rowCount() && m_rows.hasCode(row, code);
-        if (plays && first < 0)
-            first = row;
-        if (!plays && first >= 0) {
-            marksChanged(first, row - 1);
-            first = -1;
-        }
+    // In runs of neighbouring rows: a view works through every row of a
+    // changed range.
+    const QList<qsizetype> rows = m_rows.rowsWithCode(playCode.toUtf8());
+    for (qsizetype at = 0; at < rows.size();) {
+        qsizetype last = at;
+        while (last + 1 < rows.size() && rows.at(last + 1) == rows.at(last) + 1)
+            ++last;
+        marksChanged(static_cast<int>(rows.at(at)), static_cast<int>(rows.at(last)));
+        at = last + 1;
     }
 }
 

@@ -170,6 +170,13 @@ void measureFullList(const QByteArray& gbk, int repeats, EpisodeList& view)
     const double markedMs = medianMs(repeats, [&] { view.show(rows); }, [&] { view.clear(); });
     view.show(rows);
     const bool marked = view.model->data(view.model->index(0, 0), EpisodeListModel::WatchedRole).toBool();
+    // A row starting to play redraws the marks of the rows that play its
+    // code, in the same turn of the event loop as the player page's start.
+    const QString playedCode = rows.code(rows.size() / 2);
+    const double playedMs = medianMs(repeats, [&] {
+        view.model->watchedChanged(playedCode);
+        view.list->repaint();
+    });
     view.model->setHistory(nullptr);
     view.clear();
 
@@ -183,6 +190,8 @@ void measureFullList(const QByteArray& gbk, int repeats, EpisodeList& view)
     std::printf("  %-28s %9.2f ms   (the model's reset and the view's layout and paint)\n", "rows into the list, painted", showMs);
     std::printf("  %-28s %9.2f ms   (a history of %lld episodes, every shown row marked)\n", "the same, with watched marks",
                 markedMs, static_cast<long long>(HistoryDatabase::kEpisodeLimit));
+    std::printf("  %-28s %9.2f ms   (the rows that play its code found and redrawn)\n", "an episode played, its marks",
+                playedMs);
     std::printf("  %-28s %9.2f ms\n", "emptying the list", clearMs);
     std::printf("  %-28s %9.2f MiB  (spans %.2f MiB, model and view %.2f MiB)\n", "the rows' own memory", mib(rowsOwn),
                 mib(spans), mib(listHeap));
@@ -191,6 +200,7 @@ void measureFullList(const QByteArray& gbk, int repeats, EpisodeList& view)
     goal(QStringLiteral("100,000 rows into the list up to its first paint in < 5 ms"), showMs < 5);
     goal(QStringLiteral("100,000 rows: watched marks from a full history add < 2 ms to the listing"),
          marked && markedMs - showMs < 2);
+    goal(QStringLiteral("100,000 rows: a played episode's marks redrawn in < 1 ms"), playedMs < 1);
     goal(QStringLiteral("100,000 rows: their own memory < 30 MiB (page apart)"), rowsOwn < 30 * 1024 * 1024);
     goal(QStringLiteral("100,000 rows: the page's bytes are freed when the list is emptied"), freed >= pageBytes);
 }

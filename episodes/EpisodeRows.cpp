@@ -1,10 +1,12 @@
 #include "episodes/EpisodeRows.h"
 
+#include <QHashFunctions>
+
 namespace korvani {
 
 EpisodeRows::EpisodeRows(std::initializer_list<EpisodeRow> rows)
 {
-    m_rows.reserve(static_cast<qsizetype>(rows.size()));
+    reserve(static_cast<qsizetype>(rows.size()));
     for (const EpisodeRow& row : rows)
         append(row);
 }
@@ -29,10 +31,29 @@ QString EpisodeRows::code(qsizetype i) const
     return QString::fromUtf8(bytes(row, row.code));
 }
 
-bool EpisodeRows::hasCode(qsizetype i, QByteArrayView utf8Code) const
+quint32 EpisodeRows::codeHash(QByteArrayView utf8Code)
 {
-    const Row& row = m_rows.at(i);
-    return bytes(row, row.code) == utf8Code;
+    return static_cast<quint32>(qHash(utf8Code));
+}
+
+QList<qsizetype> EpisodeRows::rowsWithCode(QByteArrayView utf8Code) const
+{
+    const quint32 hash = codeHash(utf8Code);
+    QList<qsizetype> found;
+    for (qsizetype i = 0; i < m_codeHashes.size(); ++i) {
+        if (m_codeHashes.at(i) != hash)
+            continue;
+        const Row& row = m_rows.at(i);
+        if (bytes(row, row.code) == utf8Code)
+            found.append(i);
+    }
+    return found;
+}
+
+void EpisodeRows::appendRow(const Row& row)
+{
+    m_rows.append(row);
+    m_codeHashes.append(codeHash(bytes(row, row.code)));
 }
 
 QString EpisodeRows::itemId(qsizetype i) const
@@ -65,7 +86,7 @@ qint32 EpisodeRows::ownPage()
 
 void EpisodeRows::appendFound(const QByteArray& utf8Page, Span title, bool titleCut, Span code, Span itemId)
 {
-    m_rows.append(Row{title, code, itemId, pageIndex(utf8Page), titleCut});
+    appendRow(Row{title, code, itemId, pageIndex(utf8Page), titleCut});
 }
 
 void EpisodeRows::append(const EpisodeRow& row)
@@ -80,7 +101,7 @@ void EpisodeRows::append(const EpisodeRow& row)
     const Span title = add(row.title);
     const Span code = add(row.code);
     const Span itemId = add(row.itemId);
-    m_rows.append(Row{title, code, itemId, page, false});
+    appendRow(Row{title, code, itemId, page, false});
 }
 
 EpisodeRows& EpisodeRows::operator+=(const EpisodeRows& other)
@@ -104,12 +125,14 @@ EpisodeRows& EpisodeRows::operator+=(const EpisodeRows& other)
         row.page = pages.at(row.page);
         m_rows.append(row);
     }
+    m_codeHashes += other.m_codeHashes;
     return *this;
 }
 
 void EpisodeRows::clear()
 {
     m_rows.clear();
+    m_codeHashes.clear();
     m_pages.clear();
     m_ownPage = -1;
 }
@@ -117,6 +140,7 @@ void EpisodeRows::clear()
 qsizetype EpisodeRows::rowBytes() const
 {
     return m_rows.capacity() * static_cast<qsizetype>(sizeof(Row)) +
+           m_codeHashes.capacity() * static_cast<qsizetype>(sizeof(quint32)) +
            m_pages.capacity() * static_cast<qsizetype>(sizeof(QByteArray));
 }
 

@@ -53,8 +53,9 @@ public:
     QString title(qsizetype i) const;
     QString code(qsizetype i) const;
     QString itemId(qsizetype i) const;
-    // Whether row i's code is `utf8Code`, without building it.
-    bool hasCode(qsizetype i, QByteArrayView utf8Code) const;
+    // The rows whose code is `utf8Code`, in order, found without building a
+    // string or reading the pages of the rows that differ.
+    QList<qsizetype> rowsWithCode(QByteArrayView utf8Code) const;
 
     // A row found in `utf8Page`, which must be valid UTF-8 around the spans.
     // A title cut by the scan's bound gets kTitleCutMark when it is built.
@@ -68,9 +69,17 @@ public:
         rows += more;
         return rows;
     }
-    void reserve(qsizetype rows) { m_rows.reserve(rows); }
+    void reserve(qsizetype rows)
+    {
+        m_rows.reserve(rows);
+        m_codeHashes.reserve(rows);
+    }
     // Keeps the first `rows` rows (and every page, until clear()).
-    void truncate(qsizetype rows) { m_rows.resize(std::min(rows, m_rows.size())); }
+    void truncate(qsizetype rows)
+    {
+        m_rows.resize(std::min(rows, m_rows.size()));
+        m_codeHashes.resize(m_rows.size());
+    }
     void clear();
 
     // Heap bytes of the rows themselves, and of the pages they point into.
@@ -124,9 +133,15 @@ private:
     QByteArrayView bytes(const Row& row, const Span& span) const;
     qint32 pageIndex(const QByteArray& page);
     qint32 ownPage();
+    void appendRow(const Row& row);
+    static quint32 codeHash(QByteArrayView utf8Code);
 
     QList<QByteArray> m_pages;
     QList<Row> m_rows;
+    // Each row's code hashed, in the rows' order: a played episode's rows
+    // are found in a small array, where comparing the codes themselves would
+    // read a 100,000-row page across (a few milliseconds on the UI thread).
+    QList<quint32> m_codeHashes;
     qint32 m_ownPage = -1; // where append() puts the strings it is given
 };
 

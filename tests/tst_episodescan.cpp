@@ -344,13 +344,26 @@ void TestEpisodeScan::rowsOfSeveralPagesKeepTheirOwnText()
         ++i;
     }
     QCOMPARE(i, 6);
+    // A code's rows, however the rows came in.
+    using Found = QList<qsizetype>;
+    QCOMPARE(rows.rowsWithCode("A"), (Found{0, 4}));
+    QCOMPARE(rows.rowsWithCode("C"), Found{2});
+    QCOMPARE(rows.rowsWithCode("D"), Found{3});
+    QCOMPARE(rows.rowsWithCode("Z"), Found{});
+    QCOMPARE(rows.rowsWithCode(""), Found{});
     // The pages are shared, not copied: the first page counts once.
     const qsizetype pages = first.bytes().capacity() + second.bytes().capacity();
     QVERIFY2(rows.pageBytes() >= pages && rows.pageBytes() < pages + 1000, qPrintable(QString::number(rows.pageBytes())));
     QVERIFY(rows != more);
+    rows.truncate(3);
+    rows += more;
+    QCOMPARE(rows.rowsWithCode("A"), Found{0});
+    QCOMPARE(rows.rowsWithCode("C"), (Found{2, 3}));
+    QCOMPARE(rows.rowsWithCode("D"), Found{});
     rows.clear();
     QVERIFY(rows.isEmpty());
     QCOMPARE(rows.pageBytes(), 0);
+    QCOMPARE(rows.rowsWithCode("A"), Found{});
 }
 
 void TestEpisodeScan::titleCutKeepsSurrogatePairs()
