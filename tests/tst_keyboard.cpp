@@ -1,10 +1,12 @@
-// The keys of the window: Enter on a row plays it, Ctrl+L goes to the address
-// box, Ctrl+Q quits, and Tab walks from the address box.
+// The keys of the window: Enter on a row plays it, Ctrl+Right/Left step,
+// Ctrl+Shift+C continues watching, Ctrl+L goes to the address box, Ctrl+Q
+// quits, and Tab walks from the address box.
 
 #include "support/Fixtures.h"
 #include "support/WindowFixture.h"
 #include "ui_Unit1.h"
 
+#include <QSignalSpy>
 #include <QTreeView>
 
 using namespace korvani;
@@ -19,6 +21,8 @@ private Q_SLOTS:
     void enterOnRowPlaysIt_data();
     void enterOnRowPlaysIt();
     void ctrlRightAndLeftStepThroughEpisodes();
+    void ctrlShiftCContinuesWatching_data();
+    void ctrlShiftCContinuesWatching();
     void ctrlLSelectsAddressBox();
     void ctrlQQuitsLikeExitMenuItem();
     void tabWalksFromAddressBox();
@@ -83,6 +87,24 @@ void TestKeyboard::ctrlRightAndLeftStepThroughEpisodes()
     QTest::keyClick(ui().ListView1, Qt::Key_Left, Qt::ControlModifier);
     QCOMPARE(selectedListRows(), QList<int>{0});
     QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestKeyboard::ctrlShiftCContinuesWatching_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("from the address box") << QStringLiteral("Edit1");
+    QTest::newRow("from the list") << QStringLiteral("ListView1");
+}
+
+void TestKeyboard::ctrlShiftCContinuesWatching()
+{
+    QFETCH(QString, focus);
+    auto* widget = m_form->findChild<QWidget*>(focus);
+    QVERIFY(widget);
+    widget->setFocus();
+    QSignalSpy continued(window().N5(), &QAction::triggered);
+    QTest::keyClick(widget, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(continued.count(), 1);
 }
 
 void TestKeyboard::ctrlLSelectsAddressBox()
