@@ -1,4 +1,6 @@
-// Fetching, decoding and cutting text: the program's whole way to the web.
+// Fetching, decoding and cutting text: the synchronous way to the web, and
+// the request set-up, limits and failure texts it shares with the window's
+// fetches.
 
 #include "support/Fixtures.h"
 #include "support/TestHttpServer.h"
