@@ -216,18 +216,20 @@ def check(screen, env, processes):
 
     korvani = subprocess.Popen([KORVANI], env=env, stdout=subprocess.DEVNULL)
     processes.append(korvani)
-    window = wait_for("the Korvani window", lambda: screen.client_named(CAPTION), 60)
+    wait_for("the Korvani window", lambda: screen.client_named(CAPTION), 60)
+    # Asked by name each time: a starting program may replace its window.
+    korvani_active = lambda: screen.active() == screen.client_named(CAPTION)
     try:
-        wait_for("the Korvani window to be active", lambda: screen.active() == window, 10)
+        wait_for("the Korvani window to be active", korvani_active, 10)
     except TimedOut:
         # Whether a new window gets the focus is the window manager's
         # business, not what is checked here; the window must only be
         # the active one before the other program takes the focus.
         print("note: xfwm4 left the new window unfocused; activating it as a task bar would")
         print(screen.describe())
-        screen.activate_as_pager(screen.d.create_resource_object("window", window),
+        screen.activate_as_pager(screen.d.create_resource_object("window", screen.client_named(CAPTION)),
                                  screen.now())
-        wait_for("the Korvani window to be active", lambda: screen.active() == window, 10)
+        wait_for("the Korvani window to be active", korvani_active, 10)
 
     # Another program's window takes the focus, as the user works in it.
     other = screen.root.create_window(0, 0, 300, 200, 0, screen.d.screen().root_depth,
@@ -267,7 +269,7 @@ def check(screen, env, processes):
                        lambda: "raised" if screen.active() == screen.client_named(CAPTION) else
                        ("refused" if screen.demands_attention(screen.client_named(CAPTION)) else None), 10)
     if os.environ.get("KORVANI_RAISE_DEBUG"):
-        print("debug: windows", hex(window), hex(screen.client_named(CAPTION)), "active", hex(screen.active()))
+        print("debug: window", hex(screen.client_named(CAPTION)), "active", hex(screen.active()))
         korvani_window = screen.d.create_resource_object("window", screen.client_named(CAPTION))
         user_time = korvani_window.get_full_property(screen.atom("_NET_WM_USER_TIME"), Xatom.CARDINAL)
         other_time = other.get_full_property(screen.atom("_NET_WM_USER_TIME"), Xatom.CARDINAL)
