@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QWebEngineScript>
 
+#include <algorithm>
+
 using namespace korvani;
 using namespace korvani::test;
 
@@ -41,8 +43,10 @@ private Q_SLOTS:
 private:
     QVariant runInPlayer(const QString& script);
     bool waitForRequest(const QString& url);
-    // Waits until the playing page reports a position, then seeks it.
-    void playUntilReported();
+    // Waits until the player page of `row` reports a position. A report still
+    // on its way from the page before does not count: seeking then would reach
+    // a page about to be replaced.
+    void playUntilReported(int row);
     void seekTo(double seconds);
     QString playerFor(int row) { return playerAddress(window().episodes().playCode(row)); }
 };
@@ -72,10 +76,14 @@ bool TestSeries::waitForRequest(const QString& url)
     return QTest::qWaitFor([&] { return !SharedServer().requestsFor(url).isEmpty(); }, 20000);
 }
 
-void TestSeries::playUntilReported()
+void TestSeries::playUntilReported(int row)
 {
+    const QUrl page(playerFor(row));
     QSignalSpy progress(&window().watcher(), &PlaybackWatcher::progressed);
-    QVERIFY(QTest::qWaitFor([&] { return !progress.isEmpty(); }, 20000));
+    const auto fromPage = [&] {
+        return std::any_of(progress.cbegin(), progress.cend(), [&](const QList<QVariant>& report) { return report.at(2).toUrl() == page; });
+    };
+    QVERIFY2(QTest::qWaitFor(fromPage, 20000), qPrintable(page.toString()));
 }
 
 void TestSeries::seekTo(double seconds)
@@ -88,7 +96,7 @@ void TestSeries::nextEpisodeFollowsAnEndedOne()
     load(kAlbum);
     QVERIFY(listRowCount() >= 3);
     QVERIFY(waitForRequest(playerFor(0)));
-    playUntilReported();
+    playUntilReported(0);
     SharedServer().clearRequests();
 
     QSignalSpy ended(&window().watcher(), &PlaybackWatcher::ended);
@@ -119,6 +127,8 @@ void TestSeries::nothingFollows()
     load(kAlbum);
     QVERIFY(waitForRequest(playerFor(0)));
     if (lastRow) {
+        // The first row still playing while the last one loads.
+        playUntilReported(0);
         ui().ListView1->selectionModel()->setCurrentIndex(listIndex(listRowCount() - 1),
                                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         window().ListView1DblClick();
@@ -128,7 +138,7 @@ void TestSeries::nothingFollows()
         QVERIFY(!window().N4()->isChecked());
         QVERIFY(!nextEpisodePlaysByItself()); // remembered
     }
-    playUntilReported();
+    playUntilReported(lastRow ? listRowCount() - 1 : 0);
     const QString caption = m_form->windowTitle();
     QSignalSpy ended(&window().progress(), &EpisodeProgress::episodeEnded);
     seekTo(64.5);
@@ -145,7 +155,7 @@ void TestSeries::stoppedEpisodeContinuesAndIsMarked()
 {
     load(kAlbum);
     QVERIFY(waitForRequest(playerFor(0)));
-    playUntilReported();
+    playUntilReported(0);
     QVERIFY(listIndex(0).data(EpisodeListModel::WatchedRole).toBool());
     QVERIFY(!listIndex(1).data(EpisodeListModel::WatchedRole).toBool());
     QVERIFY(listIndex(1).data(Qt::ToolTipRole).isNull());
@@ -170,7 +180,7 @@ void TestSeries::stoppedEpisodeContinuesAndIsMarked()
     QVERIFY(listIndex(0).data(EpisodeListModel::WatchedRole).toBool());
     QVERIFY(listIndex(1).data(EpisodeListModel::WatchedRole).toBool());
     QVERIFY(!listIndex(2).data(EpisodeListModel::WatchedRole).toBool());
-    playUntilReported();
+    playUntilReported(0);
     QVERIFY(QTest::qWaitFor([&] { return qAbs(runInPlayer(QStringLiteral("document.querySelector('video').currentTime")).toDouble() * 1000 - saved) < 1500; }, 10000));
 }
 
@@ -202,7 +212,7 @@ void TestSeries::clearingAsksFirst()
 {
     load(kAlbum);
     QVERIFY(waitForRequest(playerFor(0)));
-    playUntilReported();
+    playUntilReported(0);
     QVERIFY(listIndex(0).data(EpisodeListModel::WatchedRole).toBool());
 
     m_boxes->answerOk = false;
