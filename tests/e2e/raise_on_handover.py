@@ -114,11 +114,14 @@ class Screen:
     def now(self, window=None):
         """The server's time: the stamp of a property change of our own."""
         window = window or self.clock
-        window.change_property(self.atom("KORVANI_TEST_CLOCK"), Xatom.STRING, 8, b"t")
+        clock = self.atom("KORVANI_TEST_CLOCK")
+        window.change_property(clock, Xatom.STRING, 8, b"t")
         self.d.flush()
+        # Only our own property's change: the window manager's changes to the
+        # same window are queued too, and are older.
         while True:
             event = self.d.next_event()
-            if event.type == X.PropertyNotify and event.window == window:
+            if event.type == X.PropertyNotify and event.window == window and event.atom == clock:
                 return event.time
 
     def describe(self):
@@ -258,8 +261,10 @@ def check(screen, env, processes):
         xtest.fake_input(screen.d, X.ButtonPress, 1)
         xtest.fake_input(screen.d, X.ButtonRelease, 1)
         screen.d.sync()
-        other.change_property(screen.atom("_NET_WM_USER_TIME"), Xatom.CARDINAL, 32, [screen.now(other)])
+        typed = screen.now(other)
+        other.change_property(screen.atom("_NET_WM_USER_TIME"), Xatom.CARDINAL, 32, [typed])
         screen.d.flush()
+        return typed
 
     # Control: a launch without a token, after the user's last keystroke
     # in the other window.
@@ -281,9 +286,12 @@ def check(screen, env, processes):
     print("control: without a token the window was refused the focus")
 
     take_focus()
-    user_types_in_other()
-    # The launch comes after that keystroke, as a click on a launcher would.
+    typed = user_types_in_other()
+    # The launch comes after that keystroke, as a click on a launcher would:
+    # later by the server's clock, which counts in milliseconds.
     stamp = screen.now(other)
+    while stamp <= typed:
+        stamp = screen.now(other)
     env_token = dict(env, DESKTOP_STARTUP_ID=f"korvani-test-{os.getpid()}_TIME{stamp}")
     subprocess.run([KORVANI], env=env_token, check=True, timeout=10)
     wait_for("the Korvani window to be active after the launch with a token",
