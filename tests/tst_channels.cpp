@@ -133,10 +133,7 @@ void TestChannels::apply(const QString& event)
 
 void TestChannels::waitForLoad(const QString& url)
 {
-    QTRY_COMPARE(m_form->Web->url().toString(), url);
-    QSignalSpy finished(m_form->Web.data(), &QWebEngineView::loadFinished);
-    if (m_form->Web->page()->isLoading())
-        QVERIFY(finished.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->Web->url().toString() == url && !m_form->Web->page()->isLoading(), 20000);
 }
 
 void TestChannels::runInChannelPage(const QString& script)

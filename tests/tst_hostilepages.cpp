@@ -135,7 +135,7 @@ void TestHostilePages::advertOpensWindowsOnlyOnClick()
     SharedServer().setPage(clickable, html(clickablePage(target)));
     QSignalSpy loaded(ui().WebBrowser2, &QWebEngineView::loadFinished);
     ui().WebBrowser2->Navigate(clickable);
-    QTRY_VERIFY(!loaded.isEmpty());
+    QTRY_VERIFY(ui().WebBrowser2->url() == QUrl(clickable) && !loaded.isEmpty() && loaded.last().first().toBool());
     QWidget* surface = ui().WebBrowser2->focusProxy();
     QVERIFY(surface);
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 10));
@@ -152,8 +152,10 @@ void TestHostilePages::retiredChannelPaneRefusesEveryWindow()
     const QString clickable = QStringLiteral("http://original.videosite.example/click.html");
     SharedServer().setPage(clickable, html(clickablePage(target)));
     QSignalSpy loaded(pane.data(), &QWebEngineView::loadFinished);
+    // The channel's own first page may still be loading: this page itself
+    // has finished, not the load it cut short.
     pane->Navigate(clickable);
-    QTRY_VERIFY(!loaded.isEmpty());
+    QTRY_VERIFY(pane->url() == QUrl(clickable) && !loaded.isEmpty() && loaded.last().first().toBool());
 
     auto* page = qobject_cast<ChannelPage*>(pane->page());
     QVERIFY(page);

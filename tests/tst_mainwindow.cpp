@@ -421,7 +421,8 @@ void TestMainWindow::playerPaneOpensNoWindows()
     ui().WebBrowser1->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     QSignalSpy loaded(ui().WebBrowser1, &QWebEngineView::loadFinished);
     ui().WebBrowser1->Navigate(popupPage);
-    QTRY_VERIFY(!loaded.isEmpty());
+    // This page itself has finished, not an earlier load it cut short.
+    QTRY_VERIFY(ui().WebBrowser1->url() == QUrl(popupPage) && !loaded.isEmpty() && loaded.last().first().toBool());
     awaitSentinel();
     QVERIFY(opened.isEmpty());
     QVERIFY(SharedServer().requestsFor(QStringLiteral("http://www.videosite.example/popup.html")).isEmpty());

@@ -151,7 +151,10 @@ void TestPlayback::pageScriptCannotForgeReports()
     // The next real report comes after anything the forgeries set off.
     runInPage(m_page, QStringLiteral("document.querySelector('video').currentTime = 3"));
     QVERIFY(waitForPosition([](qint64 ms) { return ms == 3'000; }));
-    QCOMPARE(m_progress->size(), 1);
+    // The seek may be reported twice (its time update and its end); a forged
+    // report would carry the paused position, 20 s.
+    for (const QList<QVariant>& report : std::as_const(*m_progress))
+        QCOMPARE(report.at(0).toLongLong(), 3'000);
     QVERIFY(m_ended->isEmpty());
 }
 

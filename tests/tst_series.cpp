@@ -109,6 +109,7 @@ void TestSeries::nextEpisodeFollowsAnEndedOne()
     QCOMPARE(m_form->windowTitle(), kPlayingPrefix + listText(1));
     QCOMPARE(ui().ListView1->selectionModel()->selectedRows().value(0).row(), 1);
     // Only the next one: the row after it waits for its own end.
+    awaitSentinel();
     QCOMPARE(SharedServer().requestsFor(playerFor(2)).size(), 0);
     // The ended one counts as watched.
     QVERIFY(listIndex(0).data(EpisodeListModel::WatchedRole).toBool());
@@ -141,9 +142,9 @@ void TestSeries::nothingFollows()
     playUntilReported(lastRow ? listRowCount() - 1 : 0);
     const QString caption = m_form->windowTitle();
     QSignalSpy ended(&window().progress(), &EpisodeProgress::episodeEnded);
+    SharedServer().clearRequests();
     seekTo(64.5);
     QVERIFY(ended.wait(10000));
-    SharedServer().clearRequests();
     // The next row would play on the turn after the end.
     awaitSentinel();
     for (const RecordedRequest& request : SharedServer().requests())
@@ -159,10 +160,11 @@ void TestSeries::stoppedEpisodeContinuesAndIsMarked()
     QVERIFY(listIndex(0).data(EpisodeListModel::WatchedRole).toBool());
     QVERIFY(!listIndex(1).data(EpisodeListModel::WatchedRole).toBool());
     QVERIFY(listIndex(1).data(Qt::ToolTipRole).isNull());
+    // Paused first: playing on while the seek's report travels would move
+    // the position past the one checked below.
     QSignalSpy progress(&window().watcher(), &PlaybackWatcher::progressed);
-    seekTo(25);
-    QVERIFY(QTest::qWaitFor([&] { return !progress.isEmpty() && progress.last().at(0).toLongLong() >= 25'000; }, 10000));
-    runInPlayer(QStringLiteral("document.querySelector('video').pause()"));
+    runInPlayer(QStringLiteral("const video = document.querySelector('video'); video.pause(); video.currentTime = 25;"));
+    QVERIFY(QTest::qWaitFor([&] { return !progress.isEmpty() && progress.last().at(0).toLongLong() == 25'000; }, 10000));
 
     // Another episode: the one before is saved where it stopped.
     ui().ListView1->selectionModel()->setCurrentIndex(listIndex(1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -181,7 +183,9 @@ void TestSeries::stoppedEpisodeContinuesAndIsMarked()
     QVERIFY(listIndex(1).data(EpisodeListModel::WatchedRole).toBool());
     QVERIFY(!listIndex(2).data(EpisodeListModel::WatchedRole).toBool());
     playUntilReported(0);
-    QVERIFY(QTest::qWaitFor([&] { return qAbs(runInPlayer(QStringLiteral("document.querySelector('video').currentTime")).toDouble() * 1000 - saved) < 1500; }, 10000));
+    // Where its playing began, not where it is by now.
+    const QString playedFrom = QStringLiteral("(ranges => ranges.length ? ranges.start(ranges.length - 1) : -1)(document.querySelector('video').played)");
+    QVERIFY(QTest::qWaitFor([&] { return qAbs(runInPlayer(playedFrom).toDouble() * 1000 - saved) < 1000; }, 10000));
 }
 
 void TestSeries::continueWatchingPlaysTheLastRow()

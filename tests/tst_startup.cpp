@@ -198,10 +198,12 @@ void TestStartup::commandLine()
     QCOMPARE(ui().Edit1->text(), loads ? kSampleAlbum : QString());
     if (loads) {
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: 第1集 喆的旅程"));
-        QTRY_VERIFY(!SharedServer()
-                         .requestsFor(QStringLiteral("http://www.videosite.example/programs/view/popplayer.action?"
-                                                     "iid_code=AbC123xyz&playTimePos=0"))
-                         .isEmpty());
+        // Asked of the pane too: a pane of the previous test may have asked
+        // the server for the same player page.
+        const QString player = QStringLiteral("http://www.videosite.example/programs/view/popplayer.action?"
+                                              "iid_code=AbC123xyz&playTimePos=0");
+        QTRY_COMPARE(ui().WebBrowser1->url(), QUrl(player));
+        QTRY_VERIFY(!SharedServer().requestsFor(player).isEmpty());
     } else {
         QTRY_COMPARE(ui().WebBrowser1->url(), QUrl(kStartPage));
     }

@@ -262,7 +262,7 @@ void TestSeriesWindow::savedPositionContinuesAfterRestartAndStartsOver()
     // whose one focusable element is the notice's button. Chromium settles
     // the focus a Tab gives the pane in its own time: a press that came
     // before it shows at the next save (every 5 s) and is made once more,
-    // while the notice still shows (8 s).
+    // the way there included, while the notice still shows (8 s).
     const QRegularExpression save(QStringLiteral("^change \\d+: ") + code + QStringLiteral(" at (\\d+) of \\d+ ms$"));
     const auto saves = [&] {
         QList<qint64> positions;
@@ -288,7 +288,8 @@ void TestSeriesWindow::savedPositionContinuesAfterRestartAndStartsOver()
     qint64 next = -1;
     for (int press = 0; press < 2 && (next < 0 || next >= 10'000); ++press) {
         const qsizetype before = saves().size();
-        QCOMPARE(typeKeys({QStringLiteral("space")}), 0);
+        const QStringList again{QStringLiteral("ctrl+l"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")};
+        QCOMPARE(typeKeys((press == 0 ? QStringList{} : again) + QStringList{QStringLiteral("space")}), 0);
         QVERIFY(QTest::qWaitFor([&] { return saves().size() > before; }, 10000));
         next = saves().at(before);
         if (next >= 10'000)
