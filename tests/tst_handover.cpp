@@ -701,6 +701,7 @@ void TestHandover::runtimeFolderMustBePrivate_data()
     QTest::newRow("another user's, open to all") << QStringLiteral("squatted") << false;
     QTest::newRow("ours, open to all") << QStringLiteral("open") << false;
     QTest::newRow("a link to a private folder") << QStringLiteral("link") << false;
+    QTest::newRow("too deep for a socket's name") << QStringLiteral("long") << false;
 }
 
 void TestHandover::runtimeFolderMustBePrivate()
@@ -709,10 +710,13 @@ void TestHandover::runtimeFolderMustBePrivate()
     QFETCH(bool, usable);
     const QByteArray savedTemp = qgetenv("TMPDIR");
     qunsetenv("XDG_RUNTIME_DIR");
-    qputenv("TMPDIR", QFile::encodeName(m_runtime->path()));
+    // A socket's address holds 107 bytes: a deeper one would be cut short.
+    const QString temp = kind == QLatin1String("long") ? m_runtime->filePath(QString(100, QLatin1Char('x'))) : m_runtime->path();
+    QVERIFY(QDir().mkpath(temp));
+    qputenv("TMPDIR", QFile::encodeName(temp));
     const auto restore = qScopeGuard([&] { qputenv("TMPDIR", savedTemp); });
     const QString user = QString::fromLocal8Bit(qgetenv("USER").isEmpty() ? QByteArray("root") : qgetenv("USER"));
-    const QByteArray folder = QFile::encodeName(m_runtime->filePath(QStringLiteral("runtime-") + user));
+    const QByteArray folder = QFile::encodeName(temp + QStringLiteral("/runtime-") + user);
     if (kind == QLatin1String("squatted")) {
         if (::geteuid() != 0)
             QSKIP("only root can give a folder to another user");
@@ -730,7 +734,11 @@ void TestHandover::runtimeFolderMustBePrivate()
     if (!usable)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no hand-overs between windows")));
 
+    QElapsedTimer clock;
+    clock.start();
     WindowClaim claim = claimWindowOrHandOver({});
+    // Without a place for the socket, a launch opens its window at once.
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(!handoverSocketPath().isEmpty(), usable);
     QCOMPARE(static_cast<bool>(claim.lock), usable);
     RunningWindowServer window(std::move(claim.lock));
@@ -741,6 +749,8 @@ void TestHandover::runtimeFolderMustBePrivate()
         QCOMPARE(::lstat(folder.constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0700u);
     }
+    if (!usable)
+        QVERIFY(!QFile::exists(QFile::decodeName(folder) + QStringLiteral("/korvani.socket")));
     // Never the filesystem's root.
     QVERIFY(!QFile::exists(QStringLiteral("/korvani.socket")));
     QVERIFY(!QFile::exists(QStringLiteral("/korvani.lock")));
