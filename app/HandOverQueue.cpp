@@ -1,5 +1,6 @@
 #include "app/HandOverQueue.h"
 
+#include "app/AppLog.h"
 #include "episodes/AddressRules.h"
 #include "text/WebAddress.h"
 #include "platform/MessageBoxes.h"
@@ -55,8 +56,13 @@ void HandOverQueue::take(const QString& address)
 
 void HandOverQueue::playWhenFree()
 {
-    if (m_startUpEnded && m_waiting)
-        m_turn.start();
+    if (!m_waiting)
+        return;
+    if (!m_startUpEnded) {
+        qCDebug(lcStartup).noquote() << "hand-over of" << *m_waiting << "waits for the start-up steps";
+        return;
+    }
+    m_turn.start();
 }
 
 void HandOverQueue::refuse(const QString& reason)

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void contextMenuEntryNamesProgramFolder();
     void contextMenuEntryFollowsTheProgram();
     void contextMenuKeyThatCannotBeOpenedIsSkipped();
+    void handOverDuringStartUpPlaysAfterTheCommandLine_data();
     void handOverDuringStartUpPlaysAfterTheCommandLine();
     void contextMenuValueThatCannotBeWrittenIsReported();
     void onlyThePlayerPaneIsSilent();
@@ -434,8 +435,16 @@ void TestStartup::signalEndsProgramAtAnyMoment()
     QCOMPARE(korvani.exitCode(), 0);
 }
 
+void TestStartup::handOverDuringStartUpPlaysAfterTheCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("an address to start with") << QStringList{kSampleAlbum};
+    QTest::newRow("none") << QStringList{};
+}
+
 void TestStartup::handOverDuringStartUpPlaysAfterTheCommandLine()
 {
+    QFETCH(QStringList, arguments);
     // The update page answers only when the test lets it: the start-up steps
     // are still running when the second launch hands its address over.
     std::atomic<bool> release{false};
@@ -459,9 +468,18 @@ void TestStartup::handOverDuringStartUpPlaysAfterTheCommandLine()
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QProcess korvani;
-    korvani.setProcessEnvironment(programEnvironment(home));
-    korvani.start(QStringLiteral(KORVANI_EXECUTABLE), {kSampleAlbum});
+    QProcessEnvironment environment = programEnvironment(home);
+    // Each pane's navigations and the hand-over's wait, in the order the
+    // program makes them.
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("korvani.panes.debug=true;korvani.startup.debug=true"));
+    korvani.setProcessEnvironment(environment);
+    korvani.start(QStringLiteral(KORVANI_EXECUTABLE), arguments);
     QVERIFY(korvani.waitForStarted());
+    QString log;
+    const auto readLog = [&] {
+        log += QString::fromUtf8(korvani.readAllStandardError());
+        return log;
+    };
     const auto end = qScopeGuard([&] {
         release = true;
         korvani.kill();
@@ -474,6 +492,11 @@ void TestStartup::handOverDuringStartUpPlaysAfterTheCommandLine()
     again.start(QStringLiteral(KORVANI_EXECUTABLE), {later});
     QVERIFY(again.waitForFinished(10000));
     QCOMPARE(again.exitCode(), 0);
+    // The update page answers once the handed-over address waits, or has
+    // already played, as it would if nothing held it.
+    QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("waits for the start-up")) ||
+                                 readLog().contains(QStringLiteral("navigates to QUrl(\"%1\")").arg(laterPlayer)),
+                             30000);
     release = true;
 
     QTRY_VERIFY_WITH_TIMEOUT(!SharedServer().requestsFor(laterPlayer).isEmpty(), 60000);
@@ -485,7 +508,28 @@ void TestStartup::handOverDuringStartUpPlaysAfterTheCommandLine()
             order << request.url;
     }
     order.removeAll(firstPlayer); // superseded before it reaches the network, or not
-    QCOMPARE(order, (QStringList{kSampleAlbum, later, laterPlayer}));
+    QCOMPARE(order, QStringList(arguments) << later << laterPlayer);
+    // Nor does the start page replace it. Both start pages are opened in one
+    // step: once the advert pane's navigation is logged, the player pane's is.
+    static const QRegularExpression navigation(QStringLiteral("\"(WebBrowser[12])\" navigates to QUrl\\(\"([^\"]*)\"\\)"));
+    QString lastPlayed;
+    bool advert = false;
+    bool played = false;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (QRegularExpressionMatchIterator it = navigation.globalMatch(readLog()); it.hasNext();) {
+                const QRegularExpressionMatch match = it.next();
+                if (match.captured(1) == QLatin1String("WebBrowser1")) {
+                    lastPlayed = match.captured(2);
+                    played = played || lastPlayed == laterPlayer;
+                } else {
+                    advert = advert || match.captured(2) == kAdvertPage;
+                }
+            }
+            return advert && played;
+        }(),
+        30000);
+    QCOMPARE(lastPlayed, laterPlayer);
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestStartup)
