@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -76,41 +77,34 @@ xcb_window_t ActiveWindow(xcb_connection_t* connection)
     return active.empty() ? XCB_NONE : active.front();
 }
 
-void SendToRoot(xcb_connection_t* connection, const xcb_client_message_event_t& event)
+// A request about `window` to the window manager, sent to the root window
+// as the window manager standard asks.
+void SendToRoot(xcb_connection_t* connection, xcb_window_t window, const char* type, std::array<quint32, 4> data)
 {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = Atom(connection, type);
+    std::copy(data.begin(), data.end(), event.data.data32);
     xcb_send_event(connection, 0, Root(connection),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(connection);
 }
 
-// _NET_WM_STATE_DEMANDS_ATTENTION added, as a program asks for it (source 1).
+// _NET_WM_STATE_DEMANDS_ATTENTION added (first 1), as a program asks for it
+// (source 1).
 void RequestAttention(xcb_connection_t* connection, xcb_window_t window)
 {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = Atom(connection, "_NET_WM_STATE");
-    event.data.data32[0] = 1; // add
-    event.data.data32[1] = Atom(connection, "_NET_WM_STATE_DEMANDS_ATTENTION");
-    event.data.data32[2] = XCB_NONE;
-    event.data.data32[3] = 1;
-    SendToRoot(connection, event);
+    SendToRoot(connection, window, "_NET_WM_STATE",
+               {1, Atom(connection, "_NET_WM_STATE_DEMANDS_ATTENTION"), XCB_NONE, 1});
 }
 
 // _NET_ACTIVE_WINDOW as a program asks for it (source 1), with a time stamp.
 void RequestActiveWindow(xcb_connection_t* connection, xcb_window_t window, quint32 time)
 {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = Atom(connection, "_NET_ACTIVE_WINDOW");
-    event.data.data32[0] = 1;
-    event.data.data32[1] = time;
-    event.data.data32[2] = XCB_NONE;
-    SendToRoot(connection, event);
+    SendToRoot(connection, window, "_NET_ACTIVE_WINDOW", {1, time, XCB_NONE, 0});
 }
 
 } // namespace
