@@ -271,15 +271,10 @@ def check(screen, env, processes):
     user_types_in_other()
     subprocess.run([KORVANI], env=env, check=True, timeout=10)
     outcome = wait_for("xfwm4's answer to the launch without a token",
-                       lambda: "raised" if screen.active() == screen.client_named(CAPTION) else
+                       lambda: "raised" if korvani_active() else
                        ("refused" if screen.demands_attention(screen.client_named(CAPTION)) else None), 10)
     if os.environ.get("KORVANI_RAISE_DEBUG"):
-        print("debug: window", hex(screen.client_named(CAPTION)), "active", hex(screen.active()))
-        korvani_window = screen.d.create_resource_object("window", screen.client_named(CAPTION))
-        user_time = korvani_window.get_full_property(screen.atom("_NET_WM_USER_TIME"), Xatom.CARDINAL)
-        other_time = other.get_full_property(screen.atom("_NET_WM_USER_TIME"), Xatom.CARDINAL)
-        print("debug: korvani user time", user_time and list(user_time.value),
-              "other", other_time and list(other_time.value), "now", screen.now(other))
+        print(screen.describe())
     if outcome != "refused":
         print("FAIL: without a token the window took the focus: this check cannot fail here")
         return 1
@@ -294,8 +289,7 @@ def check(screen, env, processes):
         stamp = screen.now(other)
     env_token = dict(env, DESKTOP_STARTUP_ID=f"korvani-test-{os.getpid()}_TIME{stamp}")
     subprocess.run([KORVANI], env=env_token, check=True, timeout=10)
-    wait_for("the Korvani window to be active after the launch with a token",
-             lambda: screen.active() == screen.client_named(CAPTION), 10)
+    wait_for("the Korvani window to be active after the launch with a token", korvani_active, 10)
     print("with the launch's startup id the window took the focus")
     return 0
 
