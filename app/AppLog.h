@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/StartupLog.h"
+
 #include <QLoggingCategory>
 
 namespace korvani {
 
-Q_DECLARE_LOGGING_CATEGORY(lcPanes)   // the browser panes: navigations, refused windows and schemes
-Q_DECLARE_LOGGING_CATEGORY(lcStartup) // the show-time tasks
+Q_DECLARE_LOGGING_CATEGORY(lcPanes) // the browser panes: navigations, refused windows and schemes
 
 } // namespace korvani

@@ -48,37 +48,36 @@ const QString kChannelBrowserName = QStringLiteral("频道浏览器");
 
 } // namespace
 
-ChannelBrowser::ChannelBrowser(QWidget* owner, QPointer<TWebBrowser>& web, QString& lastAddress, QToolBar* toolBar,
-                               QWidget* subCategoryTab, std::function<void(const QString&)> playVideoLink)
-    : m_owner(owner), Web(web), xiaolei(lastAddress), m_toolBar(toolBar), m_subCategoryTab(subCategoryTab),
-      m_playVideoLink(std::move(playVideoLink))
+ChannelBrowser::ChannelBrowser(QWidget* owner, QToolBar* toolBar, QWidget* subCategoryTab,
+                               std::function<void(const QString&)> playVideoLink)
+    : m_owner(owner), m_toolBar(toolBar), m_subCategoryTab(subCategoryTab), m_playVideoLink(std::move(playVideoLink))
 {
-    Web = newPane();
+    m_pane = newPane();
 }
 
-TWebBrowser* ChannelBrowser::newPane()
+BrowserPane* ChannelBrowser::newPane()
 {
-    TWebBrowser* pane = TWebBrowser::CreateOwned(m_owner);
+    BrowserPane* pane = BrowserPane::createOwned(m_owner);
     pane->setObjectName(QStringLiteral("Web"));
     pane->setAccessibleName(kChannelBrowserName);
     auto* page = new ChannelPage(pane);
-    pane->UsePage(page);
-    connect(page, &ChannelPage::windowRequested, this, [this, pane = QPointer<TWebBrowser>(pane)](const QUrl& url) {
+    pane->usePage(page);
+    connect(page, &ChannelPage::windowRequested, this, [this, pane = QPointer<BrowserPane>(pane)](const QUrl& url) {
         guarded([&] {
             bool cancel = false;
-            NewWindow3(pane, cancel, QString::fromUtf8(url.toEncoded()));
+            openRequestedWindow(pane, cancel, QString::fromUtf8(url.toEncoded()));
         });
     });
     return pane;
 }
 
-void ChannelBrowser::SetWeb(QWidget* tab, const QString& url)
+void ChannelBrowser::showChannel(QWidget* tab, const QString& url)
 {
-    if (!Web)
+    if (!m_pane)
         return;
-    if (Web->parentWidget() != tab)
+    if (m_pane->parentWidget() != tab)
         renew(tab, url);
-    if (tab == m_subCategoryTab && xiaolei != url)
+    if (tab == m_subCategoryTab && m_address != url)
         renew(tab, url);
 }
 
@@ -87,45 +86,45 @@ void ChannelBrowser::renew(QWidget* tab, const QString& url)
     // The old pane may be loading, or be the one whose signal is running:
     // it is retired and hidden now and deleted once control is back in the
     // event loop.
-    if (TWebBrowser* old = Web.data()) {
-        Web = nullptr;
+    if (BrowserPane* old = m_pane.data()) {
+        m_pane = nullptr;
         if (auto* page = qobject_cast<ChannelPage*>(old->page()))
             page->retire();
         old->stop();
         old->hide();
         old->deleteLater();
     }
-    Web = newPane();
-    Web->SetParent(tab);
+    m_pane = newPane();
+    m_pane->showOn(tab);
     if (m_toolBar->parentWidget() != tab) {
         m_toolBar->setParent(tab);
         EdgeLayout::of(tab)->insertWidget(0, m_toolBar, EdgeLayout::Edge::Top);
         m_toolBar->show();
     }
-    Web->AlignClient();
-    xiaolei = url;
-    Web->Navigate(url);
+    m_pane->fillParent();
+    m_address = url;
+    m_pane->navigate(url);
 }
 
 void ChannelBrowser::goBack()
 {
-    if (Web)
-        Web->GoBack();
+    if (m_pane)
+        m_pane->back();
 }
 
 void ChannelBrowser::goForward()
 {
-    if (Web)
-        Web->GoForward();
+    if (m_pane)
+        m_pane->forward();
 }
 
-void ChannelBrowser::NewWindow3(QObject*, bool& cancel, const QString& url)
+void ChannelBrowser::openRequestedWindow(QObject*, bool& cancel, const QString& url)
 {
     cancel = true;
     if (isVideoLink(url)) {
         m_playVideoLink(url);
-    } else if (Web && (url.isEmpty() || isWebAddress(url))) {
-        Web->Navigate(url);
+    } else if (m_pane && (url.isEmpty() || isWebAddress(url))) {
+        m_pane->navigate(url);
     } else {
         qCInfo(lcPanes) << "channel browser ignored a window for" << url;
     }

@@ -1,7 +1,7 @@
 #include "app/FullScreenVideo.h"
 
 #include "app/AppLog.h"
-#include "app/browser.h"
+#include "app/BrowserPane.h"
 
 #include <QEvent>
 #include <QShortcut>
@@ -12,7 +12,7 @@
 
 namespace korvani {
 
-FullScreenVideo::FullScreenVideo(TWebBrowser* player) : QObject(player), m_player(player), m_page(player->page())
+FullScreenVideo::FullScreenVideo(BrowserPane* player) : QObject(player), m_player(player), m_page(player->page())
 {
     QWebEnginePage* page = m_page;
     page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);

@@ -11,7 +11,7 @@ class QWebEngineView;
 
 namespace korvani {
 
-class TWebBrowser;
+class BrowserPane;
 
 // Full-screen video for the player pane. When its page asks (the player's own
 // full-screen button), the page moves into a window of its own that covers the
@@ -21,7 +21,7 @@ class TWebBrowser;
 class FullScreenVideo : public QObject {
     Q_OBJECT
 public:
-    explicit FullScreenVideo(TWebBrowser* player);
+    explicit FullScreenVideo(BrowserPane* player);
     ~FullScreenVideo() override;
 
     // The window covering the screen, or nullptr when not in full screen.
@@ -34,7 +34,7 @@ private:
     void onRequest(QWebEngineFullScreenRequest request);
     void leave();
 
-    QPointer<TWebBrowser> m_player;
+    QPointer<BrowserPane> m_player;
     // Kept apart from the pane: while the page is shown elsewhere, asking the
     // pane for its page would make it a new one.
     QPointer<QWebEnginePage> m_page;

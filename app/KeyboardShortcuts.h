@@ -4,7 +4,7 @@
 
 class QWidget;
 namespace Ui {
-class TForm1;
+class MainWindow;
 }
 
 namespace korvani {
@@ -14,6 +14,6 @@ namespace korvani {
 // puts the focus in the address box with its text selected, Ctrl+Q quits
 // like 退出程式. Enter in the address box stays without effect. Tab goes from
 // the address box to the button, the list and the player.
-void installKeyboardShortcuts(QWidget& window, Ui::TForm1& ui, const std::function<void()>& playSelectedRow);
+void installKeyboardShortcuts(QWidget& window, Ui::MainWindow& ui, const std::function<void()>& playSelectedRow);
 
 } // namespace korvani

@@ -9,8 +9,6 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
-#include <cmath>
-
 // Q_INIT_RESOURCE must be used outside any namespace.
 static void initPlaybackResources()
 {
@@ -39,27 +37,7 @@ QString readResource(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
-qint64 toMs(double seconds)
-{
-    return std::isfinite(seconds) && seconds >= 0 && seconds < 1e9 ? qRound64(seconds * 1000) : -1;
-}
-
 } // namespace
-
-void PlaybackBridge::progress(double positionSeconds, double durationSeconds, const QString& page)
-{
-    const qint64 position = toMs(positionSeconds);
-    const qint64 duration = toMs(durationSeconds);
-    if (position >= 0 && duration >= 0)
-        Q_EMIT progressed(position, duration, QUrl(page));
-}
-
-void PlaybackBridge::ended(double durationSeconds, const QString& page)
-{
-    const qint64 duration = toMs(durationSeconds);
-    if (duration >= 0)
-        Q_EMIT endedAt(duration, QUrl(page));
-}
 
 PlaybackWatcher::PlaybackWatcher(QWebEnginePage* page) : QObject(page), m_page(page)
 {

@@ -1,8 +1,8 @@
 #include "app/ShowTimeSteps.h"
 
-#include "app/EpisodeLoad.h"
+#include "watch/EpisodeLoad.h"
 #include "app/StartupSequence.h"
-#include "app/browser.h"
+#include "app/BrowserPane.h"
 #include "common/Hosts.h"
 #include "common/SystemError.h"
 #include "handover/AddressArgument.h"
@@ -13,7 +13,7 @@
 #include "platform/Shell.h"
 #include "text/UpdateCheck.h"
 #include "web/FetchJob.h"
-#include "web/WebPas.h"
+#include "web/PageRequest.h"
 
 #include <QPointer>
 
@@ -91,15 +91,15 @@ void addShowTimeSteps(StartupSequence& sequence, const ShowTimeParts& parts)
         checkForUpdate(sequence, parts, done);
     });
     sequence.addStep(QStringLiteral("start pages"), [parts](const StartupSequence::StepDone& done) {
-        parts.player->Navigate(kStartPage);
-        parts.advert->Navigate(kAdvertPage);
+        parts.player->navigate(kStartPage);
+        parts.advert->navigate(kAdvertPage);
         done.next();
     });
     sequence.addStep(QStringLiteral("command line"), [&sequence, parts](const StartupSequence::StepDone& done) {
         loadCommandLineAddress(sequence, parts, done);
     });
     sequence.addStep(QStringLiteral("silent player"), [parts](const StartupSequence::StepDone& done) {
-        parts.player->SetSilent(true);
+        parts.player->setSilent(true);
         done.next();
     });
     sequence.addStep(QStringLiteral("context-menu entry"), [](const StartupSequence::StepDone& done) {

@@ -14,12 +14,12 @@ namespace korvani {
 
 class EpisodeLoad;
 class StartupSequence;
-class TWebBrowser;
+class BrowserPane;
 
 struct ShowTimeParts {
     QWidget* window = nullptr; // the update prompt's owner
-    TWebBrowser* player = nullptr;
-    TWebBrowser* advert = nullptr;
+    BrowserPane* player = nullptr;
+    BrowserPane* advert = nullptr;
     EpisodeLoad* load = nullptr;
     // Loads an address as the address box and its button do.
     std::function<void(const QString& address)> loadAddress;

@@ -1,16 +1,18 @@
-#include "app/HandOverQueue.h"
-#include "app/Unit1.h"
-#include "app/WindowActivation.h"
+#include "app/MainWindow.h"
 #include "app/pages/PaneProfile.h"
 #include "app/pages/PaneRendering.h"
 #include "common/Product.h"
 #include "handover/RunningWindowServer.h"
 #include "handover/WindowClaim.h"
-#include "platform/ChineseTranslations.h"
 #include "handover/HelpAndVersion.h"
+#include "platform/ChineseTranslations.h"
+#include "platform/HandOverQueue.h"
 #include "platform/QuietChromium.h"
 #include "platform/QuitOnSignal.h"
 #include "platform/StyleManager.h"
+#include "platform/WindowActivation.h"
+#include "watch/AddressVerdict.h"
+#include "watch/WatchSession.h"
 
 #include <QApplication>
 #include <QScopeGuard>
@@ -34,7 +36,7 @@ int main(int argc, char* argv[])
     korvani::chooseRendererForPanes();
     korvani::RunningWindowServer handOvers(std::move(claim.lock));
     korvani::HandOverQueue handOverQueue;
-    handOvers.setAddressCheck(&korvani::HandOverQueue::refusalOf);
+    handOvers.setAddressCheck(&korvani::handOverRefusal);
     QObject::connect(&handOvers, &korvani::RunningWindowServer::addressHandedOver, &handOverQueue,
                      &korvani::HandOverQueue::take);
     QObject::connect(&handOvers, &korvani::RunningWindowServer::addressRefused, &handOverQueue,
@@ -48,17 +50,18 @@ int main(int argc, char* argv[])
     // Runs after the window (and its panes) are gone, before the application:
     // the profile writes its cookies to disk on every way out.
     const auto releaseProfile = qScopeGuard(&korvani::releasePaneProfile);
-    korvani::TForm1 Form1;
+    korvani::MainWindow window;
     // Hand-overs play once the start-up steps (and the command line's load) are done.
-    QObject::connect(&Form1, &korvani::TForm1::showTasksEnded, &handOverQueue, &korvani::HandOverQueue::startUpEnded);
+    QObject::connect(&window, &korvani::MainWindow::showTasksEnded, &handOverQueue,
+                     &korvani::HandOverQueue::startUpEnded);
     // A hand-over brings the window to the front with its launch's token, then plays.
-    korvani::WindowActivation activation(&Form1);
-    QObject::connect(&handOvers, &korvani::RunningWindowServer::activationTokenReceived, &Form1,
+    korvani::WindowActivation activation(&window);
+    QObject::connect(&handOvers, &korvani::RunningWindowServer::activationTokenReceived, &window,
                      [&activation](const korvani::ActivationToken& token) { activation.keepToken(token); });
-    QObject::connect(&handOvers, &korvani::RunningWindowServer::raiseRequested, &Form1,
+    QObject::connect(&handOvers, &korvani::RunningWindowServer::raiseRequested, &window,
                      [&activation] { activation.bringToFront(); });
-    QObject::connect(&handOverQueue, &korvani::HandOverQueue::play, &Form1, [&activation] { activation.bringToFront(); });
-    QObject::connect(&handOverQueue, &korvani::HandOverQueue::play, &Form1, &korvani::TForm1::playHandedOverAddress);
-    Form1.show();
+    QObject::connect(&handOverQueue, &korvani::HandOverQueue::play, &window, [&activation] { activation.bringToFront(); });
+    QObject::connect(&handOverQueue, &korvani::HandOverQueue::play, &window.session(), &korvani::WatchSession::open);
+    window.show();
     return korvani::QuitOnSignal::exec();
 }

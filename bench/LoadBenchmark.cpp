@@ -8,7 +8,7 @@
 #include "common/Hosts.h"
 #include "episodes/EpisodeScan.h"
 #include "history/History.h"
-#include "web/WebPas.h"
+#include "web/PageRequest.h"
 
 #include "DemoContent.h"
 

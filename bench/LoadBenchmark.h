@@ -4,7 +4,7 @@
 // Python scraper.
 
 #include <QByteArray>
-#include "app/EpisodeListModel.h"
+#include "watch/EpisodeListModel.h"
 
 #include <QTreeView>
 #include <QWidget>

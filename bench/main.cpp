@@ -10,7 +10,7 @@
 #include "Timing.h"
 
 #include "common/Hosts.h"
-#include "web/WebPas.h"
+#include "web/PageRequest.h"
 
 #include "DemoContent.h"
 

@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer (g++) in build-asan/ and runs every test there.
 # Qt, WebEngine and Chromium's helper processes are not instrumented; leaks in
 # libraries that are not ours are listed in scripts/lsan.supp.
-#   scripts/sanitize.sh [extra ctest arguments, e.g. -R tst_webpas]
+#   scripts/sanitize.sh [extra ctest arguments, e.g. -R tst_pagerequest]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

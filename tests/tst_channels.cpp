@@ -2,12 +2,12 @@
 // its history, its layout, and the new-window requests of its pages.
 
 #include "app/ChannelBrowser.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "common/Hosts.h"
 #include "common/Product.h"
 #include "support/Fixtures.h"
 #include "support/WindowFixture.h"
-#include "ui_Unit1.h"
+#include "ui_MainWindow.h"
 
 #include <QSignalSpy>
 #include <QToolBar>
@@ -122,9 +122,9 @@ void TestChannels::apply(const QString& event)
     const QStringList parts = event.split(QLatin1Char(':'));
     const int value = parts.at(1).toInt();
     if (parts.at(0) == QLatin1String("tab")) {
-        ui().PageControl1->setCurrentIndex(value);
+        ui().channelTabs->setCurrentIndex(value);
     } else {
-        for (QAction* button : ui().ToolBar1->actions()) {
+        for (QAction* button : ui().subCategoryBar->actions()) {
             if (button->property("Tag").toInt() == value)
                 button->trigger();
         }
@@ -133,12 +133,12 @@ void TestChannels::apply(const QString& event)
 
 void TestChannels::waitForLoad(const QString& url)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(m_form->Web->url().toString() == url && !m_form->Web->page()->isLoading(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window().channels().pane()->url().toString() == url && !window().channels().pane()->page()->isLoading(), 20000);
 }
 
 void TestChannels::runInChannelPage(const QString& script)
 {
-    m_form->Web->page()->runJavaScript(script);
+    window().channels().pane()->page()->runJavaScript(script);
 }
 
 void TestChannels::transitions_data()
@@ -182,20 +182,20 @@ void TestChannels::transitions()
     QFETCH(QStringList, loads);
 
     for (qsizetype i = 0; i + 1 < events.size(); ++i) {
-        const TWebBrowser* pane = m_form->Web.data();
+        const BrowserPane* pane = window().channels().pane();
         apply(events.at(i));
-        if (m_form->Web.data() != pane) // a renewal: let its load reach the server first
-            waitForLoad(m_form->xiaolei);
+        if (window().channels().pane() != pane) // a renewal: let its load reach the server first
+            waitForLoad(window().channels().lastAddress());
     }
-    const TWebBrowser* before = m_form->Web.data();
+    const BrowserPane* before = window().channels().pane();
     apply(events.last());
-    QVERIFY(m_form->Web);
-    QCOMPARE(m_form->Web.data() != before ? 1 : 0, renewals);
+    QVERIFY(window().channels().pane());
+    QCOMPARE(window().channels().pane() != before ? 1 : 0, renewals);
 
-    QWidget* expectedTab = tab < 0 ? nullptr : ui().PageControl1->widget(tab);
-    QCOMPARE(m_form->Web->parentWidget(), expectedTab);
-    QCOMPARE(ui().ToolBar2->parentWidget(), tab < 0 ? ui().TabSheet2 : expectedTab);
-    QCOMPARE(m_form->xiaolei, xiaolei);
+    QWidget* expectedTab = tab < 0 ? nullptr : ui().channelTabs->widget(tab);
+    QCOMPARE(window().channels().pane()->parentWidget(), expectedTab);
+    QCOMPARE(ui().channelNavigationBar->parentWidget(), tab < 0 ? ui().originalsTab : expectedTab);
+    QCOMPARE(window().channels().lastAddress(), xiaolei);
     if (!loads.isEmpty())
         QTRY_COMPARE(channelLoads(), loads);
     awaitSentinel();
@@ -207,23 +207,23 @@ void TestChannels::historySurvivesLeavingAndComingBack()
 {
     apply(QStringLiteral("tab:2"));
     waitForLoad(kTv);
-    m_form->Web->Navigate(kTv + QStringLiteral("next.html"));
+    window().channels().pane()->navigate(kTv + QStringLiteral("next.html"));
     waitForLoad(kTv + QStringLiteral("next.html"));
-    const TWebBrowser* pane = m_form->Web.data();
+    const BrowserPane* pane = window().channels().pane();
     // The pane's own signal, not the server's log, which a pane of an
     // earlier test may still reach.
-    QSignalSpy loads(m_form->Web.data(), &QWebEngineView::loadStarted);
+    QSignalSpy loads(window().channels().pane(), &QWebEngineView::loadStarted);
 
     apply(QStringLiteral("tab:0"));
     apply(QStringLiteral("tab:2"));
-    QCOMPARE(m_form->Web.data(), pane);
-    QCOMPARE(m_form->Web->url().toString(), kTv + QStringLiteral("next.html"));
+    QCOMPARE(window().channels().pane(), pane);
+    QCOMPARE(window().channels().pane()->url().toString(), kTv + QStringLiteral("next.html"));
     awaitSentinel();
     QVERIFY(loads.isEmpty()); // not reloaded
 
-    ui().ToolButton17->trigger();
+    ui().backAction->trigger();
     waitForLoad(kTv);
-    ui().ToolButton18->trigger();
+    ui().forwardAction->trigger();
     waitForLoad(kTv + QStringLiteral("next.html"));
 }
 
@@ -231,64 +231,64 @@ void TestChannels::renewalStartsHistoryAfresh()
 {
     apply(QStringLiteral("tab:2"));
     waitForLoad(kTv);
-    m_form->Web->Navigate(kTv + QStringLiteral("next.html"));
+    window().channels().pane()->navigate(kTv + QStringLiteral("next.html"));
     waitForLoad(kTv + QStringLiteral("next.html"));
     apply(QStringLiteral("tab:3"));
     apply(QStringLiteral("tab:2"));
     waitForLoad(kTv);
-    QVERIFY(!m_form->Web->history()->canGoBack());
+    QVERIFY(!window().channels().pane()->history()->canGoBack());
 }
 
 void TestChannels::backAndForwardWithoutPagesDoNothing()
 {
     apply(QStringLiteral("tab:2"));
     waitForLoad(kTv);
-    ui().ToolButton17->trigger();
-    ui().ToolButton18->trigger();
+    ui().backAction->trigger();
+    ui().forwardAction->trigger();
     awaitSentinel();
-    QCOMPARE(m_form->Web->url().toString(), kTv);
+    QCOMPARE(window().channels().pane()->url().toString(), kTv);
 
     // With no channel browser at all (its creation failed), nothing happens.
-    delete m_form->Web.data();
-    ui().ToolButton17->trigger();
-    ui().ToolButton18->trigger();
+    delete window().channels().pane();
+    ui().backAction->trigger();
+    ui().forwardAction->trigger();
     apply(QStringLiteral("tab:3"));
-    QVERIFY(!m_form->Web);
+    QVERIFY(!window().channels().pane());
     QVERIFY(m_boxes->boxes.isEmpty());
 }
 
 void TestChannels::layoutOnChannelTab()
 {
     apply(QStringLiteral("tab:2"));
-    const int width = ui().TabSheet3->width();
-    const int height = ui().TabSheet3->height();
-    QTRY_COMPARE(ui().ToolBar2->geometry(), QRect(0, 0, width, 25));
-    QCOMPARE(m_form->Web->geometry(), QRect(0, 25, width, height - 25));
+    const int width = ui().tvSeriesTab->width();
+    const int height = ui().tvSeriesTab->height();
+    QTRY_COMPARE(ui().channelNavigationBar->geometry(), QRect(0, 0, width, 25));
+    QCOMPARE(window().channels().pane()->geometry(), QRect(0, 25, width, height - 25));
 
     m_form->resize(1000, 700);
-    QTRY_COMPARE(ui().TabSheet3->width(), 1000 - (798 - width));
-    QTRY_COMPARE(m_form->Web->geometry(), QRect(0, 25, ui().TabSheet3->width(), ui().TabSheet3->height() - 25));
-    QCOMPARE(ui().ToolBar2->geometry(), QRect(0, 0, ui().TabSheet3->width(), 25));
+    QTRY_COMPARE(ui().tvSeriesTab->width(), 1000 - (798 - width));
+    QTRY_COMPARE(window().channels().pane()->geometry(), QRect(0, 25, ui().tvSeriesTab->width(), ui().tvSeriesTab->height() - 25));
+    QCOMPARE(ui().channelNavigationBar->geometry(), QRect(0, 0, ui().tvSeriesTab->width(), 25));
 }
 
 void TestChannels::layoutOnSubCategoryTab()
 {
     apply(QStringLiteral("tab:7"));
-    const int width = ui().TabSheet8->width();
-    const int height = ui().TabSheet8->height();
-    QTRY_COMPARE(ui().ToolBar1->geometry(), QRect(0, 0, width, 21));
-    QVERIFY(!ui().ToolBar2->isVisibleTo(ui().TabSheet8) || ui().ToolBar2->parentWidget() != ui().TabSheet8);
+    const int width = ui().subCategoryTab->width();
+    const int height = ui().subCategoryTab->height();
+    QTRY_COMPARE(ui().subCategoryBar->geometry(), QRect(0, 0, width, 21));
+    QVERIFY(!ui().channelNavigationBar->isVisibleTo(ui().subCategoryTab) || ui().channelNavigationBar->parentWidget() != ui().subCategoryTab);
 
     apply(QStringLiteral("sub:100"));
-    QTRY_COMPARE(ui().ToolBar2->geometry(), QRect(0, 0, width, 25));
-    QCOMPARE(ui().ToolBar1->geometry(), QRect(0, 25, width, 21));
-    QCOMPARE(m_form->Web->geometry(), QRect(0, 46, width, height - 46));
+    QTRY_COMPARE(ui().channelNavigationBar->geometry(), QRect(0, 0, width, 25));
+    QCOMPARE(ui().subCategoryBar->geometry(), QRect(0, 25, width, 21));
+    QCOMPARE(window().channels().pane()->geometry(), QRect(0, 46, width, height - 46));
 
     apply(QStringLiteral("tab:2"));
     apply(QStringLiteral("tab:7"));
-    QTRY_COMPARE(ui().ToolBar1->geometry(), QRect(0, 0, width, 21));
-    const auto panes = ui().TabSheet8->findChildren<TWebBrowser*>();
-    QVERIFY(std::none_of(panes.begin(), panes.end(), [](const TWebBrowser* p) { return p->isVisible(); }));
+    QTRY_COMPARE(ui().subCategoryBar->geometry(), QRect(0, 0, width, 21));
+    const auto panes = ui().subCategoryTab->findChildren<BrowserPane*>();
+    QVERIFY(std::none_of(panes.begin(), panes.end(), [](const BrowserPane* p) { return p->isVisible(); }));
 }
 
 void TestChannels::videoLinkInNewWindowPlaysOnFirstTab_data()
@@ -308,19 +308,19 @@ void TestChannels::videoLinkInNewWindowPlaysOnFirstTab()
     QFETCH(QString, script);
     apply(QStringLiteral("sub:100"));
     waitForLoad(kHot);
-    const TWebBrowser* pane = m_form->Web.data();
-    QSignalSpy tabChanges(ui().PageControl1, &QTabWidget::currentChanged);
-    QSignalSpy loaded(m_form.get(), &TForm1::loadEnded);
+    const BrowserPane* pane = window().channels().pane();
+    QSignalSpy tabChanges(ui().channelTabs, &QTabWidget::currentChanged);
+    QSignalSpy loaded(m_form.get(), &MainWindow::loadEnded);
 
     if (script.isEmpty())
-        m_form->playHandedOverAddress(kSampleAlbum);
+        window().session().open(kSampleAlbum);
     else
         runInChannelPage(script.arg(kSampleAlbum));
     QTRY_VERIFY(!loaded.isEmpty());
     QCOMPARE(listRowCount(), 6);
-    QCOMPARE(ui().PageControl1->currentIndex(), 0);
+    QCOMPARE(ui().channelTabs->currentIndex(), 0);
     QCOMPARE(tabChanges.count(), 0);
-    QCOMPARE(ui().Edit1->text(), kSampleAlbum);
+    QCOMPARE(ui().addressBox->text(), kSampleAlbum);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: 第1集 喆的旅程"));
     QTRY_VERIFY(!SharedServer()
                      .requestsFor(QStringLiteral("http://www.videosite.example/programs/view/popplayer.action?"
@@ -328,11 +328,11 @@ void TestChannels::videoLinkInNewWindowPlaysOnFirstTab()
                      .isEmpty());
 
     // The channel browser keeps its tab and its page.
-    QCOMPARE(m_form->Web.data(), pane);
-    QCOMPARE(m_form->Web->url().toString(), kHot);
-    QCOMPARE(m_form->xiaolei, kHot);
+    QCOMPARE(window().channels().pane(), pane);
+    QCOMPARE(window().channels().pane()->url().toString(), kHot);
+    QCOMPARE(window().channels().lastAddress(), kHot);
     apply(QStringLiteral("tab:7"));
-    QCOMPARE(m_form->Web.data(), pane);
+    QCOMPARE(window().channels().pane(), pane);
     QVERIFY(m_boxes->boxes.isEmpty());
     QCOMPARE(VisibleWindowCount(), 1);
 }
@@ -348,7 +348,7 @@ void TestChannels::localAddressFromNewWindowIsRefused()
 {
     apply(QStringLiteral("sub:100"));
     waitForLoad(kHot);
-    StartedLoads loads(m_form->Web->page());
+    StartedLoads loads(window().channels().pane()->page());
     // The page's next request is handled after this one: once it has
     // loaded, the local address has had its answer.
     const QString next = kHot + QStringLiteral("after.html");
@@ -357,16 +357,16 @@ void TestChannels::localAddressFromNewWindowIsRefused()
     QCOMPARE(loads.addresses, QStringList{next});
     QCOMPARE(VisibleWindowCount(), 1);
     QVERIFY(m_boxes->boxes.isEmpty());
-    ui().ToolButton17->trigger();
+    ui().backAction->trigger();
     waitForLoad(kHot);
 
     // Navigating the pane itself to such an address is what is refused.
     loads.addresses.clear();
     bool cancel = false;
-    window().NewWindow3(m_form->Web, cancel, QStringLiteral("file:///etc/passwd"));
+    window().openRequestedWindow(window().channels().pane(), cancel, QStringLiteral("file:///etc/passwd"));
     QVERIFY(cancel);
     awaitSentinel();
-    QCOMPARE(m_form->Web->url().toString(), kHot);
+    QCOMPARE(window().channels().pane()->url().toString(), kHot);
     QCOMPARE(loads.addresses, QStringList{});
 }
 
@@ -375,16 +375,16 @@ void TestChannels::otherAddressLoadsInChannelBrowser()
     QFETCH(QString, address);
     apply(QStringLiteral("sub:100"));
     waitForLoad(kHot);
-    ui().PageControl1->setCurrentIndex(7);
-    const TWebBrowser* pane = m_form->Web.data();
+    ui().channelTabs->setCurrentIndex(7);
+    const BrowserPane* pane = window().channels().pane();
 
     runInChannelPage(QStringLiteral("window.open('%1');").arg(address));
     waitForLoad(address);
-    QCOMPARE(m_form->Web.data(), pane);
-    QCOMPARE(ui().PageControl1->currentIndex(), 7);
-    QCOMPARE(m_form->xiaolei, kHot);
-    QVERIFY(ui().Edit1->text().isEmpty());
-    ui().ToolButton17->trigger();
+    QCOMPARE(window().channels().pane(), pane);
+    QCOMPARE(ui().channelTabs->currentIndex(), 7);
+    QCOMPARE(window().channels().lastAddress(), kHot);
+    QVERIFY(ui().addressBox->text().isEmpty());
+    ui().backAction->trigger();
     waitForLoad(kHot);
 }
 
@@ -396,10 +396,10 @@ void TestChannels::videoLinkOfWrongFormGetsFormatMessage()
     runInChannelPage(QStringLiteral("window.open('%1');").arg(address));
     QTRY_COMPARE(m_boxes->boxes.size(), 1);
     QVERIFY(m_boxes->boxes.first().text.startsWith(QStringLiteral("请输入正确格式播放地址 例:\r\n")));
-    QCOMPARE(ui().PageControl1->currentIndex(), 0);
-    QCOMPARE(ui().Edit1->text(), address);
+    QCOMPARE(ui().channelTabs->currentIndex(), 0);
+    QCOMPARE(ui().addressBox->text(), address);
     QCOMPARE(listRowCount(), 0);
-    QCOMPARE(m_form->Web->url().toString(), kTv);
+    QCOMPARE(window().channels().pane()->url().toString(), kTv);
 }
 
 void TestChannels::failedLoadFromNewWindowKeepsWindowCancelled()
@@ -413,9 +413,9 @@ void TestChannels::failedLoadFromNewWindowKeepsWindowCancelled()
     runInChannelPage(QStringLiteral("window.open('%1');").arg(address));
     QTRY_COMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Error);
-    QCOMPARE(ui().PageControl1->currentIndex(), 0);
+    QCOMPARE(ui().channelTabs->currentIndex(), 0);
     QCOMPARE(listRowCount(), 0);
-    QCOMPARE(m_form->Web->url().toString(), kTv);
+    QCOMPARE(window().channels().pane()->url().toString(), kTv);
     QCOMPARE(VisibleWindowCount(), 1);
 }
 
@@ -434,9 +434,9 @@ void TestChannels::renewingWhileLoadingIsSafe()
         apply(QStringLiteral("sub:101"));
     }
     awaitSentinel();
-    QCOMPARE(m_form->Web->parentWidget(), ui().TabSheet8);
-    QCOMPARE(m_form->xiaolei, kFinance);
-    QCOMPARE(ui().TabSheet8->findChildren<TWebBrowser*>().size(), 1);
+    QCOMPARE(window().channels().pane()->parentWidget(), ui().subCategoryTab);
+    QCOMPARE(window().channels().lastAddress(), kFinance);
+    QCOMPARE(ui().subCategoryTab->findChildren<BrowserPane*>().size(), 1);
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestChannels)

@@ -1,9 +1,9 @@
 // The episode list's model: a well-behaved table over its rows, filled and
 // emptied in one step each.
 
-#include "app/EpisodeListModel.h"
-#include "app/SeriesRows.h"
-#include "app/WatchedMarks.h"
+#include "watch/EpisodeListModel.h"
+#include "watch/SeriesRows.h"
+#include "watch/WatchedMarks.h"
 #include "history/History.h"
 
 #include <QAbstractItemModelTester>

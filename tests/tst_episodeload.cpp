@@ -1,7 +1,7 @@
 // One load's states and events, without a window: every event in every
 // state, then the real path through a fetch and the first row's turn.
 
-#include "app/EpisodeLoad.h"
+#include "watch/EpisodeLoad.h"
 #include "support/Fixtures.h"
 #include "support/TestHttpServer.h"
 

@@ -7,7 +7,7 @@
 #include "support/TestHttpServer.h"
 #include "web/FetchJob.h"
 #include "web/HttpTransport.h"
-#include "web/WebPas.h"
+#include "web/PageRequest.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>

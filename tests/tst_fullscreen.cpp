@@ -4,7 +4,7 @@
 
 #include "app/FullScreenVideo.h"
 #include "support/WindowFixture.h"
-#include "ui_Unit1.h"
+#include "ui_MainWindow.h"
 
 #include <QScreen>
 #include <QSignalSpy>
@@ -53,7 +53,7 @@ private Q_SLOTS:
     void leftByEscOrByThePage();
 
 private:
-    FullScreenVideo* fullScreen() { return ui().WebBrowser1->findChild<FullScreenVideo*>(); }
+    FullScreenVideo* fullScreen() { return ui().playerPane->findChild<FullScreenVideo*>(); }
 };
 
 void TestFullScreen::init()
@@ -81,10 +81,10 @@ void TestFullScreen::leftByEscOrByThePage_data()
 void TestFullScreen::leftByEscOrByThePage()
 {
     QFETCH(bool, byEsc);
-    TWebBrowser* player = ui().WebBrowser1;
+    BrowserPane* player = ui().playerPane;
     QWebEnginePage* page = player->page();
     QSignalSpy loaded(player, &QWebEngineView::loadFinished);
-    player->Navigate(kVideoPage);
+    player->navigate(kVideoPage);
     QTRY_COMPARE(loaded.size(), 1);
     QVERIFY(loaded.first().first().toBool());
     const QRect windowBefore = m_form->geometry();

@@ -2,8 +2,9 @@
 // verdict, the wait for start-up and for open boxes, and one refusal box at
 // a time, also under a flood through the real socket.
 
-#include "app/HandOverQueue.h"
-#include "app/WindowActivation.h"
+#include "platform/HandOverQueue.h"
+#include "watch/AddressVerdict.h"
+#include "platform/WindowActivation.h"
 #include "episodes/AddressRules.h"
 #include "handover/AddressMessage.h"
 #include "handover/HandoverChannel.h"
@@ -105,7 +106,7 @@ void TestHandOverQueue::refusalOf()
 {
     QFETCH(QString, address);
     QFETCH(QString, refusal);
-    QCOMPARE(HandOverQueue::refusalOf(address), refusal);
+    QCOMPARE(handOverRefusal(address), refusal);
 }
 
 void TestHandOverQueue::handOversWaitForStartUpAndTheNewestPlays()
@@ -176,7 +177,7 @@ void TestHandOverQueue::refusalFloodThroughTheSocket()
     RunningWindowServer server(std::move(claim.lock));
     QVERIFY(server.isListening());
     HandOverQueue queue;
-    server.setAddressCheck(&HandOverQueue::refusalOf);
+    server.setAddressCheck(&handOverRefusal);
     connect(&server, &RunningWindowServer::addressRefused, &queue, &HandOverQueue::refuse);
     connect(&server, &RunningWindowServer::addressHandedOver, &queue, &HandOverQueue::take);
     queue.startUpEnded();

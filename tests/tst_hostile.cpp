@@ -2,7 +2,7 @@
 // window: each ends in the documented outcome, the window goes on working and
 // the next load succeeds. Also the decoder check those pages need.
 
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "common/Hosts.h"
 #include "common/Product.h"
 #include "episodes/EpisodeScan.h"
@@ -10,9 +10,9 @@
 #include "samples/HostilePages.h"
 #include "samples/ReferenceResults.h"
 #include "support/WindowFixture.h"
-#include "ui_Unit1.h"
+#include "ui_MainWindow.h"
 #include "web/HttpTransport.h"
-#include "web/WebPas.h"
+#include "web/PageRequest.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

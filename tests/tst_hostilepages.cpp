@@ -2,12 +2,12 @@
 // bounded however large the page, and pop-up windows reach the desktop
 // browser only when the user asked for them.
 
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "app/pages/ChannelPage.h"
 #include "platform/Shell.h"
 #include "support/Fixtures.h"
 #include "support/WindowFixture.h"
-#include "ui_Unit1.h"
+#include "ui_MainWindow.h"
 
 #include <QAccessible>
 #include <QSignalSpy>
@@ -122,10 +122,10 @@ void TestHostilePages::millionRowPageIsCappedAtRowLimit()
 
 void TestHostilePages::advertOpensWindowsOnlyOnClick()
 {
-    ui().WebBrowser2->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    ui().advertStrip->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     const QString timed = QStringLiteral("http://www.trelvane.example/adt/timed.html");
     SharedServer().setPage(timed, html(timedPopupPage()));
-    ui().WebBrowser2->Navigate(timed);
+    ui().advertStrip->navigate(timed);
     waitForSentinel();
     QVERIFY2(m_opened.isEmpty(), qPrintable(QStringLiteral("%1 windows opened").arg(m_opened.size())));
 
@@ -133,10 +133,10 @@ void TestHostilePages::advertOpensWindowsOnlyOnClick()
     const QString target = QStringLiteral("http://www.trelvane.example/offer?q=%E4%B8%AD&x=1");
     const QString clickable = QStringLiteral("http://www.trelvane.example/adt/click.html");
     SharedServer().setPage(clickable, html(clickablePage(target)));
-    QSignalSpy loaded(ui().WebBrowser2, &QWebEngineView::loadFinished);
-    ui().WebBrowser2->Navigate(clickable);
-    QTRY_VERIFY(ui().WebBrowser2->url() == QUrl(clickable) && !loaded.isEmpty() && loaded.last().first().toBool());
-    QWidget* surface = ui().WebBrowser2->focusProxy();
+    QSignalSpy loaded(ui().advertStrip, &QWebEngineView::loadFinished);
+    ui().advertStrip->navigate(clickable);
+    QTRY_VERIFY(ui().advertStrip->url() == QUrl(clickable) && !loaded.isEmpty() && loaded.last().first().toBool());
+    QWidget* surface = ui().advertStrip->focusProxy();
     QVERIFY(surface);
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 10));
     QTRY_COMPARE(m_opened.size(), 1);
@@ -145,8 +145,8 @@ void TestHostilePages::advertOpensWindowsOnlyOnClick()
 
 void TestHostilePages::retiredChannelPaneRefusesEveryWindow()
 {
-    ui().PageControl1->setCurrentIndex(1);
-    QPointer<TWebBrowser> pane = m_form->Web;
+    ui().channelTabs->setCurrentIndex(1);
+    QPointer<BrowserPane> pane = window().channels().pane();
     QVERIFY(pane);
     const QString target = QStringLiteral("http://other.example/page.html");
     const QString clickable = QStringLiteral("http://original.videosite.example/click.html");
@@ -154,7 +154,7 @@ void TestHostilePages::retiredChannelPaneRefusesEveryWindow()
     QSignalSpy loaded(pane.data(), &QWebEngineView::loadFinished);
     // The channel's own first page may still be loading: this page itself
     // has finished, not the load it cut short.
-    pane->Navigate(clickable);
+    pane->navigate(clickable);
     QTRY_VERIFY(pane->url() == QUrl(clickable) && !loaded.isEmpty() && loaded.last().first().toBool());
 
     auto* page = qobject_cast<ChannelPage*>(pane->page());
@@ -173,20 +173,20 @@ void TestHostilePages::retiredChannelPaneRefusesEveryWindow()
 
 void TestHostilePages::windowIsAnnouncedAsWindow()
 {
-    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_form.get());
-    QVERIFY(window);
-    QCOMPARE(window->role(), QAccessible::Window);
-    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
+    QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(m_form.get());
+    QVERIFY(announced);
+    QCOMPARE(announced->role(), QAccessible::Window);
+    QCOMPARE(announced->text(QAccessible::Name), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
 
     const struct {
         QWidget* widget;
         QString name;
     } named[] = {
-        {ui().Edit1, QStringLiteral("自定义播放地址:")},
-        {ui().ListView1, QStringLiteral("剧集列表")},
-        {ui().WebBrowser1, QStringLiteral("播放器")},
-        {ui().WebBrowser2, QStringLiteral("广告")},
-        {m_form->Web.data(), QStringLiteral("频道浏览器")},
+        {ui().addressBox, QStringLiteral("自定义播放地址:")},
+        {ui().episodeList, QStringLiteral("剧集列表")},
+        {ui().playerPane, QStringLiteral("播放器")},
+        {ui().advertStrip, QStringLiteral("广告")},
+        {window().channels().pane(), QStringLiteral("频道浏览器")},
     };
     for (const auto& [widget, name] : named) {
         QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
@@ -211,14 +211,14 @@ void TestHostilePages::panesStayOnTheWeb()
 {
     QFETCH(int, role);
     QFETCH(bool, byScript);
-    ui().PageControl1->setCurrentIndex(2);
-    TWebBrowser* const panes[] = {ui().WebBrowser1, ui().WebBrowser2, m_form->Web.data()};
-    TWebBrowser* pane = panes[role];
+    ui().channelTabs->setCurrentIndex(2);
+    BrowserPane* const panes[] = {ui().playerPane, ui().advertStrip, window().channels().pane()};
+    BrowserPane* pane = panes[role];
     QVERIFY(pane);
     const QString start = QStringLiteral("http://tv.videosite.example/start.html");
     SharedServer().setPage(start, html(QStringLiteral("<html><body>start</body></html>")));
     QSignalSpy loaded(pane, &QWebEngineView::loadFinished);
-    pane->Navigate(QUrl(start));
+    pane->navigate(QUrl(start));
     // The start page itself has finished, not an earlier load it cut short.
     QTRY_VERIFY(pane->url() == QUrl(start) && !loaded.isEmpty() && loaded.last().first().toBool());
 
@@ -230,7 +230,7 @@ void TestHostilePages::panesStayOnTheWeb()
         pane->page()->runJavaScript(QStringLiteral(
             "location.href = URL.createObjectURL(new Blob(['<p>blob</p>'], {type: 'text/html'}));"));
     else
-        pane->Navigate(QUrl(QStringLiteral("file:///etc/hostname")));
+        pane->navigate(QUrl(QStringLiteral("file:///etc/hostname")));
     QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
     QCOMPARE(loaded.first().first().toBool(), false);
     QCOMPARE(pane->url(), QUrl(start));

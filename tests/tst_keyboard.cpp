@@ -4,7 +4,7 @@
 
 #include "support/Fixtures.h"
 #include "support/WindowFixture.h"
-#include "ui_Unit1.h"
+#include "ui_MainWindow.h"
 
 #include <QSignalSpy>
 #include <QTreeView>
@@ -51,7 +51,7 @@ void TestKeyboard::enterOnRowPlaysIt()
 {
     QFETCH(int, key);
     load(kSampleAlbum);
-    QTreeView* list = ui().ListView1;
+    QTreeView* list = ui().episodeList;
     list->setFocus();
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(list, Qt::Key_Down);
@@ -76,15 +76,15 @@ void TestKeyboard::ctrlRightAndLeftStepThroughEpisodes()
     const QString prefix = QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: ");
     QCOMPARE(m_form->windowTitle(), prefix + titles.at(0));
     // From anywhere but the address box, where they move by words.
-    ui().ListView1->setFocus();
-    QTest::keyClick(ui().ListView1, Qt::Key_Right, Qt::ControlModifier);
+    ui().episodeList->setFocus();
+    QTest::keyClick(ui().episodeList, Qt::Key_Right, Qt::ControlModifier);
     QCOMPARE(selectedListRows(), QList<int>{1});
     QCOMPARE(m_form->windowTitle(), prefix + titles.at(1));
-    QTest::keyClick(ui().ListView1, Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(ui().episodeList, Qt::Key_Left, Qt::ControlModifier);
     QCOMPARE(selectedListRows(), QList<int>{0});
     QCOMPARE(m_form->windowTitle(), prefix + titles.at(0));
     // Nothing before the first row.
-    QTest::keyClick(ui().ListView1, Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(ui().episodeList, Qt::Key_Left, Qt::ControlModifier);
     QCOMPARE(selectedListRows(), QList<int>{0});
     QVERIFY(m_boxes->boxes.isEmpty());
 }
@@ -102,21 +102,21 @@ void TestKeyboard::ctrlShiftCContinuesWatching()
     auto* widget = m_form->findChild<QWidget*>(focus);
     QVERIFY(widget);
     widget->setFocus();
-    QSignalSpy continued(window().N5(), &QAction::triggered);
+    QSignalSpy continued(window().continueAction(), &QAction::triggered);
     QTest::keyClick(widget, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(continued.count(), 1);
 }
 
 void TestKeyboard::ctrlLSelectsAddressBox()
 {
-    ui().Edit1->setText(kSampleAlbum);
+    ui().addressBox->setText(kSampleAlbum);
     // From another tab, with the focus elsewhere.
-    ui().PageControl1->setCurrentIndex(ui().PageControl1->count() - 1);
-    ui().PageControl1->setFocus();
+    ui().channelTabs->setCurrentIndex(ui().channelTabs->count() - 1);
+    ui().channelTabs->setFocus();
     QTest::keyClick(m_form.get(), Qt::Key_L, Qt::ControlModifier);
-    QCOMPARE(ui().PageControl1->currentWidget(), ui().TabSheet1);
-    QTRY_VERIFY(ui().Edit1->hasFocus());
-    QCOMPARE(ui().Edit1->selectedText(), kSampleAlbum);
+    QCOMPARE(ui().channelTabs->currentWidget(), ui().playerTab);
+    QTRY_VERIFY(ui().addressBox->hasFocus());
+    QCOMPARE(ui().addressBox->selectedText(), kSampleAlbum);
     // Selecting loads nothing.
     awaitSentinel();
     QVERIFY(SharedServer().requestsFor(kSampleAlbum).isEmpty());
@@ -124,24 +124,24 @@ void TestKeyboard::ctrlLSelectsAddressBox()
 
 void TestKeyboard::ctrlQQuitsLikeExitMenuItem()
 {
-    ui().ListView1->setFocus();
-    QTest::keyClick(ui().ListView1, Qt::Key_Q, Qt::ControlModifier);
+    ui().episodeList->setFocus();
+    QTest::keyClick(ui().episodeList, Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!m_form->isVisible());
     QVERIFY(m_boxes->boxes.isEmpty());
 }
 
 void TestKeyboard::tabWalksFromAddressBox()
 {
-    ui().Edit1->setFocus();
-    QTRY_VERIFY(ui().Edit1->hasFocus());
-    const QList<QWidget*> expected = {ui().Button1, ui().ListView1};
+    ui().addressBox->setFocus();
+    QTRY_VERIFY(ui().addressBox->hasFocus());
+    const QList<QWidget*> expected = {ui().playButton, ui().episodeList};
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focused = QApplication::focusWidget();
-    QVERIFY2(focused == ui().WebBrowser1 || ui().WebBrowser1->isAncestorOf(focused),
+    QVERIFY2(focused == ui().playerPane || ui().playerPane->isAncestorOf(focused),
              focused ? focused->metaObject()->className() : "nothing");
 }
 

@@ -7,7 +7,7 @@
 #include "app/LoadIndicator.h"
 #include "support/Fixtures.h"
 #include "support/WindowFixture.h"
-#include "ui_Unit1.h"
+#include "ui_MainWindow.h"
 #include "web/HttpTransport.h"
 
 #include <QLabel>
@@ -88,8 +88,8 @@ void TestLoading::startTrickle()
 {
     auto* indicator = m_form->findChild<LoadIndicator*>();
     QVERIFY(indicator);
-    ui().Edit1->setText(kTrickle);
-    QTest::mouseClick(ui().Button1, Qt::LeftButton);
+    ui().addressBox->setText(kTrickle);
+    QTest::mouseClick(ui().playButton, Qt::LeftButton);
     QVERIFY(window().load().isRunning());
     QVERIFY(indicator->isVisible());
     // Bytes have arrived once the strip counts them.
@@ -112,14 +112,14 @@ void TestLoading::cancelEndsLoadWithoutTrace()
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
     ticker.start(10);
-    const QRect listPlace = ui().ListView1->geometry();
+    const QRect listPlace = ui().episodeList->geometry();
     startTrickle();
     QTRY_VERIFY(ticks >= 20);
-    QCOMPARE(ui().ListView1->geometry(), listPlace);
+    QCOMPARE(ui().episodeList->geometry(), listPlace);
 
-    QSignalSpy ended(m_form.get(), &TForm1::loadEnded);
+    QSignalSpy ended(m_form.get(), &MainWindow::loadEnded);
     if (byEscape) {
-        QTest::keyClick(ui().ListView1, Qt::Key_Escape);
+        QTest::keyClick(ui().episodeList, Qt::Key_Escape);
     } else {
         auto* cancel = m_form->findChild<LoadIndicator*>()->findChild<QToolButton*>();
         QTest::mouseClick(cancel, Qt::LeftButton);
@@ -158,9 +158,9 @@ void TestLoading::loadActingBeforeTheFirstRowPlays(const std::function<void()>& 
     });
     const QMetaObject::Connection listed = connect(&window().load(), &EpisodeLoad::listed, &between,
                                                    qOverload<>(&QTimer::start));
-    QSignalSpy ended(m_form.get(), &TForm1::loadEnded);
-    ui().Edit1->setText(kSampleAlbum);
-    QTest::mouseClick(ui().Button1, Qt::LeftButton);
+    QSignalSpy ended(m_form.get(), &MainWindow::loadEnded);
+    ui().addressBox->setText(kSampleAlbum);
+    QTest::mouseClick(ui().playButton, Qt::LeftButton);
     QTRY_COMPARE(ended.size(), 1);
     disconnect(listed);
     awaitSentinel();
@@ -170,7 +170,7 @@ void TestLoading::loadActingBeforeTheFirstRowPlays(const std::function<void()>& 
 
 void TestLoading::cancelAfterListingTakesTheLoadBack()
 {
-    loadActingBeforeTheFirstRowPlays([this] { QTest::keyClick(ui().ListView1, Qt::Key_Escape); });
+    loadActingBeforeTheFirstRowPlays([this] { QTest::keyClick(ui().episodeList, Qt::Key_Escape); });
     QCOMPARE(listRowCount(), 0);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
     QVERIFY(m_boxes->boxes.isEmpty());
@@ -180,9 +180,9 @@ void TestLoading::rowChosenBeforeTheFirstPlaysStands()
 {
     loadActingBeforeTheFirstRowPlays([this] {
         // Half-typed text in the box does not change what the load plays.
-        ui().Edit1->setText(QStringLiteral("http://www.videosite.example/albu"));
+        ui().addressBox->setText(QStringLiteral("http://www.videosite.example/albu"));
         selectListRow(2);
-        QTest::mouseDClick(ui().ListView1->viewport(), Qt::LeftButton, {},
+        QTest::mouseDClick(ui().episodeList->viewport(), Qt::LeftButton, {},
                            listRowRect(2).center());
     });
     QCOMPARE(listRowCount(), 6);

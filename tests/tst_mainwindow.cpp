@@ -1,14 +1,14 @@
 // The window as a user meets it: its controls, the resize rule, loading an
 // address into the episode list and playing an episode.
 
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "common/Hosts.h"
 #include "common/Product.h"
 #include "platform/Shell.h"
 #include "support/Fixtures.h"
 #include "samples/HostilePages.h"
 #include "support/WindowFixture.h"
-#include "ui_Unit1.h"
+#include "ui_MainWindow.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -113,34 +113,34 @@ QString TestMainWindow::selectedTitle()
 void TestMainWindow::controlsAndCaptions()
 {
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
-    QCOMPARE(m_form->ver, QStringLiteral("1.1"));
-    QVERIFY(m_form->Web);
-    QCOMPARE(m_form->Web->parentWidget(), nullptr);
-    QVERIFY(m_form->xiaolei.isEmpty());
+    QCOMPARE(m_form->version(), QStringLiteral("1.1"));
+    QVERIFY(window().channels().pane());
+    QCOMPARE(window().channels().pane()->parentWidget(), nullptr);
+    QVERIFY(window().channels().lastAddress().isEmpty());
 
     const QStringList tabs = {QStringLiteral("视频播放器"), QStringLiteral("原创"), QStringLiteral("电视剧"),
                               QStringLiteral("电影"), QStringLiteral("综艺"), QStringLiteral("动漫"),
                               QStringLiteral("全部"), QStringLiteral("其他小类"), QStringLiteral("预置选项"),
                               QStringLiteral("预置选项"), QStringLiteral("预置选项"), QStringLiteral("预置选项")};
-    QCOMPARE(ui().PageControl1->count(), tabs.size());
+    QCOMPARE(ui().channelTabs->count(), tabs.size());
     for (int i = 0; i < tabs.size(); ++i)
-        QCOMPARE(ui().PageControl1->tabText(i), tabs.at(i));
-    QCOMPARE(ui().PageControl1->currentIndex(), 0);
+        QCOMPARE(ui().channelTabs->tabText(i), tabs.at(i));
+    QCOMPARE(ui().channelTabs->currentIndex(), 0);
 
-    QCOMPARE(ui().ListView1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("分集播放地址"));
-    QCOMPARE(ui().ListView1->model()->columnCount(), 3);
-    QCOMPARE(ui().ListView1->columnWidth(0), 130);
-    QVERIFY(ui().ListView1->isColumnHidden(1) && ui().ListView1->isColumnHidden(2));
-    QCOMPARE(ui().Label1->text(), QStringLiteral("自定义播放地址:"));
-    QCOMPARE(ui().Label1->geometry(), QRect(155, 4, 88, 13));
-    QCOMPARE(ui().Edit1->geometry(), QRect(244, 1, 375, 21));
-    QVERIFY(ui().Edit1->text().isEmpty());
+    QCOMPARE(ui().episodeList->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("分集播放地址"));
+    QCOMPARE(ui().episodeList->model()->columnCount(), 3);
+    QCOMPARE(ui().episodeList->columnWidth(0), 130);
+    QVERIFY(ui().episodeList->isColumnHidden(1) && ui().episodeList->isColumnHidden(2));
+    QCOMPARE(ui().addressLabel->text(), QStringLiteral("自定义播放地址:"));
+    QCOMPARE(ui().addressLabel->geometry(), QRect(155, 4, 88, 13));
+    QCOMPARE(ui().addressBox->geometry(), QRect(244, 1, 375, 21));
+    QVERIFY(ui().addressBox->text().isEmpty());
     const QString longAddress = QStringLiteral("http://www.videosite.example/") + QString(40000, QLatin1Char('a'));
-    ui().Edit1->setText(longAddress); // no length limit
-    QCOMPARE(ui().Edit1->text(), longAddress);
-    ui().Edit1->clear();
-    QCOMPARE(ui().Button1->text(), QStringLiteral("开始播放"));
-    QCOMPARE(ui().Button1->geometry(), QRect(622, 1, 58, 21));
+    ui().addressBox->setText(longAddress); // no length limit
+    QCOMPARE(ui().addressBox->text(), longAddress);
+    ui().addressBox->clear();
+    QCOMPARE(ui().playButton->text(), QStringLiteral("开始播放"));
+    QCOMPARE(ui().playButton->geometry(), QRect(622, 1, 58, 21));
 
     const QStringList subCategories = {QStringLiteral("热点"), QStringLiteral("财富"), QStringLiteral("汽车"),
                                        QStringLiteral("科技"), QStringLiteral("体育"), QStringLiteral("娱乐"),
@@ -148,32 +148,32 @@ void TestMainWindow::controlsAndCaptions()
                                        QStringLiteral("风尚"), QStringLiteral("美容"), QStringLiteral("女性"),
                                        QStringLiteral("乐活"), QStringLiteral("健康"), QStringLiteral("教育"),
                                        QStringLiteral("城市")};
-    const auto buttons = ui().ToolBar1->actions();
+    const auto buttons = ui().subCategoryBar->actions();
     QCOMPARE(buttons.size(), subCategories.size());
     for (int i = 0; i < buttons.size(); ++i) {
         QCOMPARE(buttons.at(i)->text(), subCategories.at(i));
         QCOMPARE(buttons.at(i)->property("Tag").toInt(), 100 + i);
     }
-    QCOMPARE(ui().ToolBar1->parentWidget(), ui().TabSheet8);
-    QCOMPARE(ui().ToolBar2->parentWidget(), ui().TabSheet2);
+    QCOMPARE(ui().subCategoryBar->parentWidget(), ui().subCategoryTab);
+    QCOMPARE(ui().channelNavigationBar->parentWidget(), ui().originalsTab);
     QStringList bar2;
-    for (QAction* action : ui().ToolBar2->actions())
+    for (QAction* action : ui().channelNavigationBar->actions())
         bar2 << action->text();
     QCOMPARE(bar2, (QStringList{QStringLiteral("返回上一个页面"), QStringLiteral("返回下一个网页"),
                                 QStringLiteral("Trelvane原创作品 http://www.trelvane.example/")}));
 
     QStringList menu;
-    for (QAction* action : window().PopupMenu1()->actions())
+    for (QAction* action : window().episodeMenu()->actions())
         menu << (action->isSeparator() ? QStringLiteral("-") : action->text());
     QCOMPARE(menu, (QStringList{QStringLiteral("迅雷下载"), QStringLiteral("-"), QStringLiteral("自动播放下一集"),
                                 QStringLiteral("继续观看"), QStringLiteral("清除观看记录"), QStringLiteral("-"),
                                 QStringLiteral("退出程式")}));
     // On until turned off.
-    QVERIFY(window().N4()->isCheckable() && window().N4()->isChecked());
+    QVERIFY(window().autoNextAction()->isCheckable() && window().autoNextAction()->isChecked());
 
-    QCOMPARE(ui().Panel1->height(), 77);
-    QCOMPARE(ui().Panel1->width(), m_form->width());
-    QCOMPARE(ui().WebBrowser2->geometry(), ui().Panel1->contentsRect());
+    QCOMPARE(ui().advertPanel->height(), 77);
+    QCOMPARE(ui().advertPanel->width(), m_form->width());
+    QCOMPARE(ui().advertStrip->geometry(), ui().advertPanel->contentsRect());
     QCOMPARE(m_form->size(), QSize(798, 503));
 }
 
@@ -195,21 +195,21 @@ void TestMainWindow::resizeRulePlacesPlayerPane()
     // window manager) the client size would pass for the outer one.
     const QRect outer = m_form->frameGeometry();
     QVERIFY2(outer.size() != size, "no window frame to tell the outer size from the client size");
-    QCOMPARE(ui().WebBrowser1->geometry(),
+    QCOMPARE(ui().playerPane->geometry(),
              QRect(156, 25, std::max(0, outer.width() - 175), std::max(0, outer.height() - 165)));
-    QCOMPARE(ui().ListView1->geometry(), QRect(0, 0, 153, ui().TabSheet1->height()));
-    QCOMPARE(ui().Label1->geometry(), QRect(155, 4, 88, 13));
-    QCOMPARE(ui().Edit1->geometry(), QRect(244, 1, 375, 21));
-    QCOMPARE(ui().Button1->geometry(), QRect(622, 1, 58, 21));
-    QCOMPARE(ui().Panel1->geometry(), QRect(0, size.height() - 77, size.width(), 77));
+    QCOMPARE(ui().episodeList->geometry(), QRect(0, 0, 153, ui().playerTab->height()));
+    QCOMPARE(ui().addressLabel->geometry(), QRect(155, 4, 88, 13));
+    QCOMPARE(ui().addressBox->geometry(), QRect(244, 1, 375, 21));
+    QCOMPARE(ui().playButton->geometry(), QRect(622, 1, 58, 21));
+    QCOMPARE(ui().advertPanel->geometry(), QRect(0, size.height() - 77, size.width(), 77));
 }
 
 void TestMainWindow::enterInAddressBoxLoadsNothing()
 {
-    ui().Edit1->setText(kSampleAlbum);
-    ui().Edit1->setFocus();
-    QTest::keyClick(ui().Edit1, Qt::Key_Return);
-    QTest::keyClick(ui().Edit1, Qt::Key_Enter);
+    ui().addressBox->setText(kSampleAlbum);
+    ui().addressBox->setFocus();
+    QTest::keyClick(ui().addressBox, Qt::Key_Return);
+    QTest::keyClick(ui().addressBox, Qt::Key_Enter);
     awaitSentinel();
     QCOMPARE(listRowCount(), 0);
     QVERIFY(SharedServer().requestsFor(kSampleAlbum).isEmpty());
@@ -288,7 +288,7 @@ void TestMainWindow::loadFillsListAndPlaysFirstRow()
     QCOMPARE(gotCodes, codes);
     QCOMPARE(listText(0, 2), QStringLiteral("1001"));
     QCOMPARE(selectedTitle(), titles.first());
-    QCOMPARE(ui().ListView1->currentIndex().row(), 0);
+    QCOMPARE(ui().episodeList->currentIndex().row(), 0);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: ") + titles.first());
     QTRY_VERIFY(!SharedServer().requestsFor(player(playedCode)).isEmpty());
     QVERIFY(m_boxes->boxes.isEmpty());
@@ -343,8 +343,8 @@ void TestMainWindow::doubleClickPlaysSelectedRow()
 {
     load(kSampleAlbum);
     const QRect place = listRowRect(4);
-    QTest::mouseClick(ui().ListView1->viewport(), Qt::LeftButton, {}, place.center());
-    QTest::mouseDClick(ui().ListView1->viewport(), Qt::LeftButton, {}, place.center());
+    QTest::mouseClick(ui().episodeList->viewport(), Qt::LeftButton, {}, place.center());
+    QTest::mouseDClick(ui().episodeList->viewport(), Qt::LeftButton, {}, place.center());
     QCOMPARE(selectedTitle(), QStringLiteral("旅程二"));
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: 旅程二"));
     QTRY_VERIFY(!SharedServer().requestsFor(player(QStringLiteral("DeF456uvw"))).isEmpty());
@@ -358,11 +358,11 @@ void TestMainWindow::addressBoxDecidesAtEachPlayback()
     QTRY_VERIFY(!SharedServer().requestsFor(ownCode).isEmpty());
     awaitSentinel();
     SharedServer().clearRequests();
-    ui().ListView1->selectionModel()->select(listIndex(2), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    ui().ListView1->selectionModel()->select(listIndex(0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    ui().episodeList->selectionModel()->select(listIndex(2), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ui().episodeList->selectionModel()->select(listIndex(0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
 
     // A single-page address: its own code, whichever row is selected.
-    window().ListView1DblClick();
+    window().playSelectedRow();
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: 第3集 大结局"));
     QTRY_VERIFY(!SharedServer().requestsFor(ownCode).isEmpty());
     awaitSentinel();
@@ -370,14 +370,14 @@ void TestMainWindow::addressBoxDecidesAtEachPlayback()
 
     // Edited to a series address: the row's own code.
     SharedServer().clearRequests();
-    ui().Edit1->setText(kSampleAlbum);
-    window().ListView1DblClick();
+    ui().addressBox->setText(kSampleAlbum);
+    window().playSelectedRow();
     QTRY_VERIFY(!SharedServer().requestsFor(rowCode).isEmpty());
 
     // Emptied: the plain caption and nothing loaded.
     SharedServer().clearRequests();
-    ui().Edit1->clear();
-    window().ListView1DblClick();
+    ui().addressBox->clear();
+    window().playSelectedRow();
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
     awaitSentinel();
     QCOMPARE(playerRequests(), 0);
@@ -387,11 +387,11 @@ void TestMainWindow::doubleClickWithoutSelectionChangesNothing()
 {
     load(kSampleAlbum);
     QTRY_VERIFY(playerRequests() > 0);
-    ui().ListView1->clearSelection();
+    ui().episodeList->clearSelection();
     SharedServer().clearRequests();
     const QString caption = m_form->windowTitle();
-    QTest::mouseDClick(ui().ListView1->viewport(), Qt::LeftButton, {},
-                       QPoint(10, ui().ListView1->viewport()->height() - 5));
+    QTest::mouseDClick(ui().episodeList->viewport(), Qt::LeftButton, {},
+                       QPoint(10, ui().episodeList->viewport()->height() - 5));
     QCOMPARE(m_form->windowTitle(), caption);
     QCOMPARE(selectedListRows().size(), 0);
     awaitSentinel();
@@ -400,10 +400,10 @@ void TestMainWindow::doubleClickWithoutSelectionChangesNothing()
 
 void TestMainWindow::downloadMenuItem()
 {
-    ui().N1->trigger();
+    ui().downloadAction->trigger();
     QVERIFY(m_boxes->boxes.isEmpty());
     load(kSampleAlbum);
-    ui().N1->trigger();
+    ui().downloadAction->trigger();
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("功能头疼中"));
     QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Message);
@@ -418,11 +418,11 @@ void TestMainWindow::playerPaneOpensNoWindows()
                                                "href='http://www.videosite.example/ad.html'>x</a><script>"
                                                "window.open('http://www.videosite.example/popup.html');"
                                                "document.getElementById('x').click();</script></body></html>"));
-    ui().WebBrowser1->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
-    QSignalSpy loaded(ui().WebBrowser1, &QWebEngineView::loadFinished);
-    ui().WebBrowser1->Navigate(popupPage);
+    ui().playerPane->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    QSignalSpy loaded(ui().playerPane, &QWebEngineView::loadFinished);
+    ui().playerPane->navigate(popupPage);
     // This page itself has finished, not an earlier load it cut short.
-    QTRY_VERIFY(ui().WebBrowser1->url() == QUrl(popupPage) && !loaded.isEmpty() && loaded.last().first().toBool());
+    QTRY_VERIFY(ui().playerPane->url() == QUrl(popupPage) && !loaded.isEmpty() && loaded.last().first().toBool());
     awaitSentinel();
     QVERIFY(opened.isEmpty());
     QVERIFY(SharedServer().requestsFor(QStringLiteral("http://www.videosite.example/popup.html")).isEmpty());
@@ -432,7 +432,7 @@ void TestMainWindow::playerPaneOpensNoWindows()
 
 void TestMainWindow::exitMenuItemClosesWindow()
 {
-    ui().N3->trigger();
+    ui().quitAction->trigger();
     QVERIFY(!m_form->isVisible());
     QVERIFY(m_boxes->boxes.isEmpty());
 }

@@ -6,7 +6,7 @@
 
 #include "DemoContent.h"
 #include "support/WindowFixture.h"
-#include "ui_Unit1.h"
+#include "ui_MainWindow.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -83,7 +83,7 @@ void TestResponsiveness::longestBlockDuringLargeLoad()
         longest = std::max(longest, now - last);
         last = now;
     });
-    ui().Edit1->setText(address);
+    ui().addressBox->setText(address);
     clock.start();
     ticker.start(1);
     // What the idle window (its panes, the offscreen platform, the machine)
@@ -99,8 +99,8 @@ void TestResponsiveness::longestBlockDuringLargeLoad()
     last = clock.nsecsElapsed();
     // The load ends at the earliest a turn after the click, so the loop is
     // running by then.
-    QTest::mouseClick(ui().Button1, Qt::LeftButton);
-    QVERIFY(runEventLoopUntil(m_form.get(), &TForm1::loadEnded, 30000));
+    QTest::mouseClick(ui().playButton, Qt::LeftButton);
+    QVERIFY(runEventLoopUntil(m_form.get(), &MainWindow::loadEnded, 30000));
     // The load ends inside the turn that plays the first row: only the next
     // tick measures that turn.
     QVERIFY(runEventLoopUntil(&ticker, &QTimer::timeout, 1000));

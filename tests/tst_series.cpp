@@ -6,9 +6,9 @@
 #include "support/WindowAccess.h"
 #include "support/WindowFixture.h"
 
-#include "app/PlaybackSettings.h"
+#include "watch/PlaybackSettings.h"
 #include "episodes/PlayerAddress.h"
-#include "ui_Unit1.h"
+#include "ui_MainWindow.h"
 
 #include <QCompleter>
 #include <QElapsedTimer>
@@ -62,7 +62,7 @@ QVariant TestSeries::runInPlayer(const QString& script)
 {
     QVariant result;
     bool done = false;
-    ui().WebBrowser1->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& value) {
+    ui().playerPane->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& value) {
         result = value;
         done = true;
     });
@@ -107,7 +107,7 @@ void TestSeries::nextEpisodeFollowsAnEndedOne()
     QVERIFY(waitForRequest(playerFor(1)));
     QVERIFY2(sinceEnd.elapsed() < 500, qPrintable(QStringLiteral("%1 ms").arg(sinceEnd.elapsed())));
     QCOMPARE(m_form->windowTitle(), kPlayingPrefix + listText(1));
-    QCOMPARE(ui().ListView1->selectionModel()->selectedRows().value(0).row(), 1);
+    QCOMPARE(ui().episodeList->selectionModel()->selectedRows().value(0).row(), 1);
     // Only the next one: the row after it waits for its own end.
     awaitSentinel();
     QCOMPARE(SharedServer().requestsFor(playerFor(2)).size(), 0);
@@ -130,14 +130,14 @@ void TestSeries::nothingFollows()
     if (lastRow) {
         // The first row still playing while the last one loads.
         playUntilReported(0);
-        ui().ListView1->selectionModel()->setCurrentIndex(listIndex(listRowCount() - 1),
+        ui().episodeList->selectionModel()->setCurrentIndex(listIndex(listRowCount() - 1),
                                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        window().ListView1DblClick();
+        window().playSelectedRow();
         QVERIFY(waitForRequest(playerFor(listRowCount() - 1)));
     } else {
-        window().N4()->trigger();
-        QVERIFY(!window().N4()->isChecked());
-        QVERIFY(!nextEpisodePlaysByItself()); // remembered
+        window().autoNextAction()->trigger();
+        QVERIFY(!window().autoNextAction()->isChecked());
+        QVERIFY(!PlaybackSettings().autoNext()); // remembered
     }
     playUntilReported(lastRow ? listRowCount() - 1 : 0);
     const QString caption = m_form->windowTitle();
@@ -167,8 +167,8 @@ void TestSeries::stoppedEpisodeContinuesAndIsMarked()
     QVERIFY(QTest::qWaitFor([&] { return !progress.isEmpty() && progress.last().at(0).toLongLong() == 25'000; }, 10000));
 
     // Another episode: the one before is saved where it stopped.
-    ui().ListView1->selectionModel()->setCurrentIndex(listIndex(1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    window().ListView1DblClick();
+    ui().episodeList->selectionModel()->setCurrentIndex(listIndex(1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    window().playSelectedRow();
     QVERIFY(waitForRequest(playerFor(1)));
     const qint64 saved = window().history().episode(window().episodes().playCode(0))->positionMs;
     QVERIFY2(saved >= 25'000 && saved < 26'000, qPrintable(QString::number(saved)));
@@ -192,8 +192,8 @@ void TestSeries::continueWatchingPlaysTheLastRow()
 {
     load(kAlbum);
     QVERIFY(waitForRequest(playerFor(0)));
-    ui().ListView1->selectionModel()->setCurrentIndex(listIndex(2), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    window().ListView1DblClick();
+    ui().episodeList->selectionModel()->setCurrentIndex(listIndex(2), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    window().playSelectedRow();
     QVERIFY(waitForRequest(playerFor(2)));
     const QString third = playerFor(2);
     const QString thirdTitle = listText(2);
@@ -201,15 +201,15 @@ void TestSeries::continueWatchingPlaysTheLastRow()
     closeWindow();
     m_boxes = std::make_unique<BoxRecorder>();
     openWindow();
-    QCOMPARE(ui().Edit1->text(), QString());
+    QCOMPARE(ui().addressBox->text(), QString());
     QSignalSpy ended(&window().load(), &EpisodeLoad::ended);
-    window().N5()->trigger();
-    QCOMPARE(ui().Edit1->text(), kAlbum);
+    window().continueAction()->trigger();
+    QCOMPARE(ui().addressBox->text(), kAlbum);
     QVERIFY(ended.wait(20000));
     QVERIFY(waitForRequest(third));
     QCOMPARE(m_form->windowTitle(), kPlayingPrefix + thirdTitle);
     // Offered in the address box, newest first.
-    QCOMPARE(ui().Edit1->completer()->model()->index(0, 0).data(Qt::UserRole + 1).toString(), kAlbum);
+    QCOMPARE(ui().addressBox->completer()->model()->index(0, 0).data(Qt::UserRole + 1).toString(), kAlbum);
 }
 
 void TestSeries::clearingAsksFirst()
@@ -220,16 +220,16 @@ void TestSeries::clearingAsksFirst()
     QVERIFY(listIndex(0).data(EpisodeListModel::WatchedRole).toBool());
 
     m_boxes->answerOk = false;
-    window().N6()->trigger();
+    window().clearHistoryAction()->trigger();
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().kind, BoxKind::YesNo);
     QVERIFY(listIndex(0).data(EpisodeListModel::WatchedRole).toBool());
 
     m_boxes->answerOk = true;
-    window().N6()->trigger();
+    window().clearHistoryAction()->trigger();
     QVERIFY(!listIndex(0).data(EpisodeListModel::WatchedRole).toBool());
     QVERIFY(window().history().recentAddresses().isEmpty());
-    QCOMPARE(ui().Edit1->completer()->model()->rowCount(), 0);
+    QCOMPARE(ui().addressBox->completer()->model()->rowCount(), 0);
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestSeries)

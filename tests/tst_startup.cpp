@@ -2,7 +2,7 @@
 // and advert pages, the command-line address, silent mode and the
 // context-menu entry, and how a failure cuts the sequence short.
 
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "episodes/PlayerAddress.h"
 #include "common/Hosts.h"
 #include "common/Product.h"
@@ -11,7 +11,7 @@
 #include "platform/Shell.h"
 #include "support/Fixtures.h"
 #include "support/WindowFixture.h"
-#include "ui_Unit1.h"
+#include "ui_MainWindow.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -140,7 +140,7 @@ void TestStartup::publishedVersion()
     QVERIFY(m_opened.isEmpty());
     QTRY_VERIFY(!SharedServer().requestsFor(kStartPage).isEmpty());
     QTRY_VERIFY(!SharedServer().requestsFor(kAdvertPage).isEmpty());
-    QVERIFY(ui().WebBrowser1->Silent());
+    QVERIFY(ui().playerPane->isSilent());
     QVERIFY(!contextMenuEntry().isEmpty());
     awaitSentinel();
     QVERIFY(m_form->isVisible());
@@ -159,7 +159,7 @@ void TestStartup::acceptedUpdateOpensAddressAndEndsAfterRemainingSteps()
     QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("http://www.trelvane.example/download.html"))});
     // The remaining steps ran before the window goes.
     QCOMPARE(listRowCount(), 6);
-    QVERIFY(ui().WebBrowser1->Silent());
+    QVERIFY(ui().playerPane->isSilent());
     QVERIFY(!contextMenuEntry().isEmpty());
     QTRY_VERIFY(!SharedServer().requestsFor(kAdvertPage).isEmpty());
     // It happens back in the event loop.
@@ -177,7 +177,7 @@ void TestStartup::acceptedUpdateWaitsForBoxesOfLaterSteps()
     QCOMPARE(m_boxes->boxes.size(), 2);
     QCOMPARE(m_boxes->boxes.at(1).kind, BoxKind::Message);
     QVERIFY(m_visibleWhenShowTasksEnded);
-    QVERIFY(ui().WebBrowser1->Silent());
+    QVERIFY(ui().playerPane->isSilent());
     QTRY_VERIFY(!m_form->isVisible());
 }
 
@@ -196,19 +196,19 @@ void TestStartup::commandLine()
     QFETCH(bool, loads);
     showWindow(arguments);
     QCOMPARE(listRowCount(), loads ? 6 : 0);
-    QCOMPARE(ui().Edit1->text(), loads ? kSampleAlbum : QString());
+    QCOMPARE(ui().addressBox->text(), loads ? kSampleAlbum : QString());
     if (loads) {
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: 第1集 喆的旅程"));
         // Asked of the pane too: a pane of the previous test may have asked
         // the server for the same player page.
         const QString player = QStringLiteral("http://www.videosite.example/programs/view/popplayer.action?"
                                               "iid_code=AbC123xyz&playTimePos=0");
-        QTRY_COMPARE(ui().WebBrowser1->url(), QUrl(player));
+        QTRY_COMPARE(ui().playerPane->url(), QUrl(player));
         QTRY_VERIFY(!SharedServer().requestsFor(player).isEmpty());
     } else {
-        QTRY_COMPARE(ui().WebBrowser1->url(), QUrl(kStartPage));
+        QTRY_COMPARE(ui().playerPane->url(), QUrl(kStartPage));
     }
-    QTRY_COMPARE(ui().WebBrowser2->url(), QUrl(kAdvertPage));
+    QTRY_COMPARE(ui().advertStrip->url(), QUrl(kAdvertPage));
     awaitSentinel();
     QCOMPARE(SharedServer().requestsFor(kSampleAlbum).size(), loads ? 1 : 0);
     QVERIFY(m_boxes->boxes.isEmpty());
@@ -226,16 +226,16 @@ void TestStartup::unreachableUpdatePageStopsEverything()
     // An unreachable proxy looks like an unreachable server.
     QCOMPARE(m_boxes->boxes.first().text,
              QStringLiteral("无法打开 http://weblog.example/trelvane/korvani-version.html:无法连接到服务器."));
-    QVERIFY(!ui().WebBrowser1->Silent());
-    QVERIFY(ui().Edit1->text().isEmpty());
+    QVERIFY(!ui().playerPane->isSilent());
+    QVERIFY(ui().addressBox->text().isEmpty());
     QVERIFY(!QFile::exists(TRegistry::StoragePath()));
     // Asked of the panes, not of the server's log: a pane of the previous
     // test may still have a request for the same pages on the way. A pane
     // shows its address once Chromium starts the navigation, before a
     // navigation started after it reaches the server.
     awaitSentinel();
-    QVERIFY(ui().WebBrowser1->url().isEmpty());
-    QVERIFY(ui().WebBrowser2->url().isEmpty());
+    QVERIFY(ui().playerPane->url().isEmpty());
+    QVERIFY(ui().advertStrip->url().isEmpty());
     QVERIFY(m_form->isVisible());
 }
 
@@ -247,7 +247,7 @@ void TestStartup::failedCommandLineFetchStopsBeforeSilentMode()
     showWindow({kSampleAlbum});
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("无法打开 %1:服务器没有返回任何内容.").arg(kSampleAlbum));
-    QVERIFY(!ui().WebBrowser1->Silent());
+    QVERIFY(!ui().playerPane->isSilent());
     QVERIFY(!QFile::exists(TRegistry::StoragePath()));
     QTRY_VERIFY(!SharedServer().requestsFor(kStartPage).isEmpty());
 }
@@ -264,17 +264,17 @@ void TestStartup::newerLoadDuringCommandLineLetsStepsGoOn()
     };
     SharedServer().setPage(stalled, stall);
     ArgumentsGuard commandLine({stalled});
-    m_form = std::make_unique<TForm1>();
-    QSignalSpy ended(m_form.get(), &TForm1::showTasksEnded);
+    m_form = std::make_unique<MainWindow>();
+    QSignalSpy ended(m_form.get(), &MainWindow::showTasksEnded);
     m_form->show();
     QTRY_VERIFY(!SharedServer().requestsFor(stalled).isEmpty());
     QVERIFY(ended.isEmpty());
-    QVERIFY(!ui().WebBrowser1->Silent());
+    QVERIFY(!ui().playerPane->isSilent());
 
-    ui().Edit1->setText(kSampleAlbum);
-    QTest::mouseClick(ui().Button1, Qt::LeftButton);
+    ui().addressBox->setText(kSampleAlbum);
+    QTest::mouseClick(ui().playButton, Qt::LeftButton);
     QTRY_COMPARE(ended.size(), 1);
-    QVERIFY(ui().WebBrowser1->Silent());
+    QVERIFY(ui().playerPane->isSilent());
     QVERIFY(!contextMenuEntry().isEmpty());
     QTRY_COMPARE(listRowCount(), 6);
     QVERIFY(m_boxes->boxes.isEmpty());
@@ -285,7 +285,7 @@ void TestStartup::illFormedCommandLineOnlyShowsFormatMessage()
     showWindow({QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.HTML")});
     QCOMPARE(m_boxes->boxes.size(), 1);
     QVERIFY(m_boxes->boxes.first().text.startsWith(QStringLiteral("请输入正确格式播放地址 例:")));
-    QVERIFY(ui().WebBrowser1->Silent());
+    QVERIFY(ui().playerPane->isSilent());
     QVERIFY(!contextMenuEntry().isEmpty());
 }
 
@@ -342,7 +342,7 @@ void TestStartup::contextMenuKeyThatCannotBeOpenedIsSkipped()
     blocker.close();
     showWindow();
     QVERIFY(m_boxes->boxes.isEmpty());
-    QVERIFY(ui().WebBrowser1->Silent());
+    QVERIFY(ui().playerPane->isSilent());
     QFile::remove(folder);
 }
 
@@ -364,8 +364,8 @@ void TestStartup::onlyThePlayerPaneIsSilent()
     alerting.body = "<html><body><script>alert('hello from the page');</script></body></html>";
     SharedServer().setPage(alertPage, alerting);
     showWindow();
-    QVERIFY(ui().WebBrowser1->Silent());
-    QVERIFY(!ui().WebBrowser2->Silent());
+    QVERIFY(ui().playerPane->isSilent());
+    QVERIFY(!ui().advertStrip->isSilent());
 
     int dialogs = 0;
     QTimer watcher;
@@ -377,15 +377,15 @@ void TestStartup::onlyThePlayerPaneIsSilent()
     });
     watcher.start(20);
 
-    QSignalSpy playerLoaded(ui().WebBrowser1, &QWebEngineView::loadFinished);
-    ui().WebBrowser1->Navigate(alertPage);
+    QSignalSpy playerLoaded(ui().playerPane, &QWebEngineView::loadFinished);
+    ui().playerPane->navigate(alertPage);
     QTRY_VERIFY(std::any_of(playerLoaded.begin(), playerLoaded.end(), [&](const QList<QVariant>&) {
-        return ui().WebBrowser1->url().toString() == alertPage;
+        return ui().playerPane->url().toString() == alertPage;
     }));
     awaitSentinel();
     QCOMPARE(dialogs, 0);
 
-    ui().WebBrowser2->Navigate(alertPage);
+    ui().advertStrip->navigate(alertPage);
     QTRY_COMPARE(dialogs, 1);
 }
 

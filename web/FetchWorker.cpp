@@ -4,7 +4,7 @@
 #include "web/FetchFailure.h"
 #include "text/DecodeLog.h"
 #include "web/WebLog.h"
-#include "web/WebPas.h"
+#include "web/PageRequest.h"
 
 
 #include <thread>

@@ -9,7 +9,7 @@
 #include "episodes/PlayerAddress.h"
 #include "common/Product.h"
 #include "episodes/EpisodeScan.h"
-#include "web/WebPas.h"
+#include "web/PageRequest.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -4,7 +4,7 @@
 #include "common/Hosts.h"
 #include "common/Product.h"
 #include "episodes/EpisodeScan.h"
-#include "web/WebPas.h"
+#include "web/PageRequest.h"
 
 #include <QFile>
 #include <QProcess>

@@ -11,11 +11,11 @@
 
 #include "common/Hosts.h"
 #include "common/Product.h"
-#include "web/WebPas.h"
+#include "web/PageRequest.h"
 #include "episodes/EpisodeScan.h"
 #include "episodes/PlayerAddress.h"
 #include "support/ProxyEnvironment.h"
-#include "web/WebPas.h"
+#include "web/PageRequest.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "episodes/EpisodeScan.h"
 #include "episodes/PlayerAddress.h"
 #include "support/ProxyEnvironment.h"
-#include "web/WebPas.h"
+#include "web/PageRequest.h"
 
 #include <QDir>
 #include <QElapsedTimer>

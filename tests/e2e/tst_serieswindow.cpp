@@ -12,7 +12,7 @@
 #include "common/Hosts.h"
 #include "episodes/EpisodeScan.h"
 #include "episodes/PlayerAddress.h"
-#include "web/WebPas.h"
+#include "web/PageRequest.h"
 
 #include <QDir>
 #include <QFile>

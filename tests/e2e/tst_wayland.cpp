@@ -8,7 +8,7 @@
 #include "episodes/EpisodeScan.h"
 #include "episodes/PlayerAddress.h"
 #include "support/ProxyEnvironment.h"
-#include "web/WebPas.h"
+#include "web/PageRequest.h"
 
 #include <QDir>
 #include <QFile>

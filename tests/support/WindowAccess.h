@@ -3,14 +3,16 @@
 // controls, the objects behind them, and the handlers that are otherwise
 // private. Only tests include this.
 
-#include "app/EpisodeListModel.h"
-#include "app/EpisodeLoad.h"
+#include "app/ChannelBrowser.h"
+#include "app/MainWindow.h"
 #include "app/PlaybackWatcher.h"
+#include "app/StartupSequence.h"
 #include "history/EpisodeProgress.h"
 #include "history/History.h"
-#include "app/StartupSequence.h"
-#include "app/Unit1.h"
-#include "ui_Unit1.h"
+#include "ui_MainWindow.h"
+#include "watch/EpisodeListModel.h"
+#include "watch/EpisodeLoad.h"
+#include "watch/WatchSession.h"
 
 #include <QMenu>
 
@@ -18,25 +20,30 @@ namespace korvani::test {
 
 class WindowAccess {
 public:
-    explicit WindowAccess(TForm1& form) : m_form(form) {}
+    explicit WindowAccess(MainWindow& window) : m_window(window) {}
 
-    Ui::TForm1& ui() const { return *m_form.m_ui; }
-    QMenu* PopupMenu1() const { return m_form.PopupMenu1; }
-    EpisodeLoad& load() const { return *m_form.m_load; }
-    EpisodeListModel& episodes() const { return *m_form.m_episodes; }
-    StartupSequence& startup() const { return *m_form.m_startup; }
-    PlaybackWatcher& watcher() const { return *m_form.m_watcher; }
-    EpisodeProgress& progress() const { return *m_form.m_progress; }
-    History& history() const { return *m_form.m_history; }
-    QAction* N4() const { return m_form.N4; } // 自动播放下一集
-    QAction* N5() const { return m_form.N5; } // 继续观看
-    QAction* N6() const { return m_form.N6; } // 清除观看记录
+    Ui::MainWindow& ui() const { return *m_window.m_ui; }
+    QMenu* episodeMenu() const { return m_window.m_episodeMenu; }
+    WatchSession& session() const { return *m_window.m_session; }
+    EpisodeLoad& load() const { return session().load(); }
+    EpisodeListModel& episodes() const { return session().episodes(); }
+    StartupSequence& startup() const { return *m_window.m_startup; }
+    PlaybackWatcher& watcher() const { return *m_window.m_playbackWatcher; }
+    EpisodeProgress& progress() const { return session().progress(); }
+    History& history() const { return session().history(); }
+    ChannelBrowser& channels() const { return *m_window.m_channels; }
+    QAction* autoNextAction() const { return m_window.m_autoNextAction; }
+    QAction* continueAction() const { return m_window.m_continueAction; }
+    QAction* clearHistoryAction() const { return m_window.m_clearHistoryAction; }
 
-    void ListView1DblClick() const { m_form.ListView1DblClick(nullptr); }
-    void NewWindow3(QObject* sender, bool& cancel, const QString& url) const { m_form.NewWindow3(sender, cancel, url); }
+    void playSelectedRow() const { m_window.playSelectedRow(); }
+    void openRequestedWindow(QObject* sender, bool& cancel, const QString& url) const
+    {
+        m_window.m_channels->openRequestedWindow(sender, cancel, url);
+    }
 
 private:
-    TForm1& m_form;
+    MainWindow& m_window;
 };
 
 } // namespace korvani::test

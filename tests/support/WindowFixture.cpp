@@ -1,9 +1,9 @@
 #include "WindowFixture.h"
 
-#include "app/PlaybackSettings.h"
+#include "watch/PlaybackSettings.h"
 #include "history/History.h"
 #include "platform/CommandLine.h"
-#include "ui_Unit1.h"
+#include "ui_MainWindow.h"
 
 #include <QFile>
 #include <QItemSelectionModel>
@@ -25,7 +25,7 @@ void WindowFixture::prepareSite()
     QFile::remove(History::defaultPath());
     QFile::remove(History::defaultPath() + QStringLiteral("-wal"));
     QFile::remove(History::defaultPath() + QStringLiteral("-shm"));
-    QFile::remove(playbackSettingsPath());
+    QFile::remove(PlaybackSettings::defaultPath());
 }
 
 void WindowFixture::showWindow(const QStringList& arguments)
@@ -33,10 +33,10 @@ void WindowFixture::showWindow(const QStringList& arguments)
     if (!m_boxes)
         m_boxes = std::make_unique<BoxRecorder>();
     ArgumentsGuard commandLine(arguments);
-    m_form = std::make_unique<TForm1>();
-    QSignalSpy ended(m_form.get(), &TForm1::showTasksEnded);
+    m_form = std::make_unique<MainWindow>();
+    QSignalSpy ended(m_form.get(), &MainWindow::showTasksEnded);
     m_visibleWhenShowTasksEnded = false;
-    connect(m_form.get(), &TForm1::showTasksEnded, this, [this] { m_visibleWhenShowTasksEnded = m_form->isVisible(); });
+    connect(m_form.get(), &MainWindow::showTasksEnded, this, [this] { m_visibleWhenShowTasksEnded = m_form->isVisible(); });
     m_form->show();
     QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
 }
@@ -58,9 +58,9 @@ void WindowFixture::closeWindow()
 
 void WindowFixture::load(const QString& address)
 {
-    ui().Edit1->setText(address);
-    QSignalSpy ended(m_form.get(), &TForm1::loadEnded);
-    QTest::mouseClick(ui().Button1, Qt::LeftButton);
+    ui().addressBox->setText(address);
+    QSignalSpy ended(m_form.get(), &MainWindow::loadEnded);
+    QTest::mouseClick(ui().playButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
 }
 
@@ -74,7 +74,7 @@ QStringList WindowFixture::listTitles()
 
 int WindowFixture::listRowCount()
 {
-    return ui().ListView1->model()->rowCount();
+    return ui().episodeList->model()->rowCount();
 }
 
 QString WindowFixture::listText(int row, int column)
@@ -84,25 +84,25 @@ QString WindowFixture::listText(int row, int column)
 
 QModelIndex WindowFixture::listIndex(int row)
 {
-    return ui().ListView1->model()->index(row, 0);
+    return ui().episodeList->model()->index(row, 0);
 }
 
 QRect WindowFixture::listRowRect(int row)
 {
-    return ui().ListView1->visualRect(listIndex(row));
+    return ui().episodeList->visualRect(listIndex(row));
 }
 
 QList<int> WindowFixture::selectedListRows()
 {
     QList<int> rows;
-    for (const QModelIndex& index : ui().ListView1->selectionModel()->selectedRows())
+    for (const QModelIndex& index : ui().episodeList->selectionModel()->selectedRows())
         rows << index.row();
     return rows;
 }
 
 void WindowFixture::selectListRow(int row)
 {
-    ui().ListView1->setCurrentIndex(listIndex(row));
+    ui().episodeList->setCurrentIndex(listIndex(row));
 }
 
 void WindowFixture::awaitSentinel()

@@ -5,7 +5,7 @@
 #include "WindowAccess.h"
 #include "WindowHarness.h"
 
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 
 #include <QObject>
 #include <QStringList>
@@ -45,7 +45,7 @@ protected:
     void awaitSentinel();
 
     WindowAccess window() { return WindowAccess(*m_form); }
-    Ui::TForm1& ui() { return window().ui(); }
+    Ui::MainWindow& ui() { return window().ui(); }
 
     // The episode list as the user sees it: its rows, their columns (0 the
     // title, 1 the play code, 2 the item id), the selection.
@@ -57,7 +57,7 @@ protected:
     void selectListRow(int row);
 
     std::unique_ptr<BoxRecorder> m_boxes;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
     // Whether the window was still open as its show-time tasks ended: an
     // accepted update closes it only afterwards, back in the event loop.
     bool m_visibleWhenShowTasksEnded = false;

@@ -1,4 +1,4 @@
-#include "web/WebPas.h"
+#include "web/PageRequest.h"
 
 #include "web/HttpTransport.h"
 

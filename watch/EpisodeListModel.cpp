@@ -1,6 +1,6 @@
-#include "app/EpisodeListModel.h"
+#include "watch/EpisodeListModel.h"
 
-#include "app/WatchedMarks.h"
+#include "watch/WatchedMarks.h"
 #include "history/History.h"
 
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "app/WatchedMarks.h"
+#include "watch/WatchedMarks.h"
 
 #include <QPalette>
 

@@ -1,10 +1,7 @@
-#include "app/HandOverQueue.h"
+#include "platform/HandOverQueue.h"
 
-#include "app/AppLog.h"
-#include "episodes/AddressRules.h"
-#include "text/WebAddress.h"
 #include "platform/MessageBoxes.h"
-#include "web/FetchFailure.h"
+#include "platform/StartupLog.h"
 
 #include <QDebug>
 
@@ -25,19 +22,6 @@ HandOverQueue::HandOverQueue(QObject* parent) : QObject(parent)
         Q_EMIT play(address);
     });
     connect(&OpenBoxes::instance(), &OpenBoxes::allClosed, this, &HandOverQueue::playWhenFree);
-}
-
-QString HandOverQueue::refusalOf(const QString& address)
-{
-    switch (checkAddress(address)) {
-    case AddressVerdict::Empty:
-        return kEmptyAddressMessage;
-    case AddressVerdict::BadForm:
-        return kAddressFormatMessage;
-    case AddressVerdict::Accepted:
-        break;
-    }
-    return isFetchableAddress(address) ? QString() : fetchFailureCause(FetchFailureKind::RefusedScheme);
 }
 
 void HandOverQueue::startUpEnded()

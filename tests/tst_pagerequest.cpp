@@ -6,7 +6,7 @@
 #include "support/TestHttpServer.h"
 #include "web/HttpTransport.h"
 #include "common/SystemError.h"
-#include "web/WebPas.h"
+#include "web/PageRequest.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -16,7 +16,7 @@
 using namespace korvani;
 using namespace korvani::test;
 
-class TestWebPas : public QObject {
+class TestPageRequest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -41,13 +41,13 @@ private:
     std::unique_ptr<TestHttpServer> m_server;
 };
 
-void TestWebPas::initTestCase()
+void TestPageRequest::initTestCase()
 {
     m_server = std::make_unique<TestHttpServer>();
     m_server->becomeProxyForEverything();
 }
 
-void TestWebPas::textBetween_data()
+void TestPageRequest::textBetween_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("start");
@@ -73,7 +73,7 @@ void TestWebPas::textBetween_data()
         << QStringLiteral("Korvani无广告播放器###") << "###" << QStringLiteral("page with ");
 }
 
-void TestWebPas::textBetween()
+void TestPageRequest::textBetween()
 {
     QFETCH(QString, text);
     QFETCH(QString, start);
@@ -82,7 +82,7 @@ void TestWebPas::textBetween()
     QCOMPARE(TextBetween(text, start, end), expected);
 }
 
-void TestWebPas::decodeBytes_data()
+void TestPageRequest::decodeBytes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("charset");
@@ -108,7 +108,7 @@ void TestWebPas::decodeBytes_data()
     QTest::newRow("another charset ICU knows") << QByteArray("caf\xE9") << "ISO-8859-1" << QStringLiteral("café");
 }
 
-void TestWebPas::decodeBytes()
+void TestPageRequest::decodeBytes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, charset);
@@ -118,7 +118,7 @@ void TestWebPas::decodeBytes()
     QCOMPARE(DecodeBytesToUtf8(bytes, charset), expected.toUtf8());
 }
 
-void TestWebPas::decodeBytesRejectsUnknownCharset()
+void TestPageRequest::decodeBytesRejectsUnknownCharset()
 {
     try {
         DecodeBytes(QByteArray("x"), QStringLiteral("no-such-charset"));
@@ -134,7 +134,7 @@ void TestWebPas::decodeBytesRejectsUnknownCharset()
     }
 }
 
-void TestWebPas::fetchDecodesGbkPage()
+void TestPageRequest::fetchDecodesGbkPage()
 {
     const QString text = QStringLiteral("<p>第1集 喆的旅程, 镕与昇 €</p>");
     CannedResponse page;
@@ -146,14 +146,14 @@ void TestWebPas::fetchDecodesGbkPage()
              text);
 }
 
-void TestWebPas::fetchDecodesUtf8Page_data()
+void TestPageRequest::fetchDecodesUtf8Page_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("plain") << QByteArray("Korvani无广告播放器###1.1###");
     QTest::newRow("with byte-order mark") << QByteArray("\xEF\xBB\xBFKorvani无广告播放器###1.1###");
 }
 
-void TestWebPas::fetchDecodesUtf8Page()
+void TestPageRequest::fetchDecodesUtf8Page()
 {
     QFETCH(QByteArray, body);
     CannedResponse page;
@@ -164,7 +164,7 @@ void TestWebPas::fetchDecodesUtf8Page()
              QStringLiteral("Korvani无广告播放器###1.1###"));
 }
 
-void TestWebPas::getCarriesFormContentType()
+void TestPageRequest::getCarriesFormContentType()
 {
     m_server->clearRequests();
     m_server->setPage(QStringLiteral("http://www.videosite.example/h.html"), CannedResponse{});
@@ -176,7 +176,7 @@ void TestWebPas::getCarriesFormContentType()
     QCOMPARE(requests.first().header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
 }
 
-void TestWebPas::errorStatusReturnsItsBody()
+void TestPageRequest::errorStatusReturnsItsBody()
 {
     CannedResponse error;
     error.status = 500;
@@ -187,7 +187,7 @@ void TestWebPas::errorStatusReturnsItsBody()
              QStringLiteral("<h1>server trouble</h1>"));
 }
 
-void TestWebPas::redirectIsFollowed()
+void TestPageRequest::redirectIsFollowed()
 {
     CannedResponse moved;
     moved.status = 302;
@@ -201,7 +201,7 @@ void TestWebPas::redirectIsFollowed()
              QStringLiteral("arrived"));
 }
 
-void TestWebPas::failureNamesAddressAndCause_data()
+void TestPageRequest::failureNamesAddressAndCause_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("message");
@@ -232,7 +232,7 @@ void TestWebPas::failureNamesAddressAndCause_data()
                                    << "Maximum \\(3\\) redirects followed";
 }
 
-void TestWebPas::failureNamesAddressAndCause()
+void TestPageRequest::failureNamesAddressAndCause()
 {
     QFETCH(QString, address);
     QFETCH(QString, message);
@@ -278,7 +278,7 @@ void TestWebPas::failureNamesAddressAndCause()
     }
 }
 
-void TestWebPas::nonHttpSchemesAreRefused_data()
+void TestPageRequest::nonHttpSchemesAreRefused_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("logged"); // what the log says about the refusal
@@ -300,7 +300,7 @@ void TestWebPas::nonHttpSchemesAreRefused_data()
                                         << QStringLiteral("Protocol \"file\" not supported");
 }
 
-void TestWebPas::nonHttpSchemesAreRefused()
+void TestPageRequest::nonHttpSchemesAreRefused()
 {
     QFETCH(QString, address);
     QFETCH(QString, logged);
@@ -321,5 +321,5 @@ void TestWebPas::nonHttpSchemesAreRefused()
         QCOMPARE(m_server->requests().size(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestWebPas)
-#include "tst_webpas.moc"
+QTEST_GUILESS_MAIN(TestPageRequest)
+#include "tst_pagerequest.moc"

@@ -1,4 +1,4 @@
-#include "app/browser.h"
+#include "app/BrowserPane.h"
 
 #include "app/AppLog.h"
 #include "app/pages/WebPage.h"
@@ -6,37 +6,37 @@
 
 namespace korvani {
 
-TWebBrowser::TWebBrowser(QWidget* parent) : QWebEngineView(parent) {}
+BrowserPane::BrowserPane(QWidget* parent) : QWebEngineView(parent) {}
 
-TWebBrowser* TWebBrowser::CreateOwned(QWidget* owner)
+BrowserPane* BrowserPane::createOwned(QWidget* owner)
 {
-    auto* pane = new TWebBrowser(nullptr);
+    auto* pane = new BrowserPane(nullptr);
     // A pane placed on one of the owner's tabs goes with the owner as a
     // child; one that still has no parent is freed here.
-    connect(owner, &QObject::destroyed, pane, [pane = QPointer<TWebBrowser>(pane)] {
+    connect(owner, &QObject::destroyed, pane, [pane = QPointer<BrowserPane>(pane)] {
         if (pane && !pane->parentWidget())
             delete pane.data();
     });
     return pane;
 }
 
-TWebBrowser::~TWebBrowser() = default;
+BrowserPane::~BrowserPane() = default;
 
-void TWebBrowser::UsePage(WebPage* page)
+void BrowserPane::usePage(WebPage* page)
 {
     page->setParent(this);
     setPage(page);
     m_page = page;
 }
 
-void TWebBrowser::SetParent(QWidget* parent)
+void BrowserPane::showOn(QWidget* parent)
 {
     setParent(parent);
     if (parent)
         show();
 }
 
-void TWebBrowser::AlignClient()
+void BrowserPane::fillParent()
 {
     QWidget* parent = parentWidget();
     if (!parent)
@@ -44,12 +44,12 @@ void TWebBrowser::AlignClient()
     EdgeLayout::of(parent)->addWidget(this, EdgeLayout::Edge::Client);
 }
 
-void TWebBrowser::Navigate(const QString& address)
+void BrowserPane::navigate(const QString& address)
 {
-    Navigate(address.isEmpty() ? kBlankPage : QUrl::fromUserInput(address));
+    navigate(address.isEmpty() ? kBlankPage : QUrl::fromUserInput(address));
 }
 
-void TWebBrowser::Navigate(const QUrl& url)
+void BrowserPane::navigate(const QUrl& url)
 {
     qCDebug(lcPanes) << objectName() << "navigates to" << url;
     if (m_page)
@@ -58,23 +58,13 @@ void TWebBrowser::Navigate(const QUrl& url)
         load(url);
 }
 
-void TWebBrowser::GoBack()
-{
-    back();
-}
-
-void TWebBrowser::GoForward()
-{
-    forward();
-}
-
-void TWebBrowser::SetSilent(bool silent)
+void BrowserPane::setSilent(bool silent)
 {
     if (m_page)
         m_page->setSilent(silent);
 }
 
-bool TWebBrowser::Silent() const
+bool BrowserPane::isSilent() const
 {
     return m_page && m_page->silent();
 }

@@ -1,11 +1,12 @@
-#include "app/EpisodeLoad.h"
+#include "watch/EpisodeLoad.h"
+
+#include "watch/AddressVerdict.h"
 
 #include "common/Hosts.h"
-#include "episodes/AddressRules.h"
 #include "episodes/ScanLog.h"
 #include "web/FetchJob.h"
 #include "web/WebLog.h"
-#include "web/WebPas.h"
+#include "web/PageRequest.h"
 
 #include <QTimer>
 
@@ -38,17 +39,10 @@ void EpisodeLoad::start(const QString& address)
     while (m_state != State::Idle)
         cancel();
     Q_EMIT listCleared();
-    switch (checkAddress(address)) {
-    case AddressVerdict::Empty:
-        Q_EMIT refused(kEmptyAddressMessage);
+    if (const QString refusal = loadRefusal(address); !refusal.isEmpty()) {
+        Q_EMIT refused(refusal);
         Q_EMIT ended(Outcome::Refused);
         return;
-    case AddressVerdict::BadForm:
-        Q_EMIT refused(kAddressFormatMessage);
-        Q_EMIT ended(Outcome::Refused);
-        return;
-    case AddressVerdict::Accepted:
-        break;
     }
     // Fetched, decoded straight to UTF-8 and scanned on the worker; the rows
     // come back to rowsArrived.

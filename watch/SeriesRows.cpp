@@ -1,9 +1,22 @@
-#include "app/SeriesRows.h"
+#include "watch/SeriesRows.h"
 
-#include "app/EpisodeListModel.h"
 #include "episodes/PlayerAddress.h"
+#include "watch/EpisodeListModel.h"
 
 namespace korvani {
+
+QString codeForRow(const EpisodeListModel& rows, int row, const QString& address)
+{
+    switch (playSourceFor(address)) {
+    case PlaySource::FromAddress:
+        return codeFromAddress(address);
+    case PlaySource::FromRow:
+        return rows.playCode(row);
+    case PlaySource::Nothing:
+        break;
+    }
+    return {};
+}
 
 std::optional<int> rowAfterEnd(const EpisodeListModel& rows, int playingRow, const QString& address,
                                const QString& endedCode)
@@ -11,18 +24,7 @@ std::optional<int> rowAfterEnd(const EpisodeListModel& rows, int playingRow, con
     const int next = playingRow + 1;
     if (next >= rows.rowCount())
         return std::nullopt;
-    QString nextCode;
-    switch (playSourceFor(address)) {
-    case PlaySource::FromAddress:
-        nextCode = codeFromAddress(address);
-        break;
-    case PlaySource::FromRow:
-        nextCode = rows.playCode(next);
-        break;
-    case PlaySource::Nothing:
-        return std::nullopt;
-    }
-    if (nextCode == endedCode)
+    if (playSourceFor(address) == PlaySource::Nothing || codeForRow(rows, next, address) == endedCode)
         return std::nullopt;
     return next;
 }

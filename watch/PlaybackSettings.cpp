@@ -1,7 +1,9 @@
-#include "app/PlaybackSettings.h"
+#include "watch/PlaybackSettings.h"
 
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <utility>
 
 namespace korvani {
 namespace {
@@ -10,19 +12,20 @@ const QString kNextEpisodeKey = QStringLiteral("Playback/NextEpisodePlaysByItsel
 
 } // namespace
 
-QString playbackSettingsPath()
+QString PlaybackSettings::defaultPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/settings.ini");
 }
 
-bool nextEpisodePlaysByItself()
+PlaybackSettings::PlaybackSettings(QString path) : m_path(std::move(path))
 {
-    return QSettings(playbackSettingsPath(), QSettings::IniFormat).value(kNextEpisodeKey, true).toBool();
+    m_autoNext = QSettings(m_path, QSettings::IniFormat).value(kNextEpisodeKey, true).toBool();
 }
 
-void setNextEpisodePlaysByItself(bool on)
+void PlaybackSettings::setAutoNext(bool on)
 {
-    QSettings settings(playbackSettingsPath(), QSettings::IniFormat);
+    m_autoNext = on;
+    QSettings settings(m_path, QSettings::IniFormat);
     settings.setValue(kNextEpisodeKey, on);
     settings.sync();
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The browser pane: a web view with the handful of operations the window
-// uses (create with an owner, set parent, align to client, Navigate, back,
-// forward, silent mode). What a pane's pages may do (new windows, dialogs,
+// A browser pane: a web view with the handful of operations the window
+// uses (create with an owner, show on a parent, fill it, navigate, silent
+// mode). What a pane's pages may do (new windows, dialogs,
 // schemes) is decided by its page, one class per role (app/pages).
 
 #include <QPointer>
@@ -13,32 +13,30 @@ namespace korvani {
 
 class WebPage;
 
-class TWebBrowser : public QWebEngineView {
+class BrowserPane : public QWebEngineView {
     Q_OBJECT
 public:
-    explicit TWebBrowser(QWidget* parent = nullptr);
+    explicit BrowserPane(QWidget* parent = nullptr);
     // A pane without a parent, shown nowhere, destroyed with `owner` unless
     // it is freed first.
-    static TWebBrowser* CreateOwned(QWidget* owner);
-    ~TWebBrowser() override;
+    static BrowserPane* createOwned(QWidget* owner);
+    ~BrowserPane() override;
 
     // Gives the pane its role; the pane owns the page.
-    void UsePage(WebPage* page);
+    void usePage(WebPage* page);
 
     // Shows the pane on `parent` (or nowhere, for nullptr).
-    void SetParent(QWidget* parent);
+    void showOn(QWidget* parent);
     // Makes the pane fill what its parent's aligned bars leave free.
-    void AlignClient();
+    void fillParent();
 
     // Starts loading and returns at once; an empty address loads a blank page.
-    void Navigate(const QString& address);
-    void Navigate(const QUrl& url);
-    void GoBack();
-    void GoForward();
+    void navigate(const QString& address);
+    void navigate(const QUrl& url);
 
     // Silent mode, as the pane's page takes it: only the player's can be silent.
-    void SetSilent(bool silent);
-    bool Silent() const;
+    void setSilent(bool silent);
+    bool isSilent() const;
 
 private:
     // The role's page, also while another view shows it (full screen), when

@@ -1,7 +1,7 @@
 #pragma once
-// Which row of the episode list plays next in a series: after an episode's
-// end, a step forward or back, and 继续观看's remembered episode. Rules only,
-// no widgets: the window selects and plays the row these name.
+// Which code a row plays, and which row plays next in a series: after an
+// episode's end, a step forward or back, and 继续观看's remembered episode.
+// Rules only: the session plays the row these name.
 
 #include <QString>
 
@@ -10,6 +10,11 @@
 namespace korvani {
 
 class EpisodeListModel;
+
+// The code `row` plays when the address it is played by is `address`: a
+// single-programme address carries its own code for every row, a series or
+// playlist address plays the row's; null when the address plays nothing.
+QString codeForRow(const EpisodeListModel& rows, int row, const QString& address);
 
 // The row after `playingRow`, when there is one and it plays another code
 // than the one that ended: by `address`'s rule, a single-programme list plays

@@ -9,7 +9,7 @@
 namespace korvani {
 
 // What the window does with addresses from outside. The verdict is given at
-// once (refusalOf, answered on the socket); an accepted address then waits
+// once (handOverRefusal, answered on the socket); an accepted address then waits
 // its turn: for the start-up steps to end, and for every box to close, as
 // each box runs an event loop of its own. Only the newest waiting one plays;
 // older ones are dropped. A refusal shows in one box at a time; while a box
@@ -18,10 +18,6 @@ class HandOverQueue : public QObject {
     Q_OBJECT
 public:
     explicit HandOverQueue(QObject* parent = nullptr);
-
-    // Why an address from outside is refused, as the address box would say
-    // it; empty when it is taken.
-    static QString refusalOf(const QString& address);
 
     void startUpEnded();
     void take(const QString& address);

@@ -1,0 +1,381 @@
+#include "app/MainWindow.h"
+
+#include "ui_MainWindow.h"
+
+#include "app/ChannelBrowser.h"
+#include "app/FullScreenVideo.h"
+#include "app/KeyboardShortcuts.h"
+#include "app/LoadIndicator.h"
+#include "app/PlaybackWatcher.h"
+#include "app/ShowTimeSteps.h"
+#include "app/StartupSequence.h"
+#include "app/pages/AdvertPage.h"
+#include "app/pages/PlayerPage.h"
+#include "common/Hosts.h"
+#include "common/Product.h"
+#include "common/SystemError.h"
+#include "history/History.h"
+#include "platform/EdgeLayout.h"
+#include "platform/ExceptionHandler.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Resources.h"
+#include "platform/Shell.h"
+#include "watch/EpisodeListModel.h"
+#include "watch/EpisodeLoad.h"
+#include "watch/PlaybackSettings.h"
+#include "watch/WatchSession.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCompleter>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+
+#include <limits>
+
+namespace korvani {
+namespace {
+
+const QString kPlainCaption = QStringLiteral("Korvani无广告简易播放器Ver1.1");
+const QString kPlayingPrefix = kPlainCaption + QStringLiteral("  正在播放: ");
+const QString kNotAvailableMessage = QStringLiteral("功能头疼中");
+const QString kClearHistoryQuestion = QStringLiteral("清除全部观看记录?");
+const QKeySequence kContinueWatching(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+const QKeySequence kNextEpisode(Qt::CTRL | Qt::Key_Right);
+const QKeySequence kPreviousEpisode(Qt::CTRL | Qt::Key_Left);
+constexpr int kRecentAddressRole = Qt::UserRole + 1;
+constexpr int kPlayerTab = 0;
+
+// A bare top-level QWidget reaches assistive technology as a filler; the
+// window is announced as a window, named by its caption.
+QAccessibleInterface* windowAccessibility(const QString&, QObject* object)
+{
+    if (auto* window = qobject_cast<MainWindow*>(object))
+        return new QAccessibleWidget(window, QAccessible::Window);
+    return nullptr;
+}
+
+// Runs a handler through guarded(): no failure leaves it towards Qt's event loop.
+template <typename Handler>
+auto guard(Handler handler)
+{
+    return [handler] { guarded(handler); };
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QWidget(parent),
+      m_ui(std::make_unique<Ui::MainWindow>()),
+      m_version(kVersion),
+      // Made before the controls, so it goes before them: the playing
+      // episode's place is saved while the panes still stand.
+      m_session(new WatchSession(History::defaultPath(), PlaybackSettings::defaultPath(), this))
+{
+    static const bool accessibilityInstalled = [] {
+        QAccessible::installFactory(windowAccessibility);
+        return true;
+    }();
+    Q_UNUSED(accessibilityInstalled);
+    loadResources();
+    m_ui->setupUi(this);
+    auto* playerPage = new PlayerPage(m_ui->playerPane);
+    m_ui->playerPane->usePage(playerPage);
+    m_playbackWatcher = new PlaybackWatcher(playerPage);
+    m_ui->advertStrip->usePage(new AdvertPage(m_ui->advertStrip));
+    EdgeLayout::applyAlignments(this);
+    m_ui->addressBox->setMaxLength(std::numeric_limits<int>::max());
+    buildEpisodeList();
+    buildEpisodeMenu();
+
+    m_loadIndicator = new LoadIndicator(m_ui->episodeList);
+    m_startup = new StartupSequence(this);
+    addShowTimeSteps(*m_startup, {this, m_ui->playerPane, m_ui->advertStrip, &m_session->load(),
+                                  [this](const QString& address) { m_session->open(address); },
+                                  [this] { return m_version; }});
+
+    connectControls();
+    connectSession();
+    connectLoadDisplay();
+    installKeyboardShortcuts(*this, *m_ui, guard([this] { playSelectedRow(); }));
+    new FullScreenVideo(m_ui->playerPane);
+    m_channels = std::make_unique<ChannelBrowser>(this, m_ui->channelNavigationBar, m_ui->subCategoryTab,
+                                                  [this](const QString& address) { m_session->open(address); });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildEpisodeList()
+{
+    QTreeView* list = m_ui->episodeList;
+    list->setModel(&m_session->episodes());
+    list->header()->setStretchLastSection(false);
+    list->setColumnWidth(EpisodeListModel::TitleColumn, 130);
+    list->setColumnHidden(EpisodeListModel::CodeColumn, true);
+    list->setColumnHidden(EpisodeListModel::ItemIdColumn, true);
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    // The selected row stays highlighted when the list loses the focus.
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    list->setPalette(palette);
+    // The list's double-click counts anywhere in it, on a row or not.
+    list->viewport()->installEventFilter(this);
+
+    // The address box offers the recent addresses; choosing one loads it.
+    m_recentAddresses = new QStandardItemModel(this);
+    auto* completer = new QCompleter(m_recentAddresses, this);
+    completer->setCompletionRole(kRecentAddressRole);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    m_ui->addressBox->setCompleter(completer);
+    connect(completer, QOverload<const QModelIndex&>::of(&QCompleter::activated), this, [this](const QModelIndex& index) {
+        guarded([&] { m_session->open(index.data(kRecentAddressRole).toString()); });
+    });
+    offerRecentAddresses();
+}
+
+void MainWindow::buildEpisodeMenu()
+{
+    m_episodeMenu = new QMenu(this);
+    m_episodeMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    m_episodeMenu->addAction(m_ui->downloadAction);
+    m_episodeMenu->addSeparator()->setObjectName(QStringLiteral("N2"));
+    m_autoNextAction = m_episodeMenu->addAction(QStringLiteral("自动播放下一集"));
+    m_autoNextAction->setObjectName(QStringLiteral("N4"));
+    m_autoNextAction->setCheckable(true);
+    m_autoNextAction->setChecked(m_session->autoNext());
+    m_continueAction = m_episodeMenu->addAction(QStringLiteral("继续观看"));
+    m_continueAction->setObjectName(QStringLiteral("N5"));
+    m_continueAction->setShortcut(kContinueWatching);
+    addAction(m_continueAction); // its key works without the menu open
+    m_clearHistoryAction = m_episodeMenu->addAction(QStringLiteral("清除观看记录"));
+    m_clearHistoryAction->setObjectName(QStringLiteral("N6"));
+    m_episodeMenu->addSeparator()->setObjectName(QStringLiteral("N7"));
+    m_episodeMenu->addAction(m_ui->quitAction);
+}
+
+void MainWindow::connectControls()
+{
+    connect(m_ui->playButton, &QPushButton::clicked, this, guard([this] { playAddressInBox(); }));
+    connect(m_ui->addressBox, &QLineEdit::textChanged, m_session, &WatchSession::setAddressBoxText);
+    connect(m_ui->downloadAction, &QAction::triggered, this, guard([this] { offerDownload(); }));
+    connect(m_ui->quitAction, &QAction::triggered, this, &QWidget::close);
+    connect(m_ui->backAction, &QAction::triggered, this, guard([this] { m_channels->goBack(); }));
+    connect(m_ui->forwardAction, &QAction::triggered, this, guard([this] { m_channels->goForward(); }));
+    connect(m_ui->makerHomeAction, &QAction::triggered, this, guard([this] { openMakerHomePage(); }));
+    connect(m_ui->channelTabs, &QTabWidget::currentChanged, this, guard([this] { showChannelOfTab(); }));
+    for (const QAction* button : m_ui->subCategoryBar->actions())
+        connect(button, &QAction::triggered, this, guard([this, button] { showSubCategory(button); }));
+    connect(m_autoNextAction, &QAction::toggled, m_session, &WatchSession::setAutoNext);
+    connect(m_continueAction, &QAction::triggered, this, guard([this] { continueWatching(); }));
+    connect(m_clearHistoryAction, &QAction::triggered, this, guard([this] { clearHistory(); }));
+    connect(m_ui->episodeList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        m_episodeMenu->popup(m_ui->episodeList->viewport()->mapToGlobal(at));
+    });
+    auto* next = new QShortcut(kNextEpisode, this);
+    connect(next, &QShortcut::activated, this, guard([this] { m_session->stepEpisode(1, selectedRow()); }));
+    auto* previous = new QShortcut(kPreviousEpisode, this);
+    connect(previous, &QShortcut::activated, this, guard([this] { m_session->stepEpisode(-1, selectedRow()); }));
+
+    connect(m_startup, &StartupSequence::ended, this, [this](bool closeRequested) {
+        if (closeRequested) {
+            // Posted only now: a box of the show-time tasks runs an event loop
+            // of its own, which must not close the window before the main
+            // loop can end the program with it.
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        }
+        Q_EMIT showTasksEnded();
+    });
+}
+
+void MainWindow::connectSession()
+{
+    WatchSession* session = m_session;
+    connect(session, &WatchSession::addressChanged, this, &MainWindow::showAddress);
+    // Drawn now, in this turn; the first row plays in a later one.
+    connect(session, &WatchSession::rowsListed, m_ui->episodeList, qOverload<>(&QWidget::repaint));
+    connect(session, &WatchSession::rowChosen, this, &MainWindow::selectRow);
+    connect(session, &WatchSession::playerDue, this, [this](const QString& address, qint64 resumeMs) {
+        m_playbackWatcher->setResumePosition(resumeMs);
+        m_ui->playerPane->navigate(address);
+    });
+    connect(session, &WatchSession::titleChanged, this, &MainWindow::showPlaying);
+    connect(session, &WatchSession::refused, this, [](const QString& message) { MessageBoxes::showMessage(message); });
+    connect(session, &WatchSession::failed, this, [](const QString& message) { handleException(SystemError(message)); });
+    connect(session, &WatchSession::recentAddressesChanged, this, &MainWindow::offerRecentAddresses);
+    connect(&session->load(), &EpisodeLoad::ended, this, &MainWindow::loadEnded);
+    connect(m_playbackWatcher, &PlaybackWatcher::progressed, session, &WatchSession::playerProgressed);
+    connect(m_playbackWatcher, &PlaybackWatcher::ended, session, &WatchSession::playerEnded);
+}
+
+void MainWindow::connectLoadDisplay()
+{
+    // The wait cursor covers the list and the player, not the tabs and
+    // channel pages, which stay usable.
+    const EpisodeLoad* load = &m_session->load();
+    connect(load, &EpisodeLoad::fetchStarted, this, [this] {
+        m_ui->episodeList->setCursor(Qt::BusyCursor);
+        m_ui->playerPane->setCursor(Qt::BusyCursor);
+        m_loadIndicator->begin();
+    });
+    connect(load, &EpisodeLoad::progress, m_loadIndicator, &LoadIndicator::setProgress);
+    connect(load, &EpisodeLoad::fetchEnded, this, [this] {
+        m_loadIndicator->end();
+        m_ui->episodeList->unsetCursor();
+        m_ui->playerPane->unsetCursor();
+    });
+    connect(m_loadIndicator, &LoadIndicator::cancelRequested, load, &EpisodeLoad::cancel);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName(QStringLiteral("CancelLoadShortcut"));
+    connect(escape, &QShortcut::activated, load, &EpisodeLoad::cancel);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ui->episodeList->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        guarded([this] { playSelectedRow(); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    guarded([this] { placePlayerPane(); });
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // The window manager's frame is known only once the window is mapped, and
+    // it arrives with a move, not a resize: the rule counts the frame in.
+    guarded([this] { placePlayerPane(); });
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown || event->spontaneous())
+        return;
+    m_shown = true;
+    // Centred once, never again; the show-time tasks then run while the
+    // window is on the screen.
+    if (const QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    guarded([this] { m_startup->run(); });
+}
+
+void MainWindow::placePlayerPane()
+{
+    // Fixed pixel offsets from the window's outer size, frame included.
+    const QRect outer = frameGeometry();
+    m_ui->playerPane->setGeometry(156, 25, std::max(0, outer.width() - 175), std::max(0, outer.height() - 165));
+}
+
+// --- What the session reports ------------------------------------------------
+
+void MainWindow::showAddress(const QString& address)
+{
+    // The address box lives on the first tab, shown without the tab's own handler.
+    {
+        const QSignalBlocker quiet(m_ui->channelTabs);
+        m_ui->channelTabs->setCurrentIndex(kPlayerTab);
+    }
+    if (m_ui->addressBox->text() != address)
+        m_ui->addressBox->setText(address);
+}
+
+void MainWindow::showPlaying(const QString& title)
+{
+    setWindowTitle(title.isEmpty() ? kPlainCaption : kPlayingPrefix + title);
+    m_ui->episodeList->repaint();
+}
+
+void MainWindow::offerRecentAddresses()
+{
+    m_recentAddresses->clear();
+    for (const RecentAddress& recent : m_session->recentAddresses()) {
+        auto* item = new QStandardItem(recent.title.isEmpty() ? recent.address
+                                                              : recent.title + QStringLiteral(" - ") + recent.address);
+        item->setData(recent.address, kRecentAddressRole);
+        m_recentAddresses->appendRow(item);
+    }
+}
+
+std::optional<int> MainWindow::selectedRow() const
+{
+    const QModelIndexList selected = m_ui->episodeList->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return selected.first().row();
+}
+
+void MainWindow::selectRow(int row)
+{
+    const QModelIndex index = m_session->episodes().index(row, EpisodeListModel::TitleColumn);
+    m_ui->episodeList->selectionModel()->setCurrentIndex(index,
+                                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// --- Handlers ------------------------------------------------------------------
+
+void MainWindow::playAddressInBox()
+{
+    m_session->open(m_ui->addressBox->text());
+}
+
+void MainWindow::playSelectedRow()
+{
+    m_session->playChosenRow(selectedRow());
+}
+
+void MainWindow::offerDownload()
+{
+    if (selectedRow())
+        MessageBoxes::showMessage(kNotAvailableMessage);
+}
+
+void MainWindow::openMakerHomePage()
+{
+    openInBrowser(kMakerHomePage);
+}
+
+void MainWindow::continueWatching()
+{
+    m_session->continueLatest();
+}
+
+void MainWindow::clearHistory()
+{
+    if (MessageBoxes::askYesNo(this, kClearHistoryQuestion, kApplicationTitle))
+        m_session->clearHistory();
+}
+
+void MainWindow::showChannelOfTab()
+{
+    const int index = m_ui->channelTabs->currentIndex();
+    if (index >= 1 && index <= 6)
+        m_channels->showChannel(m_ui->channelTabs->widget(index), kChannelTabAddresses.at(static_cast<size_t>(index)));
+}
+
+void MainWindow::showSubCategory(const QAction* button)
+{
+    const int row = button->property("Tag").toInt() - kFirstSubCategoryTag;
+    if (row >= 0 && row < static_cast<int>(kSubCategoryAddresses.size()))
+        m_channels->showChannel(m_ui->subCategoryTab, kSubCategoryAddresses.at(static_cast<size_t>(row)));
+}
+
+} // namespace korvani

@@ -1,0 +1,95 @@
+#pragma once
+// The program's one window: its controls (from MainWindow.ui) and one
+// handler per control event. It draws and forwards: the viewing session
+// (WatchSession) decides what plays, the start-up is a StartupSequence, the
+// channel pages are a ChannelBrowser. Handlers may fail by throwing; the
+// connections in the constructor are the edge where failures are caught and
+// shown by the default exception handler.
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QStandardItemModel;
+namespace Ui {
+class MainWindow;
+}
+
+namespace korvani {
+
+class ChannelBrowser;
+class LoadIndicator;
+class PlaybackWatcher;
+class StartupSequence;
+class WatchSession;
+namespace test {
+class WindowAccess;
+}
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    WatchSession& session() const { return *m_session; }
+    // The version this build compares with the published one.
+    const QString& version() const { return m_version; }
+
+Q_SIGNALS:
+    // A load has ended: rows shown, failure reported, refused or cancelled.
+    void loadEnded();
+    // The show-time sequence has run to its end or been cut short.
+    void showTasksEnded();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private Q_SLOTS:
+    void playAddressInBox();
+    void playSelectedRow();
+    void offerDownload();
+    void openMakerHomePage();
+    void showChannelOfTab();
+    void showSubCategory(const QAction* button);
+    void continueWatching();
+    void clearHistory();
+
+private:
+    friend class test::WindowAccess;
+
+    void buildEpisodeList();
+    void buildEpisodeMenu();
+    void connectControls();
+    void connectSession();
+    void connectLoadDisplay();
+    void offerRecentAddresses();
+    void showAddress(const QString& address);
+    void showPlaying(const QString& title);
+    void placePlayerPane();
+    std::optional<int> selectedRow() const;
+    void selectRow(int row);
+
+    std::unique_ptr<Ui::MainWindow> m_ui;
+    QString m_version;
+    WatchSession* m_session = nullptr;
+    PlaybackWatcher* m_playbackWatcher = nullptr;
+    StartupSequence* m_startup = nullptr;
+    LoadIndicator* m_loadIndicator = nullptr;
+    std::unique_ptr<ChannelBrowser> m_channels;
+    bool m_shown = false;
+
+    QMenu* m_episodeMenu = nullptr;
+    QAction* m_autoNextAction = nullptr;
+    QAction* m_continueAction = nullptr;
+    QAction* m_clearHistoryAction = nullptr;
+    QStandardItemModel* m_recentAddresses = nullptr;
+};
+
+} // namespace korvani

@@ -1,0 +1,105 @@
+#pragma once
+// One viewing session: the address being watched, its load and list, the
+// row playing, what plays next, and every call into the history. No widgets:
+// each way in is one function, and every effect is a signal the window draws.
+//
+//   way in                          what it reports
+//   open(address)                   addressChanged, then the load's own (listed, first row)
+//   continueLatest()                as open, the remembered episode instead of the first
+//   playChosenRow(row)              titleChanged(""), playerDue, titleChanged(title)
+//   stepEpisode(step, from)         rowChosen, then as playChosenRow
+//   playerProgressed / playerEnded  the next row: rowChosen, then as playChosenRow
+//   clearHistory()                  watched marks and recent addresses gone
+//
+// A row plays by the address the box shows at that moment (the window
+// forwards every edit through setAddressBoxText), except between a listing
+// and its first row's turn, when the load's own address decides, as it does
+// for the first row.
+
+#include "history/HistoryRecords.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace korvani {
+
+class EpisodeListModel;
+class EpisodeLoad;
+class EpisodeProgress;
+class History;
+class PlaybackSettings;
+class EpisodeRows;
+
+class WatchSession : public QObject {
+    Q_OBJECT
+public:
+    // The history file and the settings file; tests give their own.
+    WatchSession(const QString& historyPath, const QString& settingsPath, QObject* parent = nullptr);
+    ~WatchSession() override; // the playing episode's place is saved first
+
+    EpisodeLoad& load() const { return *m_load; }
+    EpisodeListModel& episodes() const { return *m_episodes; }
+    History& history() const { return *m_history; }
+    EpisodeProgress& progress() const { return *m_progress; }
+
+    std::optional<int> playingRow() const { return m_playingRow; }
+    bool autoNext() const;
+    const QList<RecentAddress>& recentAddresses() const;
+
+    // Ways in.
+    void open(const QString& address);
+    void continueLatest();
+    // A row chosen by the user (a double-click, Enter): `row` is the one
+    // selected, if any.
+    void playChosenRow(std::optional<int> row);
+    // The row `step` rows from `from` (the selected row, or the playing one
+    // when none is).
+    void stepEpisode(int step, std::optional<int> from);
+    void setAddressBoxText(const QString& text);
+    void setAutoNext(bool on);
+    void clearHistory();
+
+    // The player pane's reports; `page` is the reporting page's address.
+    void playerProgressed(qint64 positionMs, qint64 durationMs, const QUrl& page);
+    void playerEnded(qint64 durationMs, const QUrl& page);
+
+Q_SIGNALS:
+    // The address box is to show `address`.
+    void addressChanged(const QString& address);
+    // The list holds a load's rows: drawn now, in this turn.
+    void rowsListed();
+    // The session made `row` the chosen one (first row, next, step): select it.
+    void rowChosen(int row);
+    // The player pane is to load `address`, continuing from `resumeMs`.
+    void playerDue(const QString& address, qint64 resumeMs);
+    // The caption names the episode playing; empty: none.
+    void titleChanged(const QString& title);
+    void refused(const QString& message);
+    void failed(const QString& message);
+    void recentAddressesChanged();
+
+private:
+    void listRows(const EpisodeRows& rows);
+    void playFirstRow(const QString& address);
+    void playRow(int row, const QString& address);
+    void episodeEnded(const QString& code);
+    void playNextAfter(const QString& endedCode);
+    QString addressToPlayBy() const;
+
+    // The history first, so that the playing episode's progress (after it)
+    // is saved into it before it closes.
+    std::unique_ptr<History> m_history;
+    std::unique_ptr<EpisodeProgress> m_progress;
+    std::unique_ptr<PlaybackSettings> m_settings;
+    EpisodeListModel* m_episodes;
+    EpisodeLoad* m_load;
+    QString m_boxText;
+    std::optional<int> m_playingRow; // in the list as it is, for the next episode
+    QString m_continueCode;          // the row 继续观看's load plays first
+};
+
+} // namespace korvani
