@@ -1,1 +1,284 @@
-int main() { return 0; }
+// The viewing session without a window: each way in, driven as a script of
+// events, against the reports the window would draw, in order.
+
+#include "episodes/PlayerAddress.h"
+#include "history/EpisodeProgress.h"
+#include "history/History.h"
+#include "watch/EpisodeListModel.h"
+#include "watch/EpisodeLoad.h"
+#include "watch/WatchSession.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace korvani;
+
+namespace {
+
+const QString kAlbum = QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.html");
+const QString kOtherAlbum = QStringLiteral("http://www.videosite.example/albumplay/Other.html");
+const QString kSingle = QStringLiteral("http://www.videosite.example/programs/view/p9/");
+const QString kBadForm = QStringLiteral("http://www.videosite.example/nothing-here");
+
+QStringList list(std::initializer_list<const char*> items)
+{
+    QStringList strings;
+    for (const char* item : items)
+        strings << QString::fromUtf8(item);
+    return strings;
+}
+
+// Addresses by a short name in the scripts.
+QString addressNamed(const QString& name)
+{
+    if (name == QLatin1String("album"))
+        return kAlbum;
+    if (name == QLatin1String("other"))
+        return kOtherAlbum;
+    if (name == QLatin1String("single"))
+        return kSingle;
+    if (name == QLatin1String("bad"))
+        return kBadForm;
+    return name;
+}
+
+// Rows for codes: "c1 c2" gives titles "t-c1", "t-c2".
+EpisodeRows rowsFor(const QStringList& codes)
+{
+    EpisodeRows rows;
+    int id = 0;
+    for (const QString& code : codes)
+        rows.append({QStringLiteral("t-") + code, code, QString::number(++id)});
+    return rows;
+}
+
+// What the session reports, as short words: "address album", "listed",
+// "chosen 2", "player c3 @0", "title t-c3" ("title -" for none), "recent",
+// "refused", "failed".
+class Reports {
+public:
+    explicit Reports(WatchSession& session)
+    {
+        auto say = [this](const QString& word) { words << word; };
+        QObject::connect(&session, &WatchSession::addressChanged, [say](const QString& address) {
+            QString name = address;
+            for (const char* known : {"album", "other", "single", "bad"}) {
+                if (addressNamed(QLatin1String(known)) == address)
+                    name = QLatin1String(known);
+            }
+            say(QStringLiteral("address ") + name);
+        });
+        QObject::connect(&session, &WatchSession::rowsListed, [say] { say(QStringLiteral("listed")); });
+        QObject::connect(&session, &WatchSession::rowChosen,
+                         [say](int row) { say(QStringLiteral("chosen %1").arg(row)); });
+        QObject::connect(&session, &WatchSession::playerDue, [say](const QString& address, qint64 resumeMs) {
+            QString code = address;
+            for (const QString& known : list({"c1", "c2", "c3", "p9"})) {
+                if (playerAddress(known) == address)
+                    code = known;
+            }
+            say(QStringLiteral("player %1 @%2").arg(code).arg(resumeMs));
+        });
+        QObject::connect(&session, &WatchSession::titleChanged, [say](const QString& title) {
+            say(QStringLiteral("title ") + (title.isEmpty() ? QStringLiteral("-") : title));
+        });
+        QObject::connect(&session, &WatchSession::recentAddressesChanged, [say] { say(QStringLiteral("recent")); });
+        QObject::connect(&session, &WatchSession::refused, [say] { say(QStringLiteral("refused")); });
+        QObject::connect(&session, &WatchSession::failed, [say] { say(QStringLiteral("failed")); });
+    }
+    QStringList words;
+};
+
+// Lets every zero-time timer started so far run: one started now runs after them.
+void runPendingTurns()
+{
+    bool done = false;
+    QTimer::singleShot(0, [&done] { done = true; });
+    QTRY_VERIFY(done);
+}
+
+// What a first row's play of `code` (row `row`, no saved position) reports.
+QStringList playing(int row, const char* playCode, bool chosenBySession)
+{
+    const QString code = QString::fromUtf8(playCode);
+    QStringList words;
+    if (chosenBySession)
+        words << QStringLiteral("chosen %1").arg(row);
+    words << QStringLiteral("title -") << QStringLiteral("player %1 @0").arg(code) << QStringLiteral("recent")
+          << QStringLiteral("title t-") + code;
+    return words;
+}
+
+} // namespace
+
+class TestWatchSession : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void script_data();
+    void script();
+    void clearForgetsMarksAndAddresses();
+    void autoNextIsRemembered();
+
+private:
+    // Runs one event of a script; false when the event is unknown.
+    bool run(const QString& event);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<WatchSession> m_session;
+};
+
+void TestWatchSession::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_session = std::make_unique<WatchSession>(m_dir->filePath(QStringLiteral("history.sqlite")),
+                                               m_dir->filePath(QStringLiteral("settings.ini")));
+    // What the address box does: it shows what the session says, and every
+    // edit comes back to the session.
+    connect(m_session.get(), &WatchSession::addressChanged, m_session.get(), &WatchSession::setAddressBoxText);
+}
+
+void TestWatchSession::cleanup()
+{
+    m_session.reset();
+    m_dir.reset();
+}
+
+bool TestWatchSession::run(const QString& event)
+{
+    const QStringList parts = event.split(QLatin1Char(' '));
+    const QString verb = parts.first();
+    const QString argument = parts.value(1);
+    WatchSession& session = *m_session;
+    if (verb == QLatin1String("open")) {
+        session.open(addressNamed(argument));
+    } else if (verb == QLatin1String("rows")) {
+        session.load().rowsArrived(rowsFor(parts.mid(1)));
+    } else if (verb == QLatin1String("fail")) {
+        session.load().fetchFailed(QStringLiteral("no route"));
+    } else if (verb == QLatin1String("turn")) {
+        session.load().firstRowTurn();
+    } else if (verb == QLatin1String("choose")) {
+        session.playChosenRow(argument == QLatin1String("none") ? std::nullopt : std::optional<int>(argument.toInt()));
+    } else if (verb == QLatin1String("box")) {
+        session.setAddressBoxText(addressNamed(argument));
+    } else if (verb == QLatin1String("step")) {
+        session.stepEpisode(argument.toInt(), parts.size() > 2 ? std::optional<int>(parts.at(2).toInt()) : std::nullopt);
+    } else if (verb == QLatin1String("end")) {
+        // The playing page reports its end; what follows runs a turn later.
+        session.playerEnded(60'000, QUrl(playerAddress(session.progress().code())));
+        runPendingTurns();
+    } else if (verb == QLatin1String("stale-end")) {
+        session.playerEnded(60'000, QUrl(playerAddress(QStringLiteral("gone"))));
+        runPendingTurns();
+    } else if (verb == QLatin1String("autonext")) {
+        session.setAutoNext(argument == QLatin1String("on"));
+    } else if (verb == QLatin1String("continue")) {
+        session.continueLatest();
+    } else if (verb == QLatin1String("clear")) {
+        session.clearHistory();
+    } else if (verb == QLatin1String("mark")) {
+        return true; // the reports before this are the script's preamble
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TestWatchSession::script_data()
+{
+    // Events up to "mark" set the scene; the reports after it are compared.
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("reports");
+    const QStringList album = list({"open album", "rows c1 c2 c3", "turn", "mark"});
+
+    QTest::newRow("open: the box shows it, the list is cleared")
+        << list({"open album"}) << list({"address album"});
+    QTest::newRow("listed: drawn and offered as a recent address")
+        << list({"open album", "mark", "rows c1 c2 c3"}) << list({"listed", "recent"});
+    QTest::newRow("listed empty: nothing to offer") << list({"open album", "mark", "rows"}) << list({"listed"});
+    QTest::newRow("first row due: row 0 chosen and played")
+        << list({"open album", "rows c1 c2 c3", "mark", "turn"}) << playing(0, "c1", true);
+    QTest::newRow("refused address") << list({"open bad"}) << list({"address bad", "refused"});
+    QTest::newRow("failed fetch") << list({"open album", "mark", "fail"}) << list({"failed"});
+    QTest::newRow("row chosen: played by the box's address") << album + list({"choose 2"}) << playing(2, "c3", false);
+    QTest::newRow("row chosen before the first row's turn: it stands")
+        << list({"open album", "rows c1 c2 c3", "mark", "choose 1", "turn"}) << playing(1, "c2", false);
+    QTest::newRow("no row chosen: nothing") << album + list({"choose none"}) << list({});
+    QTest::newRow("box edited to a single page: its own code plays")
+        << album + list({"box single", "choose 1"}) << playing(1, "p9", false).replaceInStrings(QStringLiteral("t-p9"), QStringLiteral("t-c2"));
+    QTest::newRow("box edited to nothing playable: caption cleared only")
+        << album + list({"box bad", "choose 1"}) << list({"title -"});
+    QTest::newRow("ended, auto-next on: the next row") << album + list({"end"}) << playing(1, "c2", true);
+    QTest::newRow("ended, auto-next off: nothing")
+        << album + list({"autonext off", "end"}) << list({});
+    QTest::newRow("ended on the last row: nothing") << album + list({"choose 2", "mark", "end"}) << list({});
+    QTest::newRow("ended, the next row plays the same code: nothing")
+        << list({"open album", "rows c1 c1 c2", "turn", "mark", "end"}) << list({});
+    QTest::newRow("ended on a single page: every row plays its code, nothing")
+        << list({"open single", "rows c1 c2", "turn", "mark", "end"}) << list({});
+    QTest::newRow("a stale page's end: nothing") << album + list({"stale-end"}) << list({});
+    QTest::newRow("step forward from the playing row") << album + list({"step 1"}) << playing(1, "c2", true);
+    QTest::newRow("step from the selected row") << album + list({"step 1 1"}) << playing(2, "c3", true);
+    QTest::newRow("step back at the first row: nothing") << album + list({"step -1"}) << list({});
+    QTest::newRow("step forward at the last row: nothing")
+        << album + list({"choose 2", "mark", "step 1"}) << list({});
+    QTest::newRow("continue: the latest address, its last episode")
+        << album + list({"choose 2", "mark", "continue", "rows c1 c2 c3", "turn"})
+        << list({"address album", "listed", "recent"}) + playing(2, "c3", true);
+    QTest::newRow("continue with the remembered code gone: row 0")
+        << album + list({"choose 2", "mark", "continue", "rows c1 c2", "turn"})
+        << list({"address album", "listed", "recent"}) + playing(0, "c1", true);
+    QTest::newRow("continue with no history: nothing") << list({"continue"}) << list({});
+    QTest::newRow("clear: the recent addresses go") << album + list({"clear"}) << list({"recent"});
+    QTest::newRow("a newer open during a load: only its rows play")
+        << list({"open album", "open other", "rows c2 c3", "turn"})
+        << list({"address album", "address other", "listed", "recent"}) + playing(0, "c2", true);
+}
+
+void TestWatchSession::script()
+{
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, reports);
+    Reports said(*m_session);
+    for (const QString& event : events) {
+        QVERIFY2(run(event), qPrintable(QStringLiteral("unknown event: ") + event));
+        if (event == QLatin1String("mark"))
+            said.words.clear();
+    }
+    QCOMPARE(said.words, reports);
+}
+
+void TestWatchSession::clearForgetsMarksAndAddresses()
+{
+    for (const QString& event : list({"open album", "rows c1 c2 c3", "turn", "end"}))
+        QVERIFY(run(event));
+    const EpisodeListModel& episodes = m_session->episodes();
+    QVERIFY(episodes.data(episodes.index(0, 0), EpisodeListModel::WatchedRole).toBool());
+    QCOMPARE(m_session->playingRow(), std::optional<int>(1));
+    QCOMPARE(m_session->recentAddresses().size(), 1);
+
+    m_session->clearHistory();
+    QVERIFY(!episodes.data(episodes.index(0, 0), EpisodeListModel::WatchedRole).toBool());
+    QVERIFY(m_session->recentAddresses().isEmpty());
+    QVERIFY(!m_session->history().episode(QStringLiteral("c1")));
+}
+
+void TestWatchSession::autoNextIsRemembered()
+{
+    QVERIFY(m_session->autoNext());
+    m_session->setAutoNext(false);
+    m_session.reset();
+    WatchSession again(m_dir->filePath(QStringLiteral("history.sqlite")), m_dir->filePath(QStringLiteral("settings.ini")));
+    QVERIFY(!again.autoNext());
+}
+
+QTEST_GUILESS_MAIN(TestWatchSession)
+#include "tst_watchsession.moc"
