@@ -1,9 +1,12 @@
 #include "app/LoadIndicator.h"
 
+#include "watch/EpisodeLoad.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace korvani {
@@ -40,6 +43,25 @@ LoadIndicator::LoadIndicator(QWidget* over) : QFrame(over), m_text(new QLabel(th
     connect(m_cancel, &QToolButton::clicked, this, &LoadIndicator::cancelRequested);
     over->installEventFilter(this);
     hide();
+}
+
+void LoadIndicator::follow(EpisodeLoad* load, QWidget* window, const QList<QWidget*>& busy)
+{
+    connect(load, &EpisodeLoad::fetchStarted, this, [this, busy] {
+        for (QWidget* widget : busy)
+            widget->setCursor(Qt::BusyCursor);
+        begin();
+    });
+    connect(load, &EpisodeLoad::progress, this, &LoadIndicator::setProgress);
+    connect(load, &EpisodeLoad::fetchEnded, this, [this, busy] {
+        end();
+        for (QWidget* widget : busy)
+            widget->unsetCursor();
+    });
+    connect(this, &LoadIndicator::cancelRequested, load, &EpisodeLoad::cancel);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    escape->setObjectName(QStringLiteral("CancelLoadShortcut"));
+    connect(escape, &QShortcut::activated, load, &EpisodeLoad::cancel);
 }
 
 QString LoadIndicator::progressText(qint64 received, qint64 total)

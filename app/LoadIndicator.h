@@ -7,6 +7,8 @@ class QToolButton;
 
 namespace korvani {
 
+class EpisodeLoad;
+
 // A small strip over the bottom edge of a control that shows how far a load
 // has come and offers to cancel it. It is no part of any layout, so showing
 // it moves nothing.
@@ -14,6 +16,10 @@ class LoadIndicator : public QFrame {
     Q_OBJECT
 public:
     explicit LoadIndicator(QWidget* over);
+
+    // Shows `load`'s fetches, with a wait cursor over `busy` while one runs;
+    // the cancel button (and Esc in `window`) cancels it.
+    void follow(EpisodeLoad* load, QWidget* window, const QList<QWidget*>& busy);
 
     void begin();
     void setProgress(qint64 received, qint64 total);

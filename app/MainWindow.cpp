@@ -7,6 +7,7 @@
 #include "app/KeyboardShortcuts.h"
 #include "app/LoadIndicator.h"
 #include "app/PlaybackWatcher.h"
+#include "app/RecentAddressCompleter.h"
 #include "app/ShowTimeSteps.h"
 #include "app/StartupSequence.h"
 #include "app/pages/AdvertPage.h"
@@ -27,7 +28,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QCompleter>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -35,7 +35,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
-#include <QStandardItemModel>
 
 #include <limits>
 
@@ -49,7 +48,6 @@ const QString kClearHistoryQuestion = QStringLiteral("清除全部观看记录?"
 const QKeySequence kContinueWatching(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
 const QKeySequence kNextEpisode(Qt::CTRL | Qt::Key_Right);
 const QKeySequence kPreviousEpisode(Qt::CTRL | Qt::Key_Left);
-constexpr int kRecentAddressRole = Qt::UserRole + 1;
 constexpr int kPlayerTab = 0;
 
 // A bare top-level QWidget reaches assistive technology as a filler; the
@@ -102,7 +100,9 @@ MainWindow::MainWindow(QWidget* parent)
 
     connectControls();
     connectSession();
-    connectLoadDisplay();
+    // The wait cursor covers the list and the player, not the tabs and
+    // channel pages, which stay usable.
+    m_loadIndicator->follow(&m_session->load(), this, {m_ui->episodeList, m_ui->playerPane});
     installKeyboardShortcuts(*this, *m_ui, guard([this] { playSelectedRow(); }));
     new FullScreenVideo(m_ui->playerPane);
     m_channels = std::make_unique<ChannelBrowser>(this, m_ui->channelNavigationBar, m_ui->subCategoryTab,
@@ -130,15 +130,10 @@ void MainWindow::buildEpisodeList()
     list->viewport()->installEventFilter(this);
 
     // The address box offers the recent addresses; choosing one loads it.
-    m_recentAddresses = new QStandardItemModel(this);
-    auto* completer = new QCompleter(m_recentAddresses, this);
-    completer->setCompletionRole(kRecentAddressRole);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
-    m_ui->addressBox->setCompleter(completer);
-    connect(completer, QOverload<const QModelIndex&>::of(&QCompleter::activated), this, [this](const QModelIndex& index) {
-        guarded([&] { m_session->open(index.data(kRecentAddressRole).toString()); });
-    });
+    m_recentAddresses = new RecentAddressCompleter(this);
+    m_ui->addressBox->setCompleter(m_recentAddresses);
+    connect(m_recentAddresses, &RecentAddressCompleter::addressChosen, this,
+            [this](const QString& address) { guarded([&] { m_session->open(address); }); });
     offerRecentAddresses();
 }
 
@@ -216,28 +211,6 @@ void MainWindow::connectSession()
     connect(m_playbackWatcher, &PlaybackWatcher::ended, session, &WatchSession::playerEnded);
 }
 
-void MainWindow::connectLoadDisplay()
-{
-    // The wait cursor covers the list and the player, not the tabs and
-    // channel pages, which stay usable.
-    const EpisodeLoad* load = &m_session->load();
-    connect(load, &EpisodeLoad::fetchStarted, this, [this] {
-        m_ui->episodeList->setCursor(Qt::BusyCursor);
-        m_ui->playerPane->setCursor(Qt::BusyCursor);
-        m_loadIndicator->begin();
-    });
-    connect(load, &EpisodeLoad::progress, m_loadIndicator, &LoadIndicator::setProgress);
-    connect(load, &EpisodeLoad::fetchEnded, this, [this] {
-        m_loadIndicator->end();
-        m_ui->episodeList->unsetCursor();
-        m_ui->playerPane->unsetCursor();
-    });
-    connect(m_loadIndicator, &LoadIndicator::cancelRequested, load, &EpisodeLoad::cancel);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setObjectName(QStringLiteral("CancelLoadShortcut"));
-    connect(escape, &QShortcut::activated, load, &EpisodeLoad::cancel);
-}
-
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_ui->episodeList->viewport() && event->type() == QEvent::MouseButtonDblClick &&
@@ -306,13 +279,7 @@ void MainWindow::showPlaying(const QString& title)
 
 void MainWindow::offerRecentAddresses()
 {
-    m_recentAddresses->clear();
-    for (const RecentAddress& recent : m_session->recentAddresses()) {
-        auto* item = new QStandardItem(recent.title.isEmpty() ? recent.address
-                                                              : recent.title + QStringLiteral(" - ") + recent.address);
-        item->setData(recent.address, kRecentAddressRole);
-        m_recentAddresses->appendRow(item);
-    }
+    m_recentAddresses->offer(m_session->recentAddresses());
 }
 
 std::optional<int> MainWindow::selectedRow() const

@@ -13,7 +13,6 @@
 
 class QAction;
 class QMenu;
-class QStandardItemModel;
 namespace Ui {
 class MainWindow;
 }
@@ -23,6 +22,7 @@ namespace korvani {
 class ChannelBrowser;
 class LoadIndicator;
 class PlaybackWatcher;
+class RecentAddressCompleter;
 class StartupSequence;
 class WatchSession;
 namespace test {
@@ -68,7 +68,6 @@ private:
     void buildEpisodeMenu();
     void connectControls();
     void connectSession();
-    void connectLoadDisplay();
     void offerRecentAddresses();
     void showAddress(const QString& address);
     void showPlaying(const QString& title);
@@ -89,7 +88,7 @@ private:
     QAction* m_autoNextAction = nullptr;
     QAction* m_continueAction = nullptr;
     QAction* m_clearHistoryAction = nullptr;
-    QStandardItemModel* m_recentAddresses = nullptr;
+    RecentAddressCompleter* m_recentAddresses = nullptr;
 };
 
 } // namespace korvani

@@ -146,7 +146,7 @@ void TestChannels::transitions_data()
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<int>("tab");         // index of the tab holding the browser after the last event
     QTest::addColumn<int>("renewals");    // renewals made by the last event
-    QTest::addColumn<QString>("xiaolei");
+    QTest::addColumn<QString>("lastAddress");
     QTest::addColumn<QStringList>("loads"); // channel pages requested, in order
 
     QTest::newRow("unplaced, channel tab selected") << ev({"tab:2"}) << 2 << 1 << kTv << QStringList{kTv};
@@ -178,7 +178,7 @@ void TestChannels::transitions()
     QFETCH(QStringList, events);
     QFETCH(int, tab);
     QFETCH(int, renewals);
-    QFETCH(QString, xiaolei);
+    QFETCH(QString, lastAddress);
     QFETCH(QStringList, loads);
 
     for (qsizetype i = 0; i + 1 < events.size(); ++i) {
@@ -195,7 +195,7 @@ void TestChannels::transitions()
     QWidget* expectedTab = tab < 0 ? nullptr : ui().channelTabs->widget(tab);
     QCOMPARE(window().channels().pane()->parentWidget(), expectedTab);
     QCOMPARE(ui().channelNavigationBar->parentWidget(), tab < 0 ? ui().originalsTab : expectedTab);
-    QCOMPARE(window().channels().lastAddress(), xiaolei);
+    QCOMPARE(window().channels().lastAddress(), lastAddress);
     if (!loads.isEmpty())
         QTRY_COMPARE(channelLoads(), loads);
     awaitSentinel();

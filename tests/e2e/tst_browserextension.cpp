@@ -7,15 +7,9 @@
 // path.
 
 #include "ChromeDriver.h"
-#include "e2e/DemoSiteProcess.h"
+#include "e2e/ExtensionFixture.h"
 
-#include "common/Hosts.h"
-#include "common/Product.h"
-#include "web/PageRequest.h"
-#include "episodes/EpisodeScan.h"
 #include "episodes/PlayerAddress.h"
-#include "support/ProxyEnvironment.h"
-#include "web/PageRequest.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -54,12 +48,6 @@ QString ExtensionId(const QByteArray& base64Key)
     return id;
 }
 
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 class TestBrowserExtension : public QObject {
@@ -73,18 +61,14 @@ private Q_SLOTS:
     void optionsPageSendsATypedAddress();
 
 private:
-    void startSite();
-    void startKorvani();
     void startBrowser();
-    QStringList requestedUrls() const;
+    QStringList requestedUrls() const { return m_fixture.requestedUrls(); }
     QJsonValue clickMenuOnLink(const QString& link);
 
-    QTemporaryDir m_home;
+    test::ExtensionFixture m_fixture{QStringLiteral(KORVANI_OPEN)};
     QString m_chromium;
     QString m_chromedriver;
     QString m_extensionId;
-    test::DemoSiteProcess m_site;
-    QProcess m_korvani;
     ChromeDriver m_driver;
 };
 
@@ -94,77 +78,45 @@ void TestBrowserExtension::initTestCase()
     m_chromedriver = QStandardPaths::findExecutable(QStringLiteral("chromedriver"));
     if (m_chromium.isEmpty() || m_chromedriver.isEmpty())
         QSKIP("Debian's chromium and chromium-driver packages are not installed (scripts/install-deps.sh installs them)");
-    QVERIFY(m_home.isValid());
-
     QFile manifest(QStringLiteral(KORVANI_EXTENSION_DIR "/manifest.json"));
     QVERIFY(manifest.open(QIODevice::ReadOnly));
     m_extensionId = ExtensionId(QJsonDocument::fromJson(manifest.readAll())[QLatin1String("key")].toString().toLatin1());
     // The id the installed host manifests allow.
     QCOMPARE(m_extensionId, QStringLiteral(KORVANI_EXTENSION_ID));
 
-    QVERIFY(test::makeProgramHome(m_home.path()));
-    startSite();
-    startKorvani();
+    const QString started = m_fixture.start(QStringLiteral(KORVANI_EXECUTABLE));
+    QVERIFY2(started.isEmpty(), qPrintable(started));
     startBrowser();
 }
 
 void TestBrowserExtension::cleanupTestCase()
 {
     m_driver.quit();
-    test::endProgram(m_korvani);
-    m_site.stop();
-}
-
-void TestBrowserExtension::startSite()
-{
-    const QString started = m_site.start(m_home.filePath(QStringLiteral("requests.log")));
-    QVERIFY2(started.isEmpty(), qPrintable(started));
-}
-
-void TestBrowserExtension::startKorvani()
-{
-    const QString started =
-        test::startWindowProgram(m_korvani, QStringLiteral(KORVANI_EXECUTABLE), m_home.path(), m_site);
-    QVERIFY2(started.isEmpty(), qPrintable(started));
+    m_fixture.stop();
 }
 
 void TestBrowserExtension::startBrowser()
 {
     // A fresh profile whose own native-messaging folder names the built host.
-    const QString profile = m_home.filePath(QStringLiteral("profile"));
-    QVERIFY(QDir().mkpath(profile + QStringLiteral("/NativeMessagingHosts")));
-    const QJsonObject host{{QStringLiteral("name"), QStringLiteral("org.trelvane.korvani")},
-                           {QStringLiteral("description"), QStringLiteral("Korvani")},
-                           {QStringLiteral("path"), QStringLiteral(KORVANI_OPEN)},
-                           {QStringLiteral("type"), QStringLiteral("stdio")},
-                           {QStringLiteral("allowed_origins"),
-                            QJsonArray{QStringLiteral("chrome-extension://%1/").arg(m_extensionId)}}};
-    QVERIFY(WriteFile(profile + QStringLiteral("/NativeMessagingHosts/org.trelvane.korvani.json"), QJsonDocument(host).toJson()));
+    const QString profile = m_fixture.homePath(QStringLiteral("profile"));
+    QVERIFY(m_fixture.writeHostManifest(profile + QStringLiteral("/NativeMessagingHosts"), QStringLiteral("allowed_origins"),
+                                        QJsonArray{QStringLiteral("chrome-extension://%1/").arg(m_extensionId)}));
 
-    const QString extension = m_home.filePath(QStringLiteral("extension"));
+    const QString extension = m_fixture.homePath(QStringLiteral("extension"));
     QVERIFY(QDir().mkpath(extension));
     const QDir source(QStringLiteral(KORVANI_EXTENSION_DIR));
     for (const QString& file : source.entryList(QDir::Files))
         QVERIFY(QFile::copy(source.filePath(file), extension + QLatin1Char('/') + file));
 
-    // korvani-open inherits the browser's environment: this runtime folder.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("HOME"), m_home.path());
-    const QString started = m_driver.start(m_chromedriver, environment);
+    const QString started = m_driver.start(m_chromedriver, m_fixture.browserEnvironment());
     QVERIFY2(started.isEmpty(), qPrintable(started));
     const QString session = m_driver.openSession(
         m_chromium, {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
                      QStringLiteral("--no-first-run"), QStringLiteral("--user-data-dir=") + profile,
                      QStringLiteral("--load-extension=") + extension,
                      QStringLiteral("--disable-extensions-except=") + extension,
-                     QStringLiteral("--proxy-server=") + m_site.proxy()});
+                     QStringLiteral("--proxy-server=") + m_fixture.site().proxy()});
     QVERIFY2(session.isEmpty(), qPrintable(session));
-}
-
-QStringList TestBrowserExtension::requestedUrls() const
-{
-    return m_site.requestedUrls();
 }
 
 QJsonValue TestBrowserExtension::clickMenuOnLink(const QString& link)
@@ -179,27 +131,18 @@ void TestBrowserExtension::channelLinkPlaysInTheRunningWindow()
     const QJsonArray links =
         m_driver.execute(QStringLiteral("return [...document.querySelectorAll('a[target=_blank]')].map((a) => a.href);"), {})
             .toArray();
-    QString link;
-    for (const QJsonValue& candidate : links) {
-        if (candidate.toString().contains(QStringLiteral("/albumplay/"))) {
-            link = candidate.toString();
-            break;
-        }
-    }
+    const QString link = test::ExtensionFixture::albumLink(links);
     QVERIFY2(!link.isEmpty(), qPrintable(m_driver.lastError()));
-    const EpisodeRows rows = scanPage(link, HttpRequestText(link, kMethodGet, QString(), kVideoPageCharset));
-    QVERIFY(!rows.isEmpty());
+    const QString player = test::ExtensionFixture::firstPlayerPage(link);
+    QVERIFY(!player.isEmpty());
 
     const qsizetype before = requestedUrls().size();
     const QJsonValue answer = clickMenuOnLink(link);
     QCOMPARE(answer.toObject(), QJsonObject({{QStringLiteral("ok"), true}}));
 
-    // The running window lists the link's episodes and plays the first.
-    const QString player = playerAddress(rows.first().code);
-    QTRY_VERIFY_WITH_TIMEOUT(requestedUrls().mid(before).contains(player), 60000);
-    const QStringList after = requestedUrls().mid(before);
-    QVERIFY(after.indexOf(link) >= 0 && after.indexOf(link) < after.indexOf(player));
-    QCOMPARE(m_korvani.state(), QProcess::Running);
+    const QString played = m_fixture.waitUntilLinkPlays(link, player, before);
+    QVERIFY2(played.isEmpty(), qPrintable(played));
+    QVERIFY(m_fixture.korvaniRunning());
 }
 
 void TestBrowserExtension::scriptLinkIsRefusedWithAReason()

@@ -6,7 +6,7 @@
 // page: the extension's own code and the real native-messaging path.
 
 #include "FirefoxBiDi.h"
-#include "e2e/DemoSiteProcess.h"
+#include "e2e/ExtensionFixture.h"
 
 #include "common/Hosts.h"
 #include "episodes/EpisodeScan.h"
@@ -45,12 +45,6 @@ QString JsString(const QString& text)
     return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
 }
 
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 class TestFirefoxExtension : public QObject {
@@ -64,18 +58,14 @@ private Q_SLOTS:
     void optionsPageSendsATypedAddress();
 
 private:
-    void startSite();
-    void startKorvani();
     void startBrowser();
-    QStringList requestedUrls() const;
+    QStringList requestedUrls() const { return m_fixture.requestedUrls(); }
     QString optionsPage() const { return QStringLiteral("moz-extension://%1/options.html").arg(m_pagesUuid); }
     QJsonObject clickMenuOnLink(const QString& link);
 
-    QTemporaryDir m_home;
+    test::ExtensionFixture m_fixture{QStringLiteral(KORVANI_OPEN)};
     QString m_firefox;
     QString m_pagesUuid;
-    test::DemoSiteProcess m_site;
-    QProcess m_korvani;
     FirefoxBiDi m_browser;
 };
 
@@ -84,74 +74,44 @@ void TestFirefoxExtension::initTestCase()
     m_firefox = QStandardPaths::findExecutable(QStringLiteral("firefox-esr"));
     if (m_firefox.isEmpty())
         QSKIP("Debian's firefox-esr package is not installed (scripts/install-deps.sh test installs it)");
-    QVERIFY(m_home.isValid());
-    QVERIFY(test::makeProgramHome(m_home.path()));
-    startSite();
-    startKorvani();
+    const QString started = m_fixture.start(QStringLiteral(KORVANI_EXECUTABLE));
+    QVERIFY2(started.isEmpty(), qPrintable(started));
     startBrowser();
 }
 
 void TestFirefoxExtension::cleanupTestCase()
 {
     m_browser.quit();
-    test::endProgram(m_korvani);
-    m_site.stop();
-}
-
-void TestFirefoxExtension::startSite()
-{
-    const QString started = m_site.start(m_home.filePath(QStringLiteral("requests.log")));
-    QVERIFY2(started.isEmpty(), qPrintable(started));
-}
-
-void TestFirefoxExtension::startKorvani()
-{
-    const QString started =
-        test::startWindowProgram(m_korvani, QStringLiteral(KORVANI_EXECUTABLE), m_home.path(), m_site);
-    QVERIFY2(started.isEmpty(), qPrintable(started));
+    m_fixture.stop();
 }
 
 void TestFirefoxExtension::startBrowser()
 {
     // The user's own native-messaging folder, which Firefox reads before the
     // system's, names the built host.
-    const QString hosts = m_home.filePath(QStringLiteral(".mozilla/native-messaging-hosts"));
-    QVERIFY(QDir().mkpath(hosts));
-    const QJsonObject host{{QStringLiteral("name"), QStringLiteral("org.trelvane.korvani")},
-                           {QStringLiteral("description"), QStringLiteral("Korvani")},
-                           {QStringLiteral("path"), QStringLiteral(KORVANI_OPEN)},
-                           {QStringLiteral("type"), QStringLiteral("stdio")},
-                           {QStringLiteral("allowed_extensions"), QJsonArray{kExtensionId}}};
-    QVERIFY(WriteFile(hosts + QStringLiteral("/org.trelvane.korvani.json"), QJsonDocument(host).toJson()));
+    QVERIFY(m_fixture.writeHostManifest(m_fixture.homePath(QStringLiteral(".mozilla/native-messaging-hosts")),
+                                        QStringLiteral("allowed_extensions"), QJsonArray{kExtensionId}));
 
     // A fresh profile: the demo site as its proxy for every host, and the
     // extension's pages at an address fixed in advance.
-    const QString profile = m_home.filePath(QStringLiteral("profile"));
+    const QString profile = m_fixture.homePath(QStringLiteral("profile"));
     QVERIFY(QDir().mkpath(profile));
     m_pagesUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QByteArray uuids = QJsonDocument(QJsonObject{{kExtensionId, m_pagesUuid}}).toJson(QJsonDocument::Compact);
     const QByteArray prefs =
         "user_pref(\"network.proxy.type\", 1);\n"
         "user_pref(\"network.proxy.http\", \"127.0.0.1\");\n"
-        "user_pref(\"network.proxy.http_port\", " + QByteArray::number(m_site.port()) + ");\n"
+        "user_pref(\"network.proxy.http_port\", " + QByteArray::number(m_fixture.site().port()) + ");\n"
         "user_pref(\"network.proxy.no_proxies_on\", \"\");\n"
         "user_pref(\"extensions.webextensions.uuids\", " +
         QJsonDocument(QJsonArray{QString::fromUtf8(uuids)}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + ");\n";
-    QVERIFY(WriteFile(profile + QStringLiteral("/user.js"), prefs));
+    QVERIFY(test::WriteFile(profile + QStringLiteral("/user.js"), prefs));
 
-    // korvani-open inherits the browser's environment: this runtime folder.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("HOME"), m_home.path());
+    QProcessEnvironment environment = m_fixture.browserEnvironment();
     environment.insert(QStringLiteral("MOZ_HEADLESS"), QStringLiteral("1"));
     const QString started = m_browser.start(m_firefox, profile, environment);
     QVERIFY2(started.isEmpty(), qPrintable(started));
     QCOMPARE(m_browser.installExtension(QStringLiteral(KORVANI_EXTENSION_DIR)), kExtensionId);
-}
-
-QStringList TestFirefoxExtension::requestedUrls() const
-{
-    return m_site.requestedUrls();
 }
 
 QJsonObject TestFirefoxExtension::clickMenuOnLink(const QString& link)
@@ -168,26 +128,18 @@ void TestFirefoxExtension::channelLinkPlaysInTheRunningWindow()
     QVERIFY2(m_browser.navigate(kChannelPage), qPrintable(m_browser.lastError()));
     const QJsonValue links = m_browser.evaluate(QStringLiteral(
         "JSON.stringify([...document.querySelectorAll('a[target=_blank]')].map((a) => a.href))"));
-    QString link;
-    for (const QJsonValue& candidate : QJsonDocument::fromJson(links.toString().toUtf8()).array()) {
-        if (candidate.toString().contains(QStringLiteral("/albumplay/"))) {
-            link = candidate.toString();
-            break;
-        }
-    }
+    const QString link = test::ExtensionFixture::albumLink(
+        QJsonDocument::fromJson(links.toString().toUtf8()).array());
     QVERIFY2(!link.isEmpty(), qPrintable(m_browser.lastError()));
-    const EpisodeRows rows = scanPage(link, HttpRequestText(link, kMethodGet, QString(), kVideoPageCharset));
-    QVERIFY(!rows.isEmpty());
+    const QString player = test::ExtensionFixture::firstPlayerPage(link);
+    QVERIFY(!player.isEmpty());
 
     const qsizetype before = requestedUrls().size();
     QCOMPARE(clickMenuOnLink(link), QJsonObject({{QStringLiteral("ok"), true}}));
 
-    // The running window lists the link's episodes and plays the first.
-    const QString player = playerAddress(rows.first().code);
-    QTRY_VERIFY_WITH_TIMEOUT(requestedUrls().mid(before).contains(player), 60000);
-    const QStringList after = requestedUrls().mid(before);
-    QVERIFY(after.indexOf(link) >= 0 && after.indexOf(link) < after.indexOf(player));
-    QCOMPARE(m_korvani.state(), QProcess::Running);
+    const QString played = m_fixture.waitUntilLinkPlays(link, player, before);
+    QVERIFY2(played.isEmpty(), qPrintable(played));
+    QVERIFY(m_fixture.korvaniRunning());
 }
 
 void TestFirefoxExtension::scriptLinkIsRefusedWithAReason()
