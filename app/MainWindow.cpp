@@ -3,6 +3,8 @@
 #include "ui_MainWindow.h"
 
 #include "app/ChannelBrowser.h"
+#include "app/EpisodeFinder.h"
+#include "app/EpisodeMenu.h"
 #include "app/FullScreenVideo.h"
 #include "app/KeyboardShortcuts.h"
 #include "app/LoadIndicator.h"
@@ -21,6 +23,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/Resources.h"
 #include "platform/Shell.h"
+#include "watch/EpisodeFilterModel.h"
 #include "watch/EpisodeListModel.h"
 #include "watch/EpisodeLoad.h"
 #include "watch/PlaybackSettings.h"
@@ -45,7 +48,6 @@ const QString kPlainCaption = QStringLiteral("Korvani无广告简易播放器Ver
 const QString kPlayingPrefix = kPlainCaption + QStringLiteral("  正在播放: ");
 const QString kNotAvailableMessage = QStringLiteral("功能头疼中");
 const QString kClearHistoryQuestion = QStringLiteral("清除全部观看记录?");
-const QKeySequence kContinueWatching(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
 const QKeySequence kNextEpisode(Qt::CTRL | Qt::Key_Right);
 const QKeySequence kPreviousEpisode(Qt::CTRL | Qt::Key_Left);
 constexpr int kPlayerTab = 0;
@@ -90,7 +92,9 @@ MainWindow::MainWindow(QWidget* parent)
     EdgeLayout::applyAlignments(this);
     m_ui->addressBox->setMaxLength(std::numeric_limits<int>::max());
     buildEpisodeList();
-    buildEpisodeMenu();
+    m_episodeMenu = new EpisodeMenu(m_ui->downloadAction, m_ui->quitAction, m_session->autoNext(), this);
+    m_finder = new EpisodeFinder(this, m_ui->episodePanel, m_ui->episodeList, m_episodeMenu->hideWatchedAction(),
+                                 m_session);
 
     m_loadIndicator = new LoadIndicator(m_ui->episodeList);
     m_startup = new StartupSequence(this);
@@ -114,7 +118,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::buildEpisodeList()
 {
     QTreeView* list = m_ui->episodeList;
-    list->setModel(&m_session->episodes());
+    list->setModel(&m_session->shownEpisodes());
     list->header()->setStretchLastSection(false);
     list->setColumnWidth(EpisodeListModel::TitleColumn, 130);
     list->setColumnHidden(EpisodeListModel::CodeColumn, true);
@@ -137,26 +141,6 @@ void MainWindow::buildEpisodeList()
     offerRecentAddresses();
 }
 
-void MainWindow::buildEpisodeMenu()
-{
-    m_episodeMenu = new QMenu(this);
-    m_episodeMenu->setObjectName(QStringLiteral("PopupMenu1"));
-    m_episodeMenu->addAction(m_ui->downloadAction);
-    m_episodeMenu->addSeparator()->setObjectName(QStringLiteral("N2"));
-    m_autoNextAction = m_episodeMenu->addAction(QStringLiteral("自动播放下一集"));
-    m_autoNextAction->setObjectName(QStringLiteral("N4"));
-    m_autoNextAction->setCheckable(true);
-    m_autoNextAction->setChecked(m_session->autoNext());
-    m_continueAction = m_episodeMenu->addAction(QStringLiteral("继续观看"));
-    m_continueAction->setObjectName(QStringLiteral("N5"));
-    m_continueAction->setShortcut(kContinueWatching);
-    addAction(m_continueAction); // its key works without the menu open
-    m_clearHistoryAction = m_episodeMenu->addAction(QStringLiteral("清除观看记录"));
-    m_clearHistoryAction->setObjectName(QStringLiteral("N6"));
-    m_episodeMenu->addSeparator()->setObjectName(QStringLiteral("N7"));
-    m_episodeMenu->addAction(m_ui->quitAction);
-}
-
 void MainWindow::connectControls()
 {
     connect(m_ui->playButton, &QPushButton::clicked, this, guard([this] { playAddressInBox(); }));
@@ -169,11 +153,17 @@ void MainWindow::connectControls()
     connect(m_ui->channelTabs, &QTabWidget::currentChanged, this, guard([this] { showChannelOfTab(); }));
     for (const QAction* button : m_ui->subCategoryBar->actions())
         connect(button, &QAction::triggered, this, guard([this, button] { showSubCategory(button); }));
-    connect(m_autoNextAction, &QAction::toggled, m_session, &WatchSession::setAutoNext);
-    connect(m_continueAction, &QAction::triggered, this, guard([this] { continueWatching(); }));
-    connect(m_clearHistoryAction, &QAction::triggered, this, guard([this] { clearHistory(); }));
+    connect(m_episodeMenu->autoNextAction(), &QAction::toggled, m_session, &WatchSession::setAutoNext);
+    connect(m_episodeMenu->continueAction(), &QAction::triggered, this, guard([this] { continueWatching(); }));
+    connect(m_episodeMenu->clearHistoryAction(), &QAction::triggered, this, guard([this] { clearHistory(); }));
+    connect(m_episodeMenu->jumpToPlayingAction(), &QAction::triggered, m_finder, &EpisodeFinder::jumpToPlaying);
+    connect(m_episodeMenu, &EpisodeMenu::markWatchedRequested, m_session, &WatchSession::markWatched);
     connect(m_ui->episodeList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        m_episodeMenu->popup(m_ui->episodeList->viewport()->mapToGlobal(at));
+        const QModelIndex under = m_ui->episodeList->indexAt(at);
+        const std::optional<int> row =
+            under.isValid() ? std::optional<int>(m_session->shownEpisodes().albumRow(under.row())) : std::nullopt;
+        m_episodeMenu->popupFor(m_ui->episodeList->viewport()->mapToGlobal(at), row,
+                                under.data(EpisodeListModel::WatchedRole).toBool());
     });
     auto* next = new QShortcut(kNextEpisode, this);
     connect(next, &QShortcut::activated, this, guard([this] { m_session->stepEpisode(1, selectedRow()); }));
@@ -287,13 +277,19 @@ std::optional<int> MainWindow::selectedRow() const
     const QModelIndexList selected = m_ui->episodeList->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return std::nullopt;
-    return selected.first().row();
+    return m_session->shownEpisodes().albumRow(selected.first().row());
 }
 
 void MainWindow::selectRow(int row)
 {
-    const QModelIndex index = m_session->episodes().index(row, EpisodeListModel::TitleColumn);
-    m_ui->episodeList->selectionModel()->setCurrentIndex(index,
+    // A row the filter leaves out is chosen unseen: nothing else looks chosen.
+    const EpisodeFilterModel& shown = m_session->shownEpisodes();
+    const std::optional<int> shownRow = shown.shownRow(row);
+    if (!shownRow) {
+        m_ui->episodeList->selectionModel()->clearSelection();
+        return;
+    }
+    m_ui->episodeList->selectionModel()->setCurrentIndex(shown.index(*shownRow, EpisodeListModel::TitleColumn),
                                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 

@@ -12,7 +12,6 @@
 #include <optional>
 
 class QAction;
-class QMenu;
 namespace Ui {
 class MainWindow;
 }
@@ -20,6 +19,8 @@ class MainWindow;
 namespace korvani {
 
 class ChannelBrowser;
+class EpisodeFinder;
+class EpisodeMenu;
 class LoadIndicator;
 class PlaybackWatcher;
 class RecentAddressCompleter;
@@ -65,7 +66,6 @@ private:
     friend class test::WindowAccess;
 
     void buildEpisodeList();
-    void buildEpisodeMenu();
     void connectControls();
     void connectSession();
     void offerRecentAddresses();
@@ -84,10 +84,8 @@ private:
     std::unique_ptr<ChannelBrowser> m_channels;
     bool m_shown = false;
 
-    QMenu* m_episodeMenu = nullptr;
-    QAction* m_autoNextAction = nullptr;
-    QAction* m_continueAction = nullptr;
-    QAction* m_clearHistoryAction = nullptr;
+    EpisodeMenu* m_episodeMenu = nullptr;
+    EpisodeFinder* m_finder = nullptr;
     RecentAddressCompleter* m_recentAddresses = nullptr;
 };
 

@@ -1,6 +1,9 @@
 #include "episodes/EpisodeRows.h"
 
 #include <QHashFunctions>
+#include <QSet>
+
+#include <numeric>
 
 namespace korvani {
 
@@ -45,6 +48,71 @@ QList<qsizetype> EpisodeRows::rowsWithCode(QByteArrayView utf8Code) const
             continue;
         const Row& row = m_rows.at(i);
         if (bytes(row, row.code) == utf8Code)
+            found.append(i);
+    }
+    return found;
+}
+
+namespace {
+
+char foldAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether `haystack` holds `folded` (already folded), ASCII letters in either
+// case. UTF-8 never matches inside another character, so bytes will do.
+bool containsFolded(QByteArrayView haystack, QByteArrayView folded)
+{
+    const qsizetype last = haystack.size() - folded.size();
+    const char first = folded.front();
+    for (qsizetype at = 0; at <= last; ++at) {
+        if (foldAscii(haystack[at]) != first)
+            continue;
+        qsizetype i = 1;
+        while (i < folded.size() && foldAscii(haystack[at + i]) == folded[i])
+            ++i;
+        if (i == folded.size())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QList<qsizetype> EpisodeRows::rowsWithTitleContaining(QByteArrayView utf8Text) const
+{
+    QList<qsizetype> found;
+    if (utf8Text.isEmpty()) {
+        found.resize(m_rows.size());
+        std::iota(found.begin(), found.end(), qsizetype(0));
+        return found;
+    }
+    QByteArray folded = utf8Text.toByteArray();
+    for (char& c : folded)
+        c = foldAscii(c);
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const Row& row = m_rows.at(i);
+        if (row.title.length >= folded.size() && containsFolded(bytes(row, row.title), folded))
+            found.append(i);
+    }
+    return found;
+}
+
+QList<qsizetype> EpisodeRows::rowsWithCodeIn(const QList<QByteArray>& utf8Codes) const
+{
+    // Hashes first, as rowsWithCode does: only the rows that may match are read.
+    QSet<quint32> hashes;
+    hashes.reserve(utf8Codes.size());
+    const QSet<QByteArray> codes(utf8Codes.cbegin(), utf8Codes.cend());
+    for (const QByteArray& code : codes)
+        hashes.insert(codeHash(code));
+    QList<qsizetype> found;
+    for (qsizetype i = 0; i < m_codeHashes.size(); ++i) {
+        if (!hashes.contains(m_codeHashes.at(i)))
+            continue;
+        const Row& row = m_rows.at(i);
+        if (codes.contains(bytes(row, row.code).toByteArray()))
             found.append(i);
     }
     return found;

@@ -56,6 +56,12 @@ public:
     // The rows whose code is `utf8Code`, in order, found without building a
     // string or reading the pages of the rows that differ.
     QList<qsizetype> rowsWithCode(QByteArrayView utf8Code) const;
+    // The rows whose title holds `utf8Text`, in order, ASCII letters in
+    // either case, everything else (Chinese, full-width digits) as it is;
+    // read from the page's bytes, without building a string.
+    QList<qsizetype> rowsWithTitleContaining(QByteArrayView utf8Text) const;
+    // The rows whose code is one of `utf8Codes`, in order.
+    QList<qsizetype> rowsWithCodeIn(const QList<QByteArray>& utf8Codes) const;
 
     // A row found in `utf8Page`, which must be valid UTF-8 around the spans.
     // A title cut by the scan's bound gets kTitleCutMark when it is built.

@@ -91,6 +91,9 @@ void History::logChange(const HistoryChange& change, quint64 sequence)
                    .arg(change.durationMs)
                    .arg(change.finished ? QStringLiteral(" (finished)") : QString());
         break;
+    case HistoryChange::Kind::Forget:
+        what = QStringLiteral("%1 forgotten").arg(change.key);
+        break;
     case HistoryChange::Kind::Address:
         what = QStringLiteral("address %1 titled %2").arg(change.key, change.text);
         break;
@@ -130,6 +133,14 @@ quint64 History::recordFinished(const QString& code, qint64 durationMs)
     m_episodes.insert(code, WatchedEpisode{durationMs, durationMs, now, true});
     trimEpisodes();
     return send({HistoryChange::Kind::Position, code, {}, durationMs, durationMs, true, now.toMSecsSinceEpoch()});
+}
+
+quint64 History::forgetEpisode(const QString& code)
+{
+    if (!m_writer || code.isEmpty())
+        return 0;
+    m_episodes.remove(code);
+    return send({HistoryChange::Kind::Forget, code, {}, 0, 0, false, 0});
 }
 
 RecentAddress& History::addressEntry(const QString& address, const QDateTime& when)

@@ -30,6 +30,7 @@ public:
     bool available() const { return m_writer != nullptr; }
 
     const WatchedEpisode* episode(const QString& code) const;
+    const QHash<QString, WatchedEpisode>& episodes() const { return m_episodes; } // by code
     const QList<RecentAddress>& recentAddresses() const { return m_addresses; } // newest first
     const RecentAddress* recentAddress(const QString& address) const;
 
@@ -37,6 +38,8 @@ public:
     // reports when it is in the file.
     quint64 recordPosition(const QString& code, qint64 positionMs, qint64 durationMs);
     quint64 recordFinished(const QString& code, qint64 durationMs);
+    // The episode was never watched: its mark and its saved position go.
+    quint64 forgetEpisode(const QString& code);
     quint64 recordAddress(const QString& address, const QString& title);
     quint64 recordAlbumCode(const QString& address, const QString& code);
     quint64 clear();

@@ -242,6 +242,8 @@ bool HistoryDatabase::apply(const std::vector<HistoryChange>& changes)
     albumCode.prepare(QStringLiteral(
         "INSERT INTO addresses(address, last_code, last_used) VALUES(?, ?, ?)"
         " ON CONFLICT(address) DO UPDATE SET last_code = excluded.last_code, last_used = excluded.last_used"));
+    QSqlQuery forget(db);
+    forget.prepare(QStringLiteral("DELETE FROM episodes WHERE code = ?"));
     QSqlQuery plain(db);
 
     bool ok = true;
@@ -256,6 +258,11 @@ bool HistoryDatabase::apply(const std::vector<HistoryChange>& changes)
             position.bindValue(3, change.finished ? 1 : 0);
             position.bindValue(4, change.whenMs);
             ok = position.exec();
+            break;
+        case HistoryChange::Kind::Forget:
+            query = &forget;
+            forget.bindValue(0, change.key);
+            ok = forget.exec();
             break;
         case HistoryChange::Kind::Address:
         case HistoryChange::Kind::AlbumCode:

@@ -28,7 +28,7 @@ struct RecentAddress {
 
 // One change for the writer; fields unused by a kind stay empty.
 struct HistoryChange {
-    enum class Kind { Position, Address, AlbumCode, Clear };
+    enum class Kind { Position, Forget, Address, AlbumCode, Clear };
     Kind kind = Kind::Position;
     QString key; // the code, or the address
     QString text; // the title, or the album's code

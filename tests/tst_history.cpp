@@ -121,6 +121,10 @@ void TestHistory::keptAcrossRestarts()
         history.recordPosition(QStringLiteral("X1"), 42000, 600000);
         history.recordFinished(QStringLiteral("X2"), 300000);
         history.recordAlbumCode(QStringLiteral("http://www.site.example/a"), QStringLiteral("X1"));
+        // Marked unwatched by hand: the mark and the position go, here and in the file.
+        history.recordPosition(QStringLiteral("X4"), 50000, 600000);
+        history.forgetEpisode(QStringLiteral("X4"));
+        QVERIFY(!history.episode(QStringLiteral("X4")));
         // The destructor writes what is pending, as on quit.
     }
     History history(path());
@@ -133,6 +137,7 @@ void TestHistory::keptAcrossRestarts()
     QVERIFY(qAbs(x1->lastWatched.secsTo(QDateTime::currentDateTimeUtc())) < 60);
     QVERIFY(history.episode(QStringLiteral("X2")) && history.episode(QStringLiteral("X2"))->finished);
     QVERIFY(!history.episode(QStringLiteral("X3")));
+    QVERIFY(!history.episode(QStringLiteral("X4")));
     // Newest first: the album code made the first address the most recent.
     QCOMPARE(history.recentAddresses().size(), 2);
     QCOMPARE(history.recentAddresses().at(0).address, QStringLiteral("http://www.site.example/a"));

@@ -165,9 +165,10 @@ void TestMainWindow::controlsAndCaptions()
     QStringList menu;
     for (QAction* action : window().episodeMenu()->actions())
         menu << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(menu, (QStringList{QStringLiteral("迅雷下载"), QStringLiteral("-"), QStringLiteral("自动播放下一集"),
-                                QStringLiteral("继续观看"), QStringLiteral("清除观看记录"), QStringLiteral("-"),
-                                QStringLiteral("退出程式")}));
+    QCOMPARE(menu, (QStringList{QStringLiteral("迅雷下载"), QStringLiteral("标记为已看"), QStringLiteral("标记为未看"),
+                                QStringLiteral("-"), QStringLiteral("自动播放下一集"), QStringLiteral("继续观看"),
+                                QStringLiteral("隐藏已看剧集"), QStringLiteral("跳到正在播放"),
+                                QStringLiteral("清除观看记录"), QStringLiteral("-"), QStringLiteral("退出程式")}));
     // On until turned off.
     QVERIFY(window().autoNextAction()->isCheckable() && window().autoNextAction()->isChecked());
 
@@ -197,7 +198,9 @@ void TestMainWindow::resizeRulePlacesPlayerPane()
     QVERIFY2(outer.size() != size, "no window frame to tell the outer size from the client size");
     QCOMPARE(ui().playerPane->geometry(),
              QRect(156, 25, std::max(0, outer.width() - 175), std::max(0, outer.height() - 165)));
-    QCOMPARE(ui().episodeList->geometry(), QRect(0, 0, 153, ui().playerTab->height()));
+    // The list and the filter field above it fill the left edge.
+    QCOMPARE(ui().episodePanel->geometry(), QRect(0, 0, 153, ui().playerTab->height()));
+    QCOMPARE(ui().episodeList->geometry(), QRect(0, 24, 153, std::max(0, ui().playerTab->height() - 24)));
     QCOMPARE(ui().addressLabel->geometry(), QRect(155, 4, 88, 13));
     QCOMPARE(ui().addressBox->geometry(), QRect(244, 1, 375, 21));
     QCOMPARE(ui().playButton->geometry(), QRect(622, 1, 58, 21));

@@ -184,6 +184,8 @@ bool TestWatchSession::run(const QString& event)
         session.continueLatest();
     } else if (verb == QLatin1String("clear")) {
         session.clearHistory();
+    } else if (verb == QLatin1String("filter")) {
+        session.setFilter(argument, false);
     } else if (verb == QLatin1String("mark")) {
         return true; // the reports before this are the script's preamble
     } else {
@@ -225,6 +227,8 @@ void TestWatchSession::script_data()
     QTest::newRow("ended on a single page: every row plays its code, nothing")
         << list({"open single", "rows c1 c2", "turn", "mark", "end"}) << list({});
     QTest::newRow("a stale page's end: nothing") << album + list({"stale-end"}) << list({});
+    QTest::newRow("ended with the next row filtered out: it follows all the same")
+        << album + list({"filter t-c3", "end"}) << playing(1, "c2", true);
     QTest::newRow("step forward from the playing row") << album + list({"step 1"}) << playing(1, "c2", true);
     QTest::newRow("step from the selected row") << album + list({"step 1 1"}) << playing(2, "c3", true);
     QTest::newRow("step back at the first row: nothing") << album + list({"step -1"}) << list({});

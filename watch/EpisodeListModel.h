@@ -34,6 +34,7 @@ public:
 
     // Where the watched marks come from; the history outlives the model.
     void setHistory(const History* history);
+    const History* history() const { return m_history; }
     // The history changed: the marks are drawn again (one signal, whatever
     // the number of rows).
     void watchedChanged();

@@ -3,6 +3,7 @@
 #include "episodes/PlayerAddress.h"
 #include "history/EpisodeProgress.h"
 #include "history/History.h"
+#include "watch/EpisodeFilterModel.h"
 #include "watch/EpisodeListModel.h"
 #include "watch/EpisodeLoad.h"
 #include "watch/PlaybackSettings.h"
@@ -20,6 +21,7 @@ WatchSession::WatchSession(const QString& historyPath, const QString& settingsPa
       m_progress(std::make_unique<EpisodeProgress>(m_history.get())),
       m_settings(std::make_unique<PlaybackSettings>(settingsPath)),
       m_episodes(new EpisodeListModel(this)),
+      m_shown(new EpisodeFilterModel(m_episodes, this)),
       m_load(new EpisodeLoad(this))
 {
     m_episodes->setHistory(m_history.get());
@@ -166,6 +168,26 @@ void WatchSession::playNextAfter(const QString& endedCode)
 void WatchSession::setAutoNext(bool on)
 {
     m_settings->setAutoNext(on);
+}
+
+void WatchSession::setFilter(const QString& text, bool hideWatched)
+{
+    m_shown->setFilter(text, hideWatched);
+}
+
+void WatchSession::markWatched(int row, bool watched)
+{
+    if (row < 0 || row >= m_episodes->rowCount())
+        return;
+    // The mark is the row's own code's, as the list draws it.
+    const QString code = m_episodes->playCode(row);
+    if (watched) {
+        const WatchedEpisode* seen = m_history->episode(code);
+        m_history->recordFinished(code, seen ? seen->durationMs : 0);
+    } else {
+        m_history->forgetEpisode(code);
+    }
+    m_episodes->watchedChanged(code);
 }
 
 void WatchSession::clearHistory()

@@ -27,6 +27,7 @@
 
 namespace korvani {
 
+class EpisodeFilterModel;
 class EpisodeListModel;
 class EpisodeLoad;
 class EpisodeProgress;
@@ -43,6 +44,8 @@ public:
 
     EpisodeLoad& load() const { return *m_load; }
     EpisodeListModel& episodes() const { return *m_episodes; }
+    // The rows as the list shows them; every other row number here is the album's.
+    EpisodeFilterModel& shownEpisodes() const { return *m_shown; }
     History& history() const { return *m_history; }
     EpisodeProgress& progress() const { return *m_progress; }
 
@@ -62,6 +65,11 @@ public:
     void setAddressBoxText(const QString& text);
     void setAutoNext(bool on);
     void clearHistory();
+    // Which rows the list shows: those whose title holds `text`, and not
+    // the watched ones when `hideWatched`.
+    void setFilter(const QString& text, bool hideWatched);
+    // Marked watched (or not) by hand; unwatched also forgets where it stopped.
+    void markWatched(int row, bool watched);
 
     // The player pane's reports; `page` is the reporting page's address.
     void playerProgressed(qint64 positionMs, qint64 durationMs, const QUrl& page);
@@ -96,6 +104,7 @@ private:
     std::unique_ptr<EpisodeProgress> m_progress;
     std::unique_ptr<PlaybackSettings> m_settings;
     EpisodeListModel* m_episodes;
+    EpisodeFilterModel* m_shown;
     EpisodeLoad* m_load;
     QString m_boxText;
     std::optional<int> m_playingRow; // in the list as it is, for the next episode

@@ -4,12 +4,15 @@
 // private. Only tests include this.
 
 #include "app/ChannelBrowser.h"
+#include "app/EpisodeFinder.h"
+#include "app/EpisodeMenu.h"
 #include "app/MainWindow.h"
 #include "app/PlaybackWatcher.h"
 #include "app/StartupSequence.h"
 #include "history/EpisodeProgress.h"
 #include "history/History.h"
 #include "ui_MainWindow.h"
+#include "watch/EpisodeFilterModel.h"
 #include "watch/EpisodeListModel.h"
 #include "watch/EpisodeLoad.h"
 #include "watch/WatchSession.h"
@@ -23,7 +26,8 @@ public:
     explicit WindowAccess(MainWindow& window) : m_window(window) {}
 
     Ui::MainWindow& ui() const { return *m_window.m_ui; }
-    QMenu* episodeMenu() const { return m_window.m_episodeMenu; }
+    EpisodeMenu* episodeMenu() const { return m_window.m_episodeMenu; }
+    EpisodeFinder& finder() const { return *m_window.m_finder; }
     WatchSession& session() const { return *m_window.m_session; }
     EpisodeLoad& load() const { return session().load(); }
     EpisodeListModel& episodes() const { return session().episodes(); }
@@ -32,9 +36,11 @@ public:
     EpisodeProgress& progress() const { return session().progress(); }
     History& history() const { return session().history(); }
     ChannelBrowser& channels() const { return *m_window.m_channels; }
-    QAction* autoNextAction() const { return m_window.m_autoNextAction; }
-    QAction* continueAction() const { return m_window.m_continueAction; }
-    QAction* clearHistoryAction() const { return m_window.m_clearHistoryAction; }
+    QAction* autoNextAction() const { return m_window.m_episodeMenu->autoNextAction(); }
+    QAction* continueAction() const { return m_window.m_episodeMenu->continueAction(); }
+    QAction* clearHistoryAction() const { return m_window.m_episodeMenu->clearHistoryAction(); }
+    QAction* hideWatchedAction() const { return m_window.m_episodeMenu->hideWatchedAction(); }
+    QAction* jumpToPlayingAction() const { return m_window.m_episodeMenu->jumpToPlayingAction(); }
 
     void playSelectedRow() const { m_window.playSelectedRow(); }
     void openRequestedWindow(QObject* sender, bool& cancel, const QString& url) const
