@@ -28,7 +28,8 @@ EpisodeList::EpisodeList()
     window.resize(153, 400);
     list = new QTreeView(&window);
     model = new EpisodeListModel(list);
-    list->setModel(model);
+    shown = new EpisodeFilterModel(model, list);
+    list->setModel(shown);
     list->setUniformRowHeights(true);
     list->header()->setStretchLastSection(false);
     list->setColumnWidth(0, 130);
@@ -178,6 +179,19 @@ void measureFullList(const QByteArray& gbk, int repeats, EpisodeList& view)
         view.list->repaint();
     });
     view.model->setHistory(nullptr);
+
+    // A filter typed into the full list: each keystroke, up to the list's
+    // next paint (the slowest of the five).
+    const QString typed = QStringLiteral("第1234");
+    double keystrokeMs = 0;
+    for (qsizetype length = 1; length <= typed.size(); ++length) {
+        const QString filter = typed.left(length);
+        keystrokeMs = std::max(keystrokeMs, medianMs(repeats, [&] {
+            view.shown->setFilter(filter, false);
+            view.list->repaint();
+        }, [&] { view.shown->setFilter(typed.left(length - 1), false); }));
+    }
+    view.shown->setFilter(QString(), false);
     view.clear();
 
     // The page goes when the list is emptied and nothing else holds the rows.
@@ -192,6 +206,8 @@ void measureFullList(const QByteArray& gbk, int repeats, EpisodeList& view)
                 markedMs, static_cast<long long>(HistoryDatabase::kEpisodeLimit));
     std::printf("  %-28s %9.2f ms   (the rows that play its code found and redrawn)\n", "an episode played, its marks",
                 playedMs);
+    std::printf("  %-28s %9.2f ms   (the slowest keystroke of \"%s\", up to the next paint)\n", "a filter typed",
+                keystrokeMs, qUtf8Printable(typed));
     std::printf("  %-28s %9.2f ms\n", "emptying the list", clearMs);
     std::printf("  %-28s %9.2f MiB  (spans %.2f MiB, model and view %.2f MiB)\n", "the rows' own memory", mib(rowsOwn),
                 mib(spans), mib(listHeap));
@@ -201,6 +217,7 @@ void measureFullList(const QByteArray& gbk, int repeats, EpisodeList& view)
     goal(QStringLiteral("100,000 rows: watched marks from a full history add < 2 ms to the listing"),
          marked && markedMs - showMs < 2);
     goal(QStringLiteral("100,000 rows: a played episode's marks redrawn in < 1 ms"), playedMs < 1);
+    goal(QStringLiteral("100,000 rows: each keystroke of a filter, up to the next paint, in < 8 ms"), keystrokeMs < 8);
     goal(QStringLiteral("100,000 rows: their own memory < 30 MiB (page apart)"), rowsOwn < 30 * 1024 * 1024);
     goal(QStringLiteral("100,000 rows: the page's bytes are freed when the list is emptied"), freed >= pageBytes);
 }

@@ -4,6 +4,7 @@
 // Python scraper.
 
 #include <QByteArray>
+#include "watch/EpisodeFilterModel.h"
 #include "watch/EpisodeListModel.h"
 
 #include <QTreeView>
@@ -16,6 +17,7 @@ struct EpisodeList {
     QWidget window;
     QTreeView* list = nullptr;
     EpisodeListModel* model = nullptr;
+    EpisodeFilterModel* shown = nullptr; // what the list shows, as in the window
     EpisodeList();
     // Rows in, drawn, as the window lists them.
     void show(EpisodeRows rows);

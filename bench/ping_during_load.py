@@ -13,6 +13,9 @@ logs the player page's request) and a little after. Five runs per page; the
 figures are the medians of each run's longest round trip, for the whole load
 and apart for its two stretches: up to the player page's request (hand-over,
 fetch, list, first row chosen) and the player page starting in its pane.
+On the 100,000-row page one more stretch follows: a five-character filter
+typed into the list (Ctrl+F, then each key through XTEST, pinged after each),
+whose longest round trip must stay within one frame.
 
 usage: ping_during_load.py KORVANI DEMO_SITE [--runs N] [--page large|huge]
 KORVANI_PING_TRACE=MS prints each round trip of a load longer than MS.
@@ -30,17 +33,21 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, display, protocol
+from Xlib import X, XK, display, protocol
 from Xlib import error as Xerror
+from Xlib.ext import xtest
 
 LARGE_ALBUM = "http://www.videosite.example/albumplay/LargeAlbum0.html"
 HUGE_ALBUM = "http://www.videosite.example/albumplay/HugeAlbum0.html"
-# Page, what it is called, and the most the longest load round trip may be,
-# as a multiple of the idle one.
+# Page, what it is called, the most the longest load round trip may be, as
+# a multiple of the idle one, and whether a filter is typed into its list.
 PAGES = [
-    ("large album (4,000 rows)", LARGE_ALBUM, 3),
-    ("100,000-row page", HUGE_ALBUM, 4),
+    ("large album (4,000 rows)", LARGE_ALBUM, 3, False),
+    ("100,000-row page", HUGE_ALBUM, 4, True),
 ]
+FILTER_TYPED = "12345"
+AFTER_KEY = 0.1            # pinging goes on this long after each key
+FRAME_MS = 1000.0 / 60
 # What the two panes load once the window is shown.
 PANE_PAGES = ("/adt/korvani001/start.html", "/adt/korvani001/ad1.html")
 PLAYER_PAGE = "/programs/view/popplayer.action?iid_code="
@@ -131,6 +138,28 @@ class Pinger:
             if left <= 0:
                 raise Failure("no answer to a ping within %.0f s" % PING_TIMEOUT)
             select.select([self.display.fileno()], [], [], left)
+
+
+def type_filter(pinger, window):
+    """The longest round trip while a filter is typed into the window's list."""
+    d = pinger.display
+    # No window manager gives the focus: the window takes it as a click would.
+    window.set_input_focus(X.RevertToParent, X.CurrentTime)
+    d.sync()
+
+    def key(name, down):
+        xtest.fake_input(d, X.KeyPress if down else X.KeyRelease, d.keysym_to_keycode(XK.string_to_keysym(name)))
+
+    longest = 0.0
+    for keys in [("Control_L", "f")] + [(c,) for c in FILTER_TYPED]:
+        for name in keys:
+            key(name, True)
+        for name in reversed(keys):
+            key(name, False)
+        d.flush()
+        end = time.monotonic() + AFTER_KEY
+        longest = max(longest, ping_until(pinger, window, lambda: time.monotonic() >= end)[0])
+    return longest
 
 
 class RequestLog:
@@ -230,8 +259,9 @@ def ping_until(pinger, window, done, phase=lambda: 0, phases=1, trace=False):
     return longest
 
 
-def measure_once(korvani, site, address):
-    """(idle, load): the longest round trip of each, in milliseconds."""
+def measure_once(korvani, site, address, typed):
+    """(idle, load, up to the player page, its start, typing): the longest
+    round trip of each, in milliseconds (typing: None unless `typed`)."""
     with tempfile.TemporaryDirectory(prefix="korvani-ping-") as home:
         run = Run(korvani, site, home)
         try:
@@ -292,7 +322,8 @@ def measure_once(korvani, site, address):
                                                      lambda: 0 if state["played"] is None else 1, 2,
                                                      trace=True)
             handed_over.wait(10)
-            return idle, max(before_player, after_player), before_player, after_player
+            typing = type_filter(pinger, window) if typed else None
+            return idle, max(before_player, after_player), before_player, after_player, typing
         finally:
             run.close()
 
@@ -310,11 +341,11 @@ def main():
     print("\nWindow-manager pings to the main window under Xvfb (no window manager), %d runs per page, "
           "medians of each run's longest round trip" % arguments.runs)
     goals, results, failed = [], {}, False
-    for name, address, bound in pages:
-        idles, loads, listings, starts = [], [], [], []
+    for name, address, bound, typed in pages:
+        idles, loads, listings, starts, typings = [], [], [], [], []
         for _ in range(arguments.runs):
             try:
-                idle, load, listing, start = measure_once(arguments.korvani, arguments.site, address)
+                idle, load, listing, start, typing = measure_once(arguments.korvani, arguments.site, address, typed)
             except Failure as failure:
                 # One run that could not be measured does not hide the others.
                 print("  %s: a run failed: %s" % (name, failure))
@@ -324,6 +355,8 @@ def main():
             loads.append(load)
             listings.append(listing)
             starts.append(start)
+            if typing is not None:
+                typings.append(typing)
         if not idles:
             continue
         idle, load = statistics.median(idles), statistics.median(loads)
@@ -336,6 +369,13 @@ def main():
             "", statistics.median(listings), statistics.median(starts)))
         goals.append(("%s: longest ping round trip during the load <= %dx the idle one" % (name, bound),
                       load <= bound * idle))
+        if typings:
+            typing = statistics.median(typings)
+            results[name]["filter_typed_ms"] = typings
+            print("  %-26s a filter typed (\"%s\") %6.1f ms   runs: %s" % (
+                "", FILTER_TYPED, typing, " ".join("%.1f" % v for v in typings)))
+            goals.append(("%s: longest ping round trip while a filter is typed <= one frame (%.1f ms)" % (
+                name, FRAME_MS), typing <= FRAME_MS))
     print("\nGoals (window-manager pings)")
     for what, met in goals:
         print("  [%s] %s" % ("met " if met else "MISS", what))

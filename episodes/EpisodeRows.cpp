@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <numeric>
+#include <string_view>
 
 namespace korvani {
 
@@ -89,11 +90,23 @@ QList<qsizetype> EpisodeRows::rowsWithTitleContaining(QByteArrayView utf8Text) c
         return found;
     }
     QByteArray folded = utf8Text.toByteArray();
-    for (char& c : folded)
+    bool letters = false;
+    for (char& c : folded) {
+        letters = letters || foldAscii(c) != c || (c >= 'a' && c <= 'z');
         c = foldAscii(c);
+    }
+    // Without ASCII letters (digits, Chinese) the bytes are compared as they
+    // are, which the library does a word at a time.
+    const std::string_view needle(folded.constData(), static_cast<size_t>(folded.size()));
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         const Row& row = m_rows.at(i);
-        if (row.title.length >= folded.size() && containsFolded(bytes(row, row.title), folded))
+        if (row.title.length < folded.size())
+            continue;
+        const QByteArrayView title = bytes(row, row.title);
+        const bool holds = letters ? containsFolded(title, folded)
+                                   : std::string_view(title.data(), static_cast<size_t>(title.size())).find(needle) !=
+                                         std::string_view::npos;
+        if (holds)
             found.append(i);
     }
     return found;

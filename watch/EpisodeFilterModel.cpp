@@ -14,7 +14,7 @@ EpisodeFilterModel::EpisodeFilterModel(EpisodeListModel* episodes, QObject* pare
     // New rows are chosen by the filter as it stands.
     connect(episodes, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     connect(episodes, &QAbstractItemModel::modelReset, this, [this] {
-        choose();
+        m_rows = choose(m_text, m_hideWatched);
         endResetModel();
     });
     connect(episodes, &QAbstractItemModel::dataChanged, this, &EpisodeFilterModel::sourceChanged);
@@ -24,22 +24,32 @@ void EpisodeFilterModel::setFilter(const QString& text, bool hideWatched)
 {
     if (text == m_text && hideWatched == m_hideWatched)
         return;
-    beginResetModel();
+    QList<int> rows = choose(text, hideWatched);
+    const bool filtering = !text.isEmpty() || hideWatched;
+    // The same rows shown as before (a first character that every title
+    // holds, say): no reset, which would make the view lay out every row again.
+    const int albumRows = m_episodes->rowCount();
+    const bool sameRows = filtering == isFiltering() ? m_rows == rows
+                          : filtering                 ? rows.size() == albumRows
+                                                      : m_rows.size() == albumRows;
+    if (!sameRows)
+        beginResetModel();
     m_text = text;
     m_hideWatched = hideWatched;
-    choose();
-    endResetModel();
+    m_rows = std::move(rows);
+    if (!sameRows)
+        endResetModel();
 }
 
-void EpisodeFilterModel::choose()
+QList<int> EpisodeFilterModel::choose(const QString& text, bool hideWatched) const
 {
-    m_rows.clear();
-    if (!isFiltering())
-        return;
+    QList<int> shown;
+    if (text.isEmpty() && !hideWatched)
+        return shown;
     const EpisodeRows& rows = m_episodes->rows();
-    const QList<qsizetype> matching = rows.rowsWithTitleContaining(m_text.toUtf8());
+    const QList<qsizetype> matching = rows.rowsWithTitleContaining(text.toUtf8());
     QList<qsizetype> watched;
-    if (m_hideWatched) {
+    if (hideWatched) {
         if (const History* history = m_episodes->history()) {
             QList<QByteArray> codes;
             codes.reserve(history->episodes().size());
@@ -49,14 +59,15 @@ void EpisodeFilterModel::choose()
         }
     }
     // Both ascending: one pass leaves out the watched ones.
-    m_rows.reserve(matching.size());
+    shown.reserve(matching.size());
     auto hidden = watched.cbegin();
     for (const qsizetype row : matching) {
         while (hidden != watched.cend() && *hidden < row)
             ++hidden;
         if (hidden == watched.cend() || *hidden != row)
-            m_rows.append(static_cast<int>(row));
+            shown.append(static_cast<int>(row));
     }
+    return shown;
 }
 
 void EpisodeFilterModel::sourceChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,

@@ -41,7 +41,7 @@ public:
     bool hasChildren(const QModelIndex& parent = {}) const override;
 
 private:
-    void choose();
+    QList<int> choose(const QString& text, bool hideWatched) const;
     void sourceChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
 
     EpisodeListModel* m_episodes;
