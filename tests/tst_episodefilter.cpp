@@ -47,6 +47,7 @@ private Q_SLOTS:
     void watchedRowsHiddenUntilTheFilterChanges();
     void marksReachTheRowsShown();
     void newRowsKeepTheFilter();
+    void sameRowsLeaveTheViewAlone();
     void hundredThousandRowsWithinAFrame();
 };
 
@@ -175,6 +176,29 @@ void TestEpisodeFilter::newRowsKeepTheFilter()
     QCOMPARE(shownTitles(shown), QStringList{QStringLiteral("第2集")});
     episodes.clear();
     QCOMPARE(shown.rowCount(), 0);
+}
+
+void TestEpisodeFilter::sameRowsLeaveTheViewAlone()
+{
+    EpisodeListModel episodes;
+    EpisodeFilterModel shown(&episodes);
+    QAbstractItemModelTester tester(&shown, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    episodes.setRows(rowsTitled({QStringLiteral("第1集"), QStringLiteral("第2集"), QStringLiteral("第12集")}));
+    QSignalSpy resets(&shown, &QAbstractItemModel::modelReset);
+    // Every title holds it: filtering now, the same rows, no reset.
+    shown.setFilter(QStringLiteral("第"), false);
+    QVERIFY(shown.isFiltering());
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(shown.shownRow(2), std::optional<int>(2));
+    shown.setFilter(QStringLiteral("第1"), false);
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(shownTitles(shown), (QStringList{QStringLiteral("第1集"), QStringLiteral("第12集")}));
+    shown.setFilter(QStringLiteral("1"), false);
+    QCOMPARE(resets.size(), 1);
+    // Back to every row: a reset, since the view shows fewer now.
+    shown.setFilter(QString(), false);
+    QCOMPARE(resets.size(), 2);
+    QCOMPARE(shown.rowCount(), 3);
 }
 
 void TestEpisodeFilter::hundredThousandRowsWithinAFrame()
