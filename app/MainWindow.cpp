@@ -6,6 +6,7 @@
 #include "app/FullScreenVideo.h"
 #include "app/KeyboardShortcuts.h"
 #include "app/LoadIndicator.h"
+#include "app/MediaKeys.h"
 #include "app/PlaybackWatcher.h"
 #include "app/RecentAddressCompleter.h"
 #include "app/ShowTimeSteps.h"
@@ -33,7 +34,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QShortcut>
 #include <QSignalBlocker>
 
 #include <limits>
@@ -46,8 +46,6 @@ const QString kPlayingPrefix = kPlainCaption + QStringLiteral("  正在播放: "
 const QString kNotAvailableMessage = QStringLiteral("功能头疼中");
 const QString kClearHistoryQuestion = QStringLiteral("清除全部观看记录?");
 const QKeySequence kContinueWatching(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
-const QKeySequence kNextEpisode(Qt::CTRL | Qt::Key_Right);
-const QKeySequence kPreviousEpisode(Qt::CTRL | Qt::Key_Left);
 constexpr int kPlayerTab = 0;
 
 // A bare top-level QWidget reaches assistive technology as a filler; the
@@ -175,10 +173,9 @@ void MainWindow::connectControls()
     connect(m_ui->episodeList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         m_episodeMenu->popup(m_ui->episodeList->viewport()->mapToGlobal(at));
     });
-    auto* next = new QShortcut(kNextEpisode, this);
-    connect(next, &QShortcut::activated, this, guard([this] { m_session->stepEpisode(1, selectedRow()); }));
-    auto* previous = new QShortcut(kPreviousEpisode, this);
-    connect(previous, &QShortcut::activated, this, guard([this] { m_session->stepEpisode(-1, selectedRow()); }));
+    connect(m_ui->episodeList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { m_session->setSelectedRow(selectedRow()); });
+    installMediaKeys(*this, *m_session);
 
     connect(m_startup, &StartupSequence::ended, this, [this](bool closeRequested) {
         if (closeRequested) {
@@ -209,6 +206,8 @@ void MainWindow::connectSession()
     connect(&session->load(), &EpisodeLoad::ended, this, &MainWindow::loadEnded);
     connect(m_playbackWatcher, &PlaybackWatcher::progressed, session, &WatchSession::playerProgressed);
     connect(m_playbackWatcher, &PlaybackWatcher::ended, session, &WatchSession::playerEnded);
+    connect(m_playbackWatcher, &PlaybackWatcher::stateReported, session, &WatchSession::playerStateReported);
+    connect(session, &WatchSession::videoCommanded, m_playbackWatcher, &PlaybackWatcher::command);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
