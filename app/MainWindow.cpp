@@ -8,6 +8,7 @@
 #include "app/FullScreenVideo.h"
 #include "app/KeyboardShortcuts.h"
 #include "app/LoadIndicator.h"
+#include "app/MediaKeys.h"
 #include "app/PlaybackWatcher.h"
 #include "app/RecentAddressCompleter.h"
 #include "app/ShowTimeSteps.h"
@@ -36,7 +37,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QShortcut>
 #include <QSignalBlocker>
 
 #include <limits>
@@ -48,8 +48,6 @@ const QString kPlainCaption = QStringLiteral("Korvani无广告简易播放器Ver
 const QString kPlayingPrefix = kPlainCaption + QStringLiteral("  正在播放: ");
 const QString kNotAvailableMessage = QStringLiteral("功能头疼中");
 const QString kClearHistoryQuestion = QStringLiteral("清除全部观看记录?");
-const QKeySequence kNextEpisode(Qt::CTRL | Qt::Key_Right);
-const QKeySequence kPreviousEpisode(Qt::CTRL | Qt::Key_Left);
 constexpr int kPlayerTab = 0;
 
 // A bare top-level QWidget reaches assistive technology as a filler; the
@@ -165,10 +163,12 @@ void MainWindow::connectControls()
         m_episodeMenu->popupFor(m_ui->episodeList->viewport()->mapToGlobal(at), row,
                                 under.data(EpisodeListModel::WatchedRole).toBool());
     });
-    auto* next = new QShortcut(kNextEpisode, this);
-    connect(next, &QShortcut::activated, this, guard([this] { m_session->stepEpisode(1, selectedRow()); }));
-    auto* previous = new QShortcut(kPreviousEpisode, this);
-    connect(previous, &QShortcut::activated, this, guard([this] { m_session->stepEpisode(-1, selectedRow()); }));
+    connect(m_ui->episodeList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { m_session->setSelectedRow(selectedRow()); });
+    // A new filter clears the view's selection without a word.
+    connect(&m_session->shownEpisodes(), &QAbstractItemModel::modelReset, this,
+            [this] { m_session->setSelectedRow(selectedRow()); });
+    installMediaKeys(*this, *m_session);
 
     connect(m_startup, &StartupSequence::ended, this, [this](bool closeRequested) {
         if (closeRequested) {
@@ -199,6 +199,8 @@ void MainWindow::connectSession()
     connect(&session->load(), &EpisodeLoad::ended, this, &MainWindow::loadEnded);
     connect(m_playbackWatcher, &PlaybackWatcher::progressed, session, &WatchSession::playerProgressed);
     connect(m_playbackWatcher, &PlaybackWatcher::ended, session, &WatchSession::playerEnded);
+    connect(m_playbackWatcher, &PlaybackWatcher::stateReported, session, &WatchSession::playerStateReported);
+    connect(session, &WatchSession::videoCommanded, m_playbackWatcher, &PlaybackWatcher::command);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

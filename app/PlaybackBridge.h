@@ -4,6 +4,7 @@
 // numbers and checks them.
 
 #include "history/EpisodeProgress.h"
+#include "watch/VideoState.h"
 
 #include <QObject>
 #include <QUrl>
@@ -26,10 +27,20 @@ public:
     // from the page before can be told from one of the page now loading.
     Q_INVOKABLE void progress(double positionSeconds, double durationSeconds, const QString& page);
     Q_INVOKABLE void ended(double durationSeconds, const QString& page);
+    // The video's whole state: at every change of it and with each progress
+    // report. A duration the video does not know yet comes as 0 or NaN.
+    Q_INVOKABLE void state(double positionSeconds, double durationSeconds, bool paused, double rate, double volume,
+                           bool seeked, const QString& page);
+
+    // Passes a command to the script (the `commanded` signal it listens to).
+    void send(const VideoCommand& command);
 
 Q_SIGNALS:
     void progressed(qint64 positionMs, qint64 durationMs, const QUrl& page);
     void endedAt(qint64 durationMs, const QUrl& page);
+    void stateReported(const korvani::VideoState& state, bool seeked, const QUrl& page);
+    // To the script: "play", "pause", "seek" (value in seconds), "rate", "volume".
+    void commanded(const QString& kind, double value);
 
 private:
     double m_resumeSeconds = 0;

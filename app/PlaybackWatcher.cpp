@@ -58,6 +58,7 @@ PlaybackWatcher::PlaybackWatcher(QWebEnginePage* page) : QObject(page), m_page(p
 
     connect(m_bridge, &PlaybackBridge::progressed, this, &PlaybackWatcher::progressed);
     connect(m_bridge, &PlaybackBridge::endedAt, this, &PlaybackWatcher::ended);
+    connect(m_bridge, &PlaybackBridge::stateReported, this, &PlaybackWatcher::stateReported);
 }
 
 PlaybackWatcher::~PlaybackWatcher()
@@ -72,6 +73,11 @@ PlaybackWatcher::~PlaybackWatcher()
 void PlaybackWatcher::setResumePosition(qint64 positionMs)
 {
     m_bridge->setResumeSeconds(positionMs > 0 ? positionMs / 1000.0 : 0);
+}
+
+void PlaybackWatcher::command(const VideoCommand& command)
+{
+    m_bridge->send(command);
 }
 
 qint64 PlaybackWatcher::resumePosition() const

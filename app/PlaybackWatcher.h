@@ -1,7 +1,10 @@
 #pragma once
 // What the player pane's video does: a script of the program's own, injected
-// into every page the pane loads, reports where the video is and when it
-// ended; it also continues from a given position.
+// into every page the pane loads, reports where the video is, its state
+// (paused, speed, volume) and when it ended; it also continues from a given
+// position and takes the session's commands to the video.
+
+#include "watch/VideoState.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,11 +28,14 @@ public:
     // before the page's real end (EpisodeProgress::kResumeBeforeEndMs).
     void setResumePosition(qint64 positionMs);
     qint64 resumePosition() const;
+    // To the video of the page the pane shows, through the script's channel.
+    void command(const VideoCommand& command);
 
 Q_SIGNALS:
     // `page`: the address of the page that reported.
     void progressed(qint64 positionMs, qint64 durationMs, const QUrl& page);
     void ended(qint64 durationMs, const QUrl& page);
+    void stateReported(const korvani::VideoState& state, bool seeked, const QUrl& page);
 
 private:
     QPointer<QWebEnginePage> m_page;

@@ -5,7 +5,9 @@
 #include "handover/RunningWindowServer.h"
 #include "handover/WindowClaim.h"
 #include "handover/HelpAndVersion.h"
+#include "mpris/MprisService.h"
 #include "platform/ChineseTranslations.h"
+#include "platform/ChromiumFeatures.h"
 #include "platform/HandOverQueue.h"
 #include "platform/QuietChromium.h"
 #include "platform/QuitOnSignal.h"
@@ -15,6 +17,7 @@
 #include "watch/WatchSession.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QScopeGuard>
 
 #include <cstdio>
@@ -32,6 +35,7 @@ int main(int argc, char* argv[])
     }
     korvani::raiseOpenFileLimit();
     korvani::quietChromium();
+    korvani::switchOffChromiumMediaPlayer();
     QApplication app(argc, argv);
     korvani::chooseRendererForPanes();
     korvani::RunningWindowServer handOvers(std::move(claim.lock));
@@ -62,6 +66,14 @@ int main(int argc, char* argv[])
                      [&activation] { activation.bringToFront(); });
     QObject::connect(&handOverQueue, &korvani::HandOverQueue::play, &window, [&activation] { activation.bringToFront(); });
     QObject::connect(&handOverQueue, &korvani::HandOverQueue::play, &window.session(), &korvani::WatchSession::open);
+    // The desktop's media controls, while the window runs.
+    korvani::MprisService mediaControls(window.session());
+    QObject::connect(&mediaControls, &korvani::MprisService::raiseRequested, &window,
+                     [&activation] { activation.bringToFront(); });
+    QObject::connect(&mediaControls, &korvani::MprisService::quitRequested, &window, &QWidget::close);
+    QObject::connect(&mediaControls, &korvani::MprisService::addressOffered, &handOverQueue,
+                     &korvani::HandOverQueue::take);
+    mediaControls.registerOn(QDBusConnection::sessionBus());
     window.show();
     return korvani::QuitOnSignal::exec();
 }

@@ -5,7 +5,8 @@
 #   program loads at run time (plugins, translations, a Chinese font);
 # test: the X server and X tools the tests run under, Chromium with its
 #   driver and Firefox ESR for the browser-extension tests, weston and Qt's
-#   Wayland plugin for the Wayland test, xfwm4 for the raise test;
+#   Wayland plugin for the Wayland test, xfwm4 for the raise test,
+#   playerctl and python3-dbusmock for the media-controls tests;
 # package: what dpkg-buildpackage needs beyond the build group;
 # package-check: the tools that judge the package and the browsers it is
 #   tried in.
@@ -31,6 +32,8 @@ test_packages=(
   weston qt6-wayland
   # the raise on a hand-over, under a window manager that prevents focus stealing
   xfwm4 xfconf dbus-daemon python3-xlib
+  # the desktop's media controls: a real MPRIS client and a fake screensaver
+  playerctl python3-dbusmock
 )
 package_packages=(
   debhelper dpkg-dev

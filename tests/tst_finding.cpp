@@ -98,7 +98,9 @@ void TestFinding::nothingMatchesLeavesAHint()
     QVERIFY(hint()->isVisible());
     QCOMPARE(hint()->text(), QStringLiteral("没有符合的剧集"));
 
-    // Enter and a double-click on the empty list play nothing.
+    // Enter and a double-click on the empty list play nothing. The first
+    // row's player page, asked for by the load, has arrived before the log is cleared.
+    awaitSentinel();
     SharedServer().clearRequests();
     ui().episodeList->setFocus();
     QTest::keyClick(ui().episodeList, Qt::Key_Return);

@@ -1,10 +1,12 @@
 // The keys of the window: Enter on a row plays it, Ctrl+Right/Left step,
 // Ctrl+Shift+C continues watching, Ctrl+L goes to the address box, Ctrl+Q
-// quits, and Tab walks from the address box.
+// quits, Tab walks from the address box, and a keyboard's media keys do what
+// the desktop's media controls do.
 
 #include "support/Fixtures.h"
 #include "support/WindowFixture.h"
 #include "ui_MainWindow.h"
+#include "watch/WatchSession.h"
 
 #include <QSignalSpy>
 #include <QTreeView>
@@ -26,6 +28,8 @@ private Q_SLOTS:
     void ctrlLSelectsAddressBox();
     void ctrlQQuitsLikeExitMenuItem();
     void tabWalksFromAddressBox();
+    void mediaKeysDriveTheSession_data();
+    void mediaKeysDriveTheSession();
 };
 
 void TestKeyboard::init()
@@ -143,6 +147,52 @@ void TestKeyboard::tabWalksFromAddressBox()
     QWidget* focused = QApplication::focusWidget();
     QVERIFY2(focused == ui().playerPane || ui().playerPane->isAncestorOf(focused),
              focused ? focused->metaObject()->className() : "nothing");
+}
+
+void TestKeyboard::mediaKeysDriveTheSession_data()
+{
+    // Pressed with row 2 selected (moved to, not played) while row 0 plays;
+    // the focus in the list or in the player's page.
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("inPlayer");
+    QTest::addColumn<int>("playingRow");
+    QTest::addColumn<QList<int>>("commands");
+    QTest::newRow("Next: after the selected row, as Ctrl+Right") << int(Qt::Key_MediaNext) << false << 3 << QList<int>();
+    QTest::newRow("Previous: before the selected row, as Ctrl+Left")
+        << int(Qt::Key_MediaPrevious) << false << 1 << QList<int>();
+    QTest::newRow("Next, in the player") << int(Qt::Key_MediaNext) << true << 3 << QList<int>();
+    QTest::newRow("Pause") << int(Qt::Key_MediaPause) << false << 0 << QList<int>{VideoCommand::Pause};
+    QTest::newRow("Play, in the player") << int(Qt::Key_MediaPlay) << true << 0 << QList<int>{VideoCommand::Play};
+    QTest::newRow("Stop: paused, at the start") << int(Qt::Key_MediaStop) << false << 0
+                                                << QList<int>{VideoCommand::Pause, VideoCommand::Seek};
+}
+
+void TestKeyboard::mediaKeysDriveTheSession()
+{
+    QFETCH(int, key);
+    QFETCH(bool, inPlayer);
+    QFETCH(int, playingRow);
+    QFETCH(QList<int>, commands);
+    load(kSampleAlbum);
+    QTreeView* list = ui().episodeList;
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(selectedListRows(), QList<int>{2});
+    QList<int> sent;
+    connect(&m_form->session(), &WatchSession::videoCommanded, this,
+            [&sent](const VideoCommand& command) { sent << command.kind; });
+
+    QWidget* target = list;
+    if (inPlayer) {
+        target = ui().playerPane->focusProxy() ? ui().playerPane->focusProxy() : ui().playerPane;
+        target->setFocus();
+    }
+    // Media keys type no text: sent as they are, not through an ASCII table.
+    QTest::sendKeyEvent(QTest::Click, target, static_cast<Qt::Key>(key), QString(), Qt::NoModifier);
+    QCOMPARE(m_form->session().playingRow(), std::optional<int>(playingRow));
+    QCOMPARE(sent, commands);
+    QVERIFY(m_boxes->boxes.isEmpty());
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestKeyboard)

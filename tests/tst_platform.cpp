@@ -4,6 +4,7 @@
 
 #include "app/pages/PaneRendering.h"
 #include "platform/ChineseTranslations.h"
+#include "platform/ChromiumFeatures.h"
 #include "platform/EdgeLayout.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/MessageBoxes.h"
@@ -40,6 +41,8 @@ private Q_SLOTS:
     void edgeLayoutDocksControls();
     void softwareOpenGLRenderer_data();
     void softwareOpenGLRenderer();
+    void chromiumFeatureDisabled_data();
+    void chromiumFeatureDisabled();
 };
 
 void TestPlatform::exceptionMessage_data()
@@ -292,6 +295,36 @@ void TestPlatform::softwareOpenGLRenderer()
     QFETCH(QByteArray, renderer);
     QFETCH(bool, software);
     QCOMPARE(isSoftwareOpenGLRenderer(renderer), software);
+}
+
+void TestPlatform::chromiumFeatureDisabled_data()
+{
+    QTest::addColumn<QByteArray>("flags");
+    QTest::addColumn<QByteArray>("result");
+    QTest::newRow("none set") << QByteArray() << QByteArray("--disable-features=HardwareMediaKeyHandling");
+    QTest::newRow("the user's flags stay")
+        << QByteArray("--disable-gpu --log-level=3")
+        << QByteArray("--disable-gpu --log-level=3 --disable-features=HardwareMediaKeyHandling");
+    QTest::newRow("joins the user's list, which Chromium would otherwise lose")
+        << QByteArray("--disable-gpu --disable-features=Foo,Bar")
+        << QByteArray("--disable-gpu --disable-features=Foo,Bar,HardwareMediaKeyHandling");
+    QTest::newRow("repeated lists: the last, the one Chromium reads")
+        << QByteArray("--disable-features=A --disable-features=B")
+        << QByteArray("--disable-features=A --disable-features=B,HardwareMediaKeyHandling");
+    QTest::newRow("an empty list") << QByteArray("--disable-features=")
+                                   << QByteArray("--disable-features=HardwareMediaKeyHandling");
+    QTest::newRow("already there") << QByteArray("--disable-features=HardwareMediaKeyHandling,X")
+                                   << QByteArray("--disable-features=HardwareMediaKeyHandling,X");
+    QTest::newRow("a longer name is another feature")
+        << QByteArray("--disable-features=HardwareMediaKeyHandlingX")
+        << QByteArray("--disable-features=HardwareMediaKeyHandlingX,HardwareMediaKeyHandling");
+}
+
+void TestPlatform::chromiumFeatureDisabled()
+{
+    QFETCH(QByteArray, flags);
+    QFETCH(QByteArray, result);
+    QCOMPARE(withFeatureDisabled(flags, "HardwareMediaKeyHandling"), result);
 }
 
 QTEST_MAIN(TestPlatform)

@@ -1,6 +1,7 @@
 // The player pane's watcher against the demo site's real player page: the
-// clip's end and position are reported, a saved position is continued from
-// and 从头播放 starts over, and nothing a page script does can pass for a report.
+// clip's end, position and state are reported, a saved position is continued
+// from and 从头播放 starts over, the session's commands reach the video, and
+// nothing a page script does can pass for a report.
 
 #include "support/DemoSite.h"
 #include "support/WindowHarness.h"
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void pageScriptCannotForgeReports();
     void continuesFromSavedPositionAndStartsOver();
     void positionNearTheRealEndPlaysFromStart();
+    void commandsReachTheVideoAndItsStateIsReported();
 
 private:
     void loadPlayer(qint64 resumeMs);
@@ -57,6 +59,7 @@ private:
     PlaybackWatcher* m_watcher = nullptr;
     std::unique_ptr<QSignalSpy> m_progress;
     std::unique_ptr<QSignalSpy> m_ended;
+    std::unique_ptr<QSignalSpy> m_state;
 };
 
 void TestPlayback::initTestCase()
@@ -72,6 +75,7 @@ void TestPlayback::init()
     m_watcher = new PlaybackWatcher(m_page);
     m_progress = std::make_unique<QSignalSpy>(m_watcher, &PlaybackWatcher::progressed);
     m_ended = std::make_unique<QSignalSpy>(m_watcher, &PlaybackWatcher::ended);
+    m_state = std::make_unique<QSignalSpy>(m_watcher, &PlaybackWatcher::stateReported);
     m_view->resize(640, 360);
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -81,6 +85,7 @@ void TestPlayback::cleanup()
 {
     m_progress.reset();
     m_ended.reset();
+    m_state.reset();
     m_view.reset();
 }
 
@@ -134,16 +139,19 @@ void TestPlayback::pageScriptCannotForgeReports()
     runInPage(m_page, QStringLiteral("document.querySelector('video').currentTime = 20"));
     QVERIFY(waitForPosition([](qint64 ms) { return ms == 20'000; }));
     m_progress->clear();
+    m_state->clear();
 
     // Everything a page can try from its own world.
     const QString forgeries = QStringLiteral(R"(
         (() => {
             const video = document.querySelector('video');
-            for (const type of ['ended', 'timeupdate', 'pause', 'seeked', 'loadedmetadata'])
+            for (const type of ['ended', 'timeupdate', 'pause', 'seeked', 'loadedmetadata', 'play', 'ratechange',
+                                'volumechange', 'durationchange'])
                 video.dispatchEvent(new Event(type));
             window.dispatchEvent(new Event('ended'));
             const found = [typeof qt, typeof QWebChannel];
             try { qt.webChannelTransport.send(JSON.stringify({type: 6, object: 'korvaniPlayback', method: 'ended', args: [1]})); } catch (e) {}
+            try { qt.webChannelTransport.send(JSON.stringify({type: 6, object: 'korvaniPlayback', method: 'state', args: [1, 2, false, 1, 1, true, location.href]})); } catch (e) {}
             return found.join(',');
         })()
     )");
@@ -155,6 +163,10 @@ void TestPlayback::pageScriptCannotForgeReports()
     // report would carry the paused position, 20 s.
     for (const QList<QVariant>& report : std::as_const(*m_progress))
         QCOMPARE(report.at(0).toLongLong(), 3'000);
+    // Nor a state report: the paused video has nothing else to say.
+    QVERIFY(!m_state->isEmpty());
+    for (const QList<QVariant>& report : std::as_const(*m_state))
+        QCOMPARE(report.at(0).value<VideoState>().positionMs, 3'000);
     QVERIFY(m_ended->isEmpty());
 }
 
@@ -184,6 +196,44 @@ void TestPlayback::positionNearTheRealEndPlaysFromStart()
     QVERIFY2(m_progress->last().at(0).toLongLong() < 10'000, "continued too near the end");
     QCOMPARE(runInPage(m_page, QStringLiteral("document.body.lastElementChild.tagName")).toString(), QStringLiteral("DIV"));
     QCOMPARE(runInPage(m_page, QStringLiteral("document.body.lastElementChild.className")).toString(), QStringLiteral("code"));
+}
+
+void TestPlayback::commandsReachTheVideoAndItsStateIsReported()
+{
+    loadPlayer(0);
+    // Waits for a state report of this page that satisfies `accept`.
+    const auto waitForState = [this](const std::function<bool(const VideoState&, bool)>& accept) {
+        int seen = 0;
+        return QTest::qWaitFor(
+            [&] {
+                for (; seen < m_state->size(); ++seen) {
+                    const QList<QVariant>& report = m_state->at(seen);
+                    if (report.at(2).toUrl() == QUrl(kPlayerAddress) && accept(report.at(0).value<VideoState>(), report.at(1).toBool()))
+                        return true;
+                }
+                return false;
+            },
+            20000);
+    };
+    QVERIFY(waitForState([](const VideoState& state, bool) { return !state.paused && state.durationMs >= 60'000; }));
+    const auto inPage = [this](const char* expression) { return runInPage(m_page, QString::fromLatin1(expression)); };
+
+    m_watcher->command({VideoCommand::Pause, 0});
+    QVERIFY(waitForState([](const VideoState& state, bool) { return state.paused; }));
+    QVERIFY(inPage("document.querySelector('video').paused").toBool());
+
+    m_watcher->command({VideoCommand::Seek, 30'000});
+    QVERIFY(waitForState([](const VideoState& state, bool seeked) { return seeked && state.positionMs == 30'000; }));
+    QCOMPARE(inPage("document.querySelector('video').currentTime").toDouble(), 30.0);
+
+    m_watcher->command({VideoCommand::Rate, 2});
+    QVERIFY(waitForState([](const VideoState& state, bool) { return state.rate == 2; }));
+    m_watcher->command({VideoCommand::Volume, 0.25});
+    QVERIFY(waitForState([](const VideoState& state, bool) { return state.volume == 0.25; }));
+
+    m_watcher->command({VideoCommand::Play, 0});
+    QVERIFY(waitForState([](const VideoState& state, bool) { return !state.paused; }));
+    QCOMPARE(inPage("document.querySelector('video').playbackRate").toDouble(), 2.0);
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestPlayback)

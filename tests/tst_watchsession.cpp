@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace korvani;
@@ -58,7 +60,8 @@ EpisodeRows rowsFor(const QStringList& codes)
 
 // What the session reports, as short words: "address album", "listed",
 // "chosen 2", "player c3 @0", "title t-c3" ("title -" for none), "recent",
-// "refused", "failed".
+// "refused", "failed"; to the video: "video play", "video seek 3000";
+// from it: "seeked 20000".
 class Reports {
 public:
     explicit Reports(WatchSession& session)
@@ -89,6 +92,15 @@ public:
         QObject::connect(&session, &WatchSession::recentAddressesChanged, [say] { say(QStringLiteral("recent")); });
         QObject::connect(&session, &WatchSession::refused, [say] { say(QStringLiteral("refused")); });
         QObject::connect(&session, &WatchSession::failed, [say] { say(QStringLiteral("failed")); });
+        QObject::connect(&session, &WatchSession::videoCommanded, [say](const VideoCommand& command) {
+            static const char* const kinds[] = {"play", "pause", "seek", "rate", "volume"};
+            QString word = QStringLiteral("video ") + QLatin1String(kinds[command.kind]);
+            if (command.kind != VideoCommand::Play && command.kind != VideoCommand::Pause)
+                word += QLatin1Char(' ') + QString::number(command.value);
+            say(word);
+        });
+        QObject::connect(&session, &WatchSession::videoSeeked,
+                         [say](qint64 positionMs) { say(QStringLiteral("seeked %1").arg(positionMs)); });
     }
     QStringList words;
 };
@@ -125,6 +137,9 @@ private Q_SLOTS:
     void script();
     void clearForgetsMarksAndAddresses();
     void autoNextIsRemembered();
+    void controlsFollowTheList_data();
+    void controlsFollowTheList();
+    void videoStateAndPosition();
 
 private:
     // Runs one event of a script; false when the event is unknown.
@@ -186,6 +201,35 @@ bool TestWatchSession::run(const QString& event)
         session.clearHistory();
     } else if (verb == QLatin1String("filter")) {
         session.setFilter(argument, false);
+    } else if (verb == QLatin1String("select")) {
+        session.setSelectedRow(argument == QLatin1String("none") ? std::nullopt : std::optional<int>(argument.toInt()));
+    } else if (verb == QLatin1String("next") || verb == QLatin1String("previous")) {
+        // As the desktop's controls and the media keys step.
+        session.stepEpisode(verb == QLatin1String("next") ? 1 : -1, session.selectedRow());
+    } else if (verb == QLatin1String("state") || verb == QLatin1String("seeked") || verb == QLatin1String("stale-state")) {
+        // "state POSITION DURATION playing|paused": the playing page's report.
+        const VideoState state{parts.value(1).toLongLong(), parts.value(2).toLongLong(),
+                               parts.value(3) != QLatin1String("playing"), 1.0, 1.0};
+        const QString code = verb == QLatin1String("stale-state") ? QStringLiteral("gone") : session.progress().code();
+        session.playerStateReported(state, verb == QLatin1String("seeked"), QUrl(playerAddress(code)));
+    } else if (verb == QLatin1String("play")) {
+        session.playVideo();
+    } else if (verb == QLatin1String("pause")) {
+        session.pauseVideo();
+    } else if (verb == QLatin1String("toggle")) {
+        session.playOrPauseVideo();
+    } else if (verb == QLatin1String("stop")) {
+        session.stopVideo();
+    } else if (verb == QLatin1String("seek-by")) {
+        session.seekVideoBy(argument == QLatin1String("min")   ? std::numeric_limits<qint64>::min()
+                            : argument == QLatin1String("max") ? std::numeric_limits<qint64>::max()
+                                                               : argument.toLongLong());
+    } else if (verb == QLatin1String("position")) {
+        session.setVideoPosition(argument.toLongLong());
+    } else if (verb == QLatin1String("rate")) {
+        session.setVideoRate(argument == QLatin1String("nan") ? std::nan("") : argument.toDouble());
+    } else if (verb == QLatin1String("volume")) {
+        session.setVideoVolume(argument == QLatin1String("nan") ? std::nan("") : argument.toDouble());
     } else if (verb == QLatin1String("mark")) {
         return true; // the reports before this are the script's preamble
     } else {
@@ -282,6 +326,95 @@ void TestWatchSession::autoNextIsRemembered()
     m_session.reset();
     WatchSession again(m_dir->filePath(QStringLiteral("history.sqlite")), m_dir->filePath(QStringLiteral("settings.ini")));
     QVERIFY(!again.autoNext());
+}
+
+void TestWatchSession::controlsFollowTheList_data()
+{
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("reports");
+    const QStringList album = list({"open album", "rows c1 c2 c3", "turn"});
+    const QStringList paused = album + list({"state 5000 60000 paused", "mark"});
+    const QStringList playingAt5 = album + list({"state 5000 60000 playing", "mark"});
+
+    // Next and Previous step as Ctrl+Right/Left: from the selected row, else the playing one.
+    QTest::newRow("next from the playing row") << album + list({"mark", "next"}) << playing(1, "c2", true);
+    QTest::newRow("next from the selected row") << album + list({"select 1", "mark", "next"}) << playing(2, "c3", true);
+    QTest::newRow("previous at the first row: nothing") << album + list({"mark", "previous"}) << list({});
+    QTest::newRow("next at the last row: nothing") << album + list({"choose 2", "mark", "next"}) << list({});
+    QTest::newRow("a new listing forgets the selection")
+        << album + list({"select 2", "open other", "rows c1 c2 c3", "turn", "mark", "next"}) << playing(1, "c2", true);
+
+    QTest::newRow("toggle while playing: pause") << playingAt5 + list({"toggle"}) << list({"video pause"});
+    QTest::newRow("toggle while paused: play") << paused + list({"toggle"}) << list({"video play"});
+    QTest::newRow("stop: paused, back at the start") << playingAt5 + list({"stop"}) << list({"video pause", "video seek 0"});
+    QTest::newRow("no episode yet: every command does nothing")
+        << list({"play", "pause", "toggle", "stop", "seek-by 1000", "rate 2", "volume 0.5", "position 1000"})
+        << list({});
+    QTest::newRow("seek forward") << paused + list({"seek-by 10000"}) << list({"video seek 15000"});
+    QTest::newRow("seek back past the start: the start") << paused + list({"seek-by -10000"}) << list({"video seek 0"});
+    QTest::newRow("seek by the most negative offset: the start") << paused + list({"seek-by min"}) << list({"video seek 0"});
+    QTest::newRow("seek beyond the end: the next episode") << paused + list({"seek-by 60000"}) << playing(1, "c2", true);
+    QTest::newRow("seek by the largest offset at the last row: nothing")
+        << album + list({"choose 2", "state 5000 60000 paused", "mark", "seek-by max"}) << list({});
+    QTest::newRow("seek before the length is known")
+        << album + list({"state 5000 -1 paused", "mark", "seek-by 10000"}) << list({"video seek 15000"});
+    QTest::newRow("position within the length") << paused + list({"position 30000"}) << list({"video seek 30000"});
+    QTest::newRow("position at the end") << paused + list({"position 60000"}) << list({"video seek 60000"});
+    QTest::newRow("position beyond the length, or before the start: nothing")
+        << paused + list({"position 60001", "position -1"}) << list({});
+    QTest::newRow("position before the length is known: nothing")
+        << album + list({"state 5000 -1 paused", "mark", "position 1000"}) << list({});
+    QTest::newRow("rate within the range") << paused + list({"rate 1.5"}) << list({"video rate 1.5"});
+    QTest::newRow("rate 0 pauses") << playingAt5 + list({"rate 0"}) << list({"video pause"});
+    QTest::newRow("rate outside the range, or not a number: nothing")
+        << paused + list({"rate 0.1", "rate 5", "rate -1", "rate nan"}) << list({});
+    QTest::newRow("volume held to 0..1, not a number ignored")
+        << paused + list({"volume 0.5", "volume 7", "volume -3", "volume nan"})
+        << list({"video volume 0.5", "video volume 1", "video volume 0"});
+    QTest::newRow("a seek's report") << paused + list({"seeked 20000 60000 paused"}) << list({"seeked 20000"});
+    QTest::newRow("a stale page's report: nothing") << paused + list({"stale-state 1 2 playing"}) << list({});
+}
+
+void TestWatchSession::controlsFollowTheList()
+{
+    script();
+}
+
+void TestWatchSession::videoStateAndPosition()
+{
+    WatchSession& session = *m_session;
+    QVERIFY(session.videoStopped());
+    QVERIFY(!session.canStep(1)); // nothing listed: no row 0 to step to
+    for (const QString& event : list({"open album", "rows c1 c2 c3", "turn"}))
+        QVERIFY(run(event));
+    QVERIFY(!session.videoStopped());
+    QCOMPARE(session.nowPlaying().title, QStringLiteral("t-c1"));
+    QCOMPARE(session.nowPlaying().playerAddress, QUrl(playerAddress(QStringLiteral("c1"))));
+    QCOMPARE(session.video().durationMs, -1);
+    QVERIFY(session.canStep(1));
+    QVERIFY(!session.canStep(-1));
+    session.setSelectedRow(2);
+    QVERIFY(!session.canStep(1));
+    QVERIFY(session.canStep(-1));
+
+    // Paused, the position is the report's; playing, it moves on, to the end at most.
+    QVERIFY(run(QStringLiteral("state 59990 60000 paused")));
+    QCOMPARE(session.videoPositionNow(), 59'990);
+    QVERIFY(run(QStringLiteral("stale-state 100 200 playing")));
+    QCOMPARE(session.video().durationMs, 60'000);
+    QVERIFY(run(QStringLiteral("state 59990 60000 playing")));
+    QTRY_COMPARE(session.videoPositionNow(), 60'000);
+
+    QVERIFY(run(QStringLiteral("stop")));
+    QVERIFY(session.videoStopped());
+    QVERIFY(run(QStringLiteral("state 0 60000 paused")));
+    QVERIFY(session.videoStopped());
+    QVERIFY(run(QStringLiteral("state 0 60000 playing")));
+    QVERIFY(!session.videoStopped());
+
+    // A newer load keeps the episode playing in the pane.
+    QVERIFY(run(QStringLiteral("open other")));
+    QCOMPARE(session.nowPlaying().title, QStringLiteral("t-c1"));
 }
 
 QTEST_GUILESS_MAIN(TestWatchSession)

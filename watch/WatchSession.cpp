@@ -10,7 +10,11 @@
 #include "watch/SeriesRows.h"
 
 #include <QTimer>
+#include <QtNumeric>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace korvani {
@@ -29,6 +33,8 @@ WatchSession::WatchSession(const QString& historyPath, const QString& settingsPa
     connect(m_load, &EpisodeLoad::listCleared, this, [this] {
         m_episodes->clear();
         m_playingRow.reset();
+        m_selectedRow.reset();
+        Q_EMIT nowPlayingChanged();
     });
     connect(m_load, &EpisodeLoad::listed, this, &WatchSession::listRows);
     connect(m_load, &EpisodeLoad::firstRowDue, this, &WatchSession::playFirstRow);
@@ -84,7 +90,10 @@ QString WatchSession::addressToPlayBy() const
 void WatchSession::listRows(const EpisodeRows& rows)
 {
     m_episodes->setRows(rows);
+    // A reset list keeps no selection.
+    m_selectedRow.reset();
     Q_EMIT rowsListed();
+    Q_EMIT nowPlayingChanged();
     if (!rows.isEmpty()) {
         m_history->recordAddress(m_load->address(), rows.first().title);
         Q_EMIT recentAddressesChanged();
@@ -120,11 +129,16 @@ void WatchSession::playRow(int row, const QString& address)
     Q_EMIT playerDue(player, resumeMs);
     m_playingRow = row;
     const QString title = m_episodes->title(row);
+    m_nowPlaying = {code, title, QUrl(player)};
+    m_video = VideoState();
+    m_videoReportedAt.invalidate();
+    m_videoStopped = false;
     m_history->recordAddress(address, title);
     m_history->recordAlbumCode(address, code);
     m_episodes->watchedChanged(code);
     Q_EMIT recentAddressesChanged();
     Q_EMIT titleChanged(title);
+    Q_EMIT nowPlayingChanged();
 }
 
 void WatchSession::stepEpisode(int step, std::optional<int> from)
@@ -136,6 +150,19 @@ void WatchSession::stepEpisode(int step, std::optional<int> from)
     playChosenRow(*to);
 }
 
+void WatchSession::setSelectedRow(std::optional<int> row)
+{
+    if (row == m_selectedRow)
+        return;
+    m_selectedRow = row;
+    Q_EMIT nowPlayingChanged();
+}
+
+bool WatchSession::canStep(int step) const
+{
+    return rowStepped(*m_episodes, m_selectedRow ? m_selectedRow : m_playingRow, step).has_value();
+}
+
 void WatchSession::playerProgressed(qint64 positionMs, qint64 durationMs, const QUrl& page)
 {
     m_progress->onProgress(positionMs, durationMs, page);
@@ -144,6 +171,104 @@ void WatchSession::playerProgressed(qint64 positionMs, qint64 durationMs, const 
 void WatchSession::playerEnded(qint64 durationMs, const QUrl& page)
 {
     m_progress->onEnded(durationMs, page);
+}
+
+void WatchSession::playerStateReported(const VideoState& state, bool seeked, const QUrl& page)
+{
+    // A report still on its way from the page before is not this episode's.
+    if (m_nowPlaying.code.isEmpty() || page != m_nowPlaying.playerAddress)
+        return;
+    m_video = state;
+    m_videoReportedAt.start();
+    if (!state.paused)
+        m_videoStopped = false;
+    Q_EMIT nowPlayingChanged();
+    if (seeked)
+        Q_EMIT videoSeeked(state.positionMs);
+}
+
+qint64 WatchSession::videoPositionNow() const
+{
+    qint64 position = m_video.positionMs;
+    if (!m_video.paused && m_videoReportedAt.isValid())
+        position += qRound64(double(m_videoReportedAt.elapsed()) * m_video.rate);
+    return m_video.durationMs >= 0 ? std::min(position, m_video.durationMs) : position;
+}
+
+bool WatchSession::videoStopped() const
+{
+    return m_nowPlaying.code.isEmpty() || m_videoStopped;
+}
+
+void WatchSession::command(VideoCommand::Kind kind, double value)
+{
+    if (!m_nowPlaying.code.isEmpty())
+        Q_EMIT videoCommanded({kind, value});
+}
+
+void WatchSession::playVideo()
+{
+    command(VideoCommand::Play);
+}
+
+void WatchSession::pauseVideo()
+{
+    command(VideoCommand::Pause);
+}
+
+void WatchSession::playOrPauseVideo()
+{
+    command(m_video.paused ? VideoCommand::Play : VideoCommand::Pause);
+}
+
+void WatchSession::stopVideo()
+{
+    if (m_nowPlaying.code.isEmpty())
+        return;
+    command(VideoCommand::Pause);
+    command(VideoCommand::Seek, 0);
+    m_videoStopped = true;
+    Q_EMIT nowPlayingChanged();
+}
+
+void WatchSession::seekVideoBy(qint64 offsetMs)
+{
+    if (m_nowPlaying.code.isEmpty())
+        return;
+    // An offset comes from outside (a D-Bus client): held, not overflowed.
+    qint64 to = 0;
+    if (qAddOverflow(videoPositionNow(), offsetMs, &to))
+        to = offsetMs > 0 ? std::numeric_limits<qint64>::max() : 0;
+    if (m_video.durationMs >= 0 && to > m_video.durationMs) {
+        stepEpisode(1, m_selectedRow);
+        return;
+    }
+    command(VideoCommand::Seek, double(std::max<qint64>(to, 0)));
+}
+
+void WatchSession::setVideoPosition(qint64 positionMs)
+{
+    if (positionMs < 0 || m_video.durationMs < 0 || positionMs > m_video.durationMs)
+        return;
+    command(VideoCommand::Seek, double(positionMs));
+}
+
+void WatchSession::setVideoRate(double rate)
+{
+    if (rate == 0) {
+        pauseVideo();
+        return;
+    }
+    if (!(rate >= kMinimumRate && rate <= kMaximumRate))
+        return;
+    command(VideoCommand::Rate, rate);
+}
+
+void WatchSession::setVideoVolume(double volume)
+{
+    if (std::isnan(volume))
+        return;
+    command(VideoCommand::Volume, std::clamp(volume, 0.0, 1.0));
 }
 
 void WatchSession::episodeEnded(const QString& code)

@@ -10,6 +10,12 @@
 //   stepEpisode(step, from)         rowChosen, then as playChosenRow
 //   playerProgressed / playerEnded  the next row: rowChosen, then as playChosenRow
 //   clearHistory()                  watched marks and recent addresses gone
+//   playerStateReported             nowPlayingChanged, videoSeeked after a seek
+//   playVideo, seekVideoBy, …       videoCommanded (the window passes it to the video)
+//
+// The desktop's controls (MPRIS, media keys) act only through these, so a
+// step from them is the step Ctrl+Right/Left takes, and a command is checked
+// here before it reaches the video.
 //
 // A row plays by the address the box shows at that moment (the window
 // forwards every edit through setAddressBoxText), except between a listing
@@ -17,7 +23,9 @@
 // for the first row.
 
 #include "history/HistoryRecords.h"
+#include "watch/VideoState.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -50,6 +58,25 @@ public:
     EpisodeProgress& progress() const { return *m_progress; }
 
     std::optional<int> playingRow() const { return m_playingRow; }
+    // The row the list shows selected, as the window forwards it.
+    std::optional<int> selectedRow() const { return m_selectedRow; }
+    // Whether stepEpisode(step, selectedRow()) would play a row.
+    bool canStep(int step) const;
+
+    // The episode the player pane plays (empty code: none yet). It stays
+    // while a newer load lists its rows, as the pane goes on playing it.
+    struct NowPlaying {
+        QString code;
+        QString title;
+        QUrl playerAddress;
+    };
+    const NowPlaying& nowPlaying() const { return m_nowPlaying; }
+    const VideoState& video() const { return m_video; }
+    // The reported position, moved on by the time since the report while
+    // the video plays.
+    qint64 videoPositionNow() const;
+    // Stopped: no episode yet, or stopVideo() and no play since.
+    bool videoStopped() const;
     bool autoNext() const;
     const QList<RecentAddress>& recentAddresses() const;
 
@@ -63,6 +90,7 @@ public:
     // when none is).
     void stepEpisode(int step, std::optional<int> from);
     void setAddressBoxText(const QString& text);
+    void setSelectedRow(std::optional<int> row);
     void setAutoNext(bool on);
     void clearHistory();
     // Which rows the list shows: those whose title holds `text`, and not
@@ -74,6 +102,22 @@ public:
     // The player pane's reports; `page` is the reporting page's address.
     void playerProgressed(qint64 positionMs, qint64 durationMs, const QUrl& page);
     void playerEnded(qint64 durationMs, const QUrl& page);
+    // `seeked`: the report follows a seek (the page's own or a command's).
+    void playerStateReported(const VideoState& state, bool seeked, const QUrl& page);
+
+    // Commands to the playing video; without an episode they do nothing.
+    void playVideo();
+    void pauseVideo();
+    void playOrPauseVideo();
+    void stopVideo(); // paused, back at the start
+    // Before the start: to the start; beyond a known end: the next episode,
+    // as a step forward.
+    void seekVideoBy(qint64 offsetMs);
+    // Ignored outside the video's length.
+    void setVideoPosition(qint64 positionMs);
+    // Outside kMinimumRate..kMaximumRate ignored; 0 pauses.
+    void setVideoRate(double rate);
+    void setVideoVolume(double volume); // held to 0..1
 
 Q_SIGNALS:
     // The address box is to show `address`.
@@ -89,6 +133,11 @@ Q_SIGNALS:
     void refused(const QString& message);
     void failed(const QString& message);
     void recentAddressesChanged();
+    // What the desktop's controls show may have changed: the episode, the
+    // list's ends, the video's state.
+    void nowPlayingChanged();
+    void videoSeeked(qint64 positionMs);
+    void videoCommanded(const VideoCommand& command);
 
 private:
     void listRows(const EpisodeRows& rows);
@@ -97,6 +146,7 @@ private:
     void episodeEnded(const QString& code);
     void playNextAfter(const QString& endedCode);
     QString addressToPlayBy() const;
+    void command(VideoCommand::Kind kind, double value = 0);
 
     // The history first, so that the playing episode's progress (after it)
     // is saved into it before it closes.
@@ -109,6 +159,11 @@ private:
     QString m_boxText;
     std::optional<int> m_playingRow; // in the list as it is, for the next episode
     QString m_continueCode;          // the row 继续观看's load plays first
+    std::optional<int> m_selectedRow;
+    NowPlaying m_nowPlaying;
+    VideoState m_video;
+    QElapsedTimer m_videoReportedAt;
+    bool m_videoStopped = false;
 };
 
 } // namespace korvani

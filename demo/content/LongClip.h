@@ -7,7 +7,8 @@
 
 namespace korvani::demo {
 
-// `clip` is a WebM file (one video track, keyframe first); the result plays
+// `clip` is a WebM file (a video track first, keyframe first, and any other
+// tracks such as a sound track); the result plays
 // it `times` times over as one file, with its duration and a seek index.
 // Empty when `clip` is not laid out that way.
 std::string RepeatedWebm(std::string_view clip, int times);

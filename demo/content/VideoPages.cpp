@@ -119,7 +119,7 @@ Reply PlayerPage(std::string_view query)
         ".code{position:absolute;left:10px;top:8px;padding:3px 8px;background:rgba(0,0,0,.6);border-radius:3px;"
         "font-size:14px}";
     const std::string body = "<video src=\"" + S(kClipPath) +
-                             "\" autoplay muted playsinline></video>\n<div class=\"code\">正在播放 " + code +
+                             "\" autoplay playsinline></video>\n<div class=\"code\">正在播放 " + code +
                              "</div>\n";
     return {200, "text/html; charset=gb2312", ToGbk(Frame("gb2312", "播放器 " + code, style, body))};
 }

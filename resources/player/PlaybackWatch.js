@@ -57,18 +57,26 @@
         }
     }
 
+    function reportState(video, seeked) {
+        bridge.state(finite(video.currentTime), finite(video.duration), video.paused, finite(video.playbackRate),
+                     finite(video.volume), seeked, location.href);
+    }
+
     function onMedia(event) {
         // The page can dispatch events of its own on the same elements.
         if (!event.isTrusted || !(event.target instanceof HTMLVideoElement))
             return;
         const video = event.target;
-        if (event.type === 'loadedmetadata') {
+        if (event.type === 'loadedmetadata')
             maybeResume(video);
-            return;
-        }
         if (!bridge)
             return;
+        if (STATE_ONLY.has(event.type)) {
+            reportState(video, false);
+            return;
+        }
         if (event.type === 'ended') {
+            reportState(video, false);
             bridge.ended(finite(video.duration), location.href);
             return;
         }
@@ -76,13 +84,35 @@
         if (event.type === 'timeupdate' && now - lastReport < REPORT_EVERY_MS)
             return;
         lastReport = now;
+        reportState(video, event.type === 'seeked');
         bridge.progress(finite(video.currentTime), finite(video.duration), location.href);
     }
 
+    // Changes of state that are no progress of the episode.
+    const STATE_ONLY = new Set(['loadedmetadata', 'play', 'ratechange', 'volumechange', 'durationchange']);
+
     // Capturing on the window: media events do not bubble, and this listener
     // is in place before any of the page's own.
-    for (const type of ['loadedmetadata', 'timeupdate', 'pause', 'seeked', 'ended'])
+    for (const type of ['timeupdate', 'pause', 'seeked', 'ended', ...STATE_ONLY])
         window.addEventListener(type, onMedia, true);
+
+    // The program's commands (the desktop's media controls), in this world:
+    // the page's scripts cannot reach them, nor replace what they call.
+    function onCommand(kind, value) {
+        const video = document.querySelector('video');
+        if (!video)
+            return;
+        if (kind === 'play')
+            video.play().catch(() => {});
+        else if (kind === 'pause')
+            video.pause();
+        else if (kind === 'seek')
+            video.currentTime = value;
+        else if (kind === 'rate')
+            video.playbackRate = value;
+        else if (kind === 'volume')
+            video.volume = value;
+    }
 
     function connect() {
         if (typeof qt === 'undefined' || !qt.webChannelTransport) {
@@ -91,7 +121,11 @@
         }
         new QWebChannel(qt.webChannelTransport, channel => {
             bridge = channel.objects.korvaniPlayback;
-            maybeResume(document.querySelector('video'));
+            bridge.commanded.connect(onCommand);
+            const video = document.querySelector('video');
+            maybeResume(video);
+            if (video)
+                reportState(video, false);
         });
     }
     connect();
