@@ -8,6 +8,7 @@
 #include "app/LoadIndicator.h"
 #include "app/PlaybackWatcher.h"
 #include "app/RecentAddressCompleter.h"
+#include "app/RefusalBar.h"
 #include "app/ShowTimeSteps.h"
 #include "app/StartupSequence.h"
 #include "app/pages/AdvertPage.h"
@@ -93,6 +94,7 @@ MainWindow::MainWindow(QWidget* parent)
     buildEpisodeMenu();
 
     m_loadIndicator = new LoadIndicator(m_ui->episodeList);
+    m_refusalBar = new RefusalBar(m_ui->episodeList);
     m_startup = new StartupSequence(this);
     addShowTimeSteps(*m_startup, {this, m_ui->playerPane, m_ui->advertStrip, &m_session->load(),
                                   [this](const QString& address) { m_session->open(address); },
