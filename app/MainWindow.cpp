@@ -11,6 +11,7 @@
 #include "app/MediaKeys.h"
 #include "app/PlaybackWatcher.h"
 #include "app/RecentAddressCompleter.h"
+#include "app/RefusalBar.h"
 #include "app/ShowTimeSteps.h"
 #include "app/StartupSequence.h"
 #include "app/pages/AdvertPage.h"
@@ -95,6 +96,7 @@ MainWindow::MainWindow(QWidget* parent)
                                  m_session);
 
     m_loadIndicator = new LoadIndicator(m_ui->episodeList);
+    m_refusalBar = new RefusalBar(m_ui->episodeList);
     m_startup = new StartupSequence(this);
     addShowTimeSteps(*m_startup, {this, m_ui->playerPane, m_ui->advertStrip, &m_session->load(),
                                   [this](const QString& address) { m_session->open(address); },

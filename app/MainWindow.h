@@ -24,6 +24,7 @@ class EpisodeMenu;
 class LoadIndicator;
 class PlaybackWatcher;
 class RecentAddressCompleter;
+class RefusalBar;
 class StartupSequence;
 class WatchSession;
 namespace test {
@@ -37,6 +38,8 @@ public:
     ~MainWindow() override;
 
     WatchSession& session() const { return *m_session; }
+    // Says why an address from outside was refused, over the episode list.
+    RefusalBar* refusalBar() const { return m_refusalBar; }
     // The version this build compares with the published one.
     const QString& version() const { return m_version; }
 
@@ -81,6 +84,7 @@ private:
     PlaybackWatcher* m_playbackWatcher = nullptr;
     StartupSequence* m_startup = nullptr;
     LoadIndicator* m_loadIndicator = nullptr;
+    RefusalBar* m_refusalBar = nullptr;
     std::unique_ptr<ChannelBrowser> m_channels;
     bool m_shown = false;
 

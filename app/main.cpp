@@ -1,3 +1,4 @@
+#include "app/HandOverRoutes.h"
 #include "app/MainWindow.h"
 #include "app/pages/PaneProfile.h"
 #include "app/pages/PaneRendering.h"
@@ -13,8 +14,6 @@
 #include "platform/QuitOnSignal.h"
 #include "platform/StyleManager.h"
 #include "platform/WindowActivation.h"
-#include "watch/AddressVerdict.h"
-#include "watch/WatchSession.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -40,11 +39,7 @@ int main(int argc, char* argv[])
     korvani::chooseRendererForPanes();
     korvani::RunningWindowServer handOvers(std::move(claim.lock));
     korvani::HandOverQueue handOverQueue;
-    handOvers.setAddressCheck(&korvani::handOverRefusal);
-    QObject::connect(&handOvers, &korvani::RunningWindowServer::addressHandedOver, &handOverQueue,
-                     &korvani::HandOverQueue::take);
-    QObject::connect(&handOvers, &korvani::RunningWindowServer::addressRefused, &handOverQueue,
-                     &korvani::HandOverQueue::refuse);
+    korvani::queueHandOvers(handOvers, handOverQueue);
     korvani::QuitOnSignal quitOnSignal;
     QApplication::setApplicationName(korvani::kApplicationTitle);
     QApplication::setDesktopFileName(QStringLiteral("korvani"));
@@ -55,17 +50,8 @@ int main(int argc, char* argv[])
     // the profile writes its cookies to disk on every way out.
     const auto releaseProfile = qScopeGuard(&korvani::releasePaneProfile);
     korvani::MainWindow window;
-    // Hand-overs play once the start-up steps (and the command line's load) are done.
-    QObject::connect(&window, &korvani::MainWindow::showTasksEnded, &handOverQueue,
-                     &korvani::HandOverQueue::startUpEnded);
-    // A hand-over brings the window to the front with its launch's token, then plays.
     korvani::WindowActivation activation(&window);
-    QObject::connect(&handOvers, &korvani::RunningWindowServer::activationTokenReceived, &window,
-                     [&activation](const korvani::ActivationToken& token) { activation.keepToken(token); });
-    QObject::connect(&handOvers, &korvani::RunningWindowServer::raiseRequested, &window,
-                     [&activation] { activation.bringToFront(); });
-    QObject::connect(&handOverQueue, &korvani::HandOverQueue::play, &window, [&activation] { activation.bringToFront(); });
-    QObject::connect(&handOverQueue, &korvani::HandOverQueue::play, &window.session(), &korvani::WatchSession::open);
+    korvani::routeHandOvers(handOvers, handOverQueue, window, activation);
     // The desktop's media controls, while the window runs.
     korvani::MprisService mediaControls(window.session());
     QObject::connect(&mediaControls, &korvani::MprisService::raiseRequested, &window,

@@ -40,11 +40,11 @@ quint32 EpisodeRows::codeHash(QByteArrayView utf8Code)
     return static_cast<quint32>(qHash(utf8Code));
 }
 
-QList<qsizetype> EpisodeRows::rowsWithCode(QByteArrayView utf8Code) const
+QList<qsizetype> EpisodeRows::rowsWithCode(QByteArrayView utf8Code, qsizetype atMost) const
 {
     const quint32 hash = codeHash(utf8Code);
     QList<qsizetype> found;
-    for (qsizetype i = 0; i < m_codeHashes.size(); ++i) {
+    for (qsizetype i = 0; i < m_codeHashes.size() && found.size() < atMost; ++i) {
         if (m_codeHashes.at(i) != hash)
             continue;
         const Row& row = m_rows.at(i);

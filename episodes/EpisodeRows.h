@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 
 namespace korvani {
 
@@ -53,9 +54,11 @@ public:
     QString title(qsizetype i) const;
     QString code(qsizetype i) const;
     QString itemId(qsizetype i) const;
-    // The rows whose code is `utf8Code`, in order, found without building a
-    // string or reading the pages of the rows that differ.
-    QList<qsizetype> rowsWithCode(QByteArrayView utf8Code) const;
+    // The rows whose code is `utf8Code`, in order (the first `atMost` of
+    // them), found without building a string or reading the pages of the
+    // rows that differ.
+    QList<qsizetype> rowsWithCode(QByteArrayView utf8Code,
+                                  qsizetype atMost = std::numeric_limits<qsizetype>::max()) const;
     // The rows whose title holds `utf8Text`, in order, ASCII letters in
     // either case, everything else (Chinese, full-width digits) as it is;
     // read from the page's bytes, without building a string.

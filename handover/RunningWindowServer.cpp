@@ -13,8 +13,8 @@
 namespace korvani {
 
 namespace {
-// A client that connects and says nothing is dropped after this long.
-constexpr int kClientTimeoutMs = 5000;
+// A client has this long to send its whole frame; a real one sends it at once.
+constexpr int kClientTimeoutMs = 1000;
 // When listening again fails (no file descriptor free), it is tried again.
 constexpr int kRetryListenMs = 200;
 } // namespace
@@ -79,26 +79,50 @@ void RunningWindowServer::keepListening()
 void RunningWindowServer::takeConnections()
 {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
-        if (m_clients >= kMaxClients) {
+        // At the cap, the oldest client still short of a whole frame makes
+        // room: a flood of silent connections cannot keep a real one out.
+        while (m_clients.size() >= kMaxClients && !m_awaitingFrame.isEmpty()) {
+            QLocalSocket* oldest = m_awaitingFrame.first();
+            // What it sent that the event loop has not delivered yet counts.
+            oldest->waitForReadyRead(0);
+            if (!m_awaitingFrame.isEmpty() && m_awaitingFrame.first() == oldest)
+                drop(oldest);
+        }
+        if (m_clients.size() >= kMaxClients) {
             socket->abort();
             delete socket;
             continue;
         }
         // Counted until it closes, not until it is deleted: inside a box's
         // event loop, deletions wait for the box.
-        ++m_clients;
-        connect(socket, &QLocalSocket::disconnected, this, [this] { --m_clients; });
+        m_clients.insert(socket);
+        m_awaitingFrame.append(socket);
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { forget(socket); });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(kClientTimeoutMs, socket, [socket] { socket->abort(); });
+        QTimer::singleShot(kClientTimeoutMs, socket, [this, socket] { drop(socket); });
         read(socket);
     }
+}
+
+void RunningWindowServer::drop(QLocalSocket* socket)
+{
+    forget(socket);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void RunningWindowServer::forget(QLocalSocket* socket)
+{
+    m_clients.remove(socket);
+    m_awaitingFrame.removeOne(socket);
 }
 
 void RunningWindowServer::answer(QLocalSocket* socket, const QJsonObject& answer)
 {
     // One message per connection: nothing more is read from it.
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    m_awaitingFrame.removeOne(socket);
     socket->write(encodeFrame(answer));
     // Closes once the answer is written; the client's deadline covers the rest.
     socket->disconnectFromServer();

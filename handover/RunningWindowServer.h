@@ -6,6 +6,7 @@
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <functional>
@@ -30,6 +31,8 @@ public:
     // The reason an address is refused; empty when it is taken.
     using AddressCheck = std::function<QString(const QString& address)>;
 
+    // Served at once; at the cap a newcomer takes the place of the oldest
+    // client that has not yet sent a whole frame.
     static constexpr int kMaxClients = 32;
 
     explicit RunningWindowServer(std::unique_ptr<QLockFile> lock, QObject* parent = nullptr);
@@ -51,13 +54,18 @@ private:
     void takeConnections();
     void read(QLocalSocket* socket);
     void answer(QLocalSocket* socket, const QJsonObject& answer);
+    // Closes a client and stops counting it.
+    void drop(QLocalSocket* socket);
+    void forget(QLocalSocket* socket);
 
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer m_server;
     QFileSystemWatcher m_folderWatch;
     QTimer m_retryListen;
     AddressCheck m_check;
-    int m_clients = 0;
+    QSet<QLocalSocket*> m_clients;
+    // Those not yet answered, oldest first.
+    QList<QLocalSocket*> m_awaitingFrame;
 };
 
 } // namespace korvani

@@ -51,17 +51,7 @@ void HandOverQueue::playWhenFree()
 
 void HandOverQueue::refuse(const QString& reason)
 {
-    if (m_refusal || OpenBoxes::instance().count() > 0)
-        return;
-    m_refusal = reason;
-    QTimer::singleShot(0, this, &HandOverQueue::showRefusal);
-}
-
-void HandOverQueue::showRefusal()
-{
-    if (OpenBoxes::instance().count() == 0)
-        MessageBoxes::showMessage(*m_refusal);
-    m_refusal.reset();
+    Q_EMIT refused(reason);
 }
 
 } // namespace korvani

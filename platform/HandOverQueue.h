@@ -10,10 +10,11 @@ namespace korvani {
 
 // What the window does with addresses from outside. The verdict is given at
 // once (handOverRefusal, answered on the socket); an accepted address then waits
-// its turn: for the start-up steps to end, and for every box to close, as
-// each box runs an event loop of its own. Only the newest waiting one plays;
-// older ones are dropped. A refusal shows in one box at a time; while a box
-// is open, refusals are only logged (by the socket's end).
+// its turn: for the start-up steps to end, and for every box of the window's
+// own to close, as each box runs an event loop of its own. Only the newest
+// waiting one plays; older ones are dropped. A refusal opens no box and
+// waits for nothing: it is only reported, for the window to show beside the
+// list, so that a bad link never holds a good one behind it.
 class HandOverQueue : public QObject {
     Q_OBJECT
 public:
@@ -25,15 +26,14 @@ public:
 
 Q_SIGNALS:
     void play(const QString& address);
+    void refused(const QString& reason);
 
 private:
     void playWhenFree();
-    void showRefusal();
 
     bool m_startUpEnded = false;
     std::optional<QString> m_waiting;
     QTimer m_turn;
-    std::optional<QString> m_refusal; // to be shown, or shown now
 };
 
 } // namespace korvani

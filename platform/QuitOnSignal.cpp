@@ -45,6 +45,7 @@ QuitOnSignal::QuitOnSignal(QObject* parent) : QObject(parent)
 
 QuitOnSignal::~QuitOnSignal()
 {
+    g_quitRequested = false;
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
         ::signal(signal, SIG_DFL);
     for (int& end : g_signalPipe) {

@@ -22,7 +22,7 @@ public:
     // Runs the main event loop, unless a quit came before it could start.
     static int exec();
 
-    // Whether the session has asked the program to end.
+    // Whether the session has asked the program to end, while a QuitOnSignal lives.
     static bool quitRequested();
 
 private:

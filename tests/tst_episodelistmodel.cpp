@@ -29,6 +29,8 @@ private Q_SLOTS:
     void whichRowPlaysNext();
     void watchedRowsAreMarked();
     void oneEpisodesMarksChangeOnItsRowsAlone();
+    void sharedCodeMarksCostTheViewOneListingAtMost_data();
+    void sharedCodeMarksCostTheViewOneListingAtMost();
     void fullPageCostsTheViewOnlyWhatItShows();
 };
 
@@ -168,6 +170,41 @@ void TestEpisodeListModel::oneEpisodesMarksChangeOnItsRowsAlone()
     changed.clear();
     model.watchedChanged(QStringLiteral("z"));
     QVERIFY(changed.isEmpty());
+}
+
+void TestEpisodeListModel::sharedCodeMarksCostTheViewOneListingAtMost_data()
+{
+    QTest::addColumn<QString>("code");     // on every row
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("layouts");      // what the view is told instead
+    // A page of empty codes: no episode without a code is ever marked.
+    QTest::newRow("empty code, 100,000 rows") << QString() << 100'000 << 0;
+    QTest::newRow("one code, 100,000 rows") << QStringLiteral("same") << 100'000 << 1;
+    QTest::newRow("one code, as many rows as are named") << QStringLiteral("same")
+                                                         << EpisodeListModel::kMarksReportedByRow << 0;
+}
+
+void TestEpisodeListModel::sharedCodeMarksCostTheViewOneListingAtMost()
+{
+    // A view walks every row of every changed range: rows that all play one
+    // code are never named to it in one range, nor in a range per row.
+    QFETCH(QString, code);
+    QFETCH(int, rows);
+    QFETCH(int, layouts);
+    EpisodeRows page;
+    page.reserve(rows);
+    for (int i = 0; i < rows; ++i)
+        page.append({QString(), code, QString()});
+    EpisodeListModel model;
+    model.setRows(page);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy laidOut(&model, &QAbstractItemModel::layoutChanged);
+    model.watchedChanged(code);
+    int named = 0;
+    for (const QList<QVariant>& signal : changed)
+        named += signal.at(1).value<QModelIndex>().row() - signal.at(0).value<QModelIndex>().row() + 1;
+    QCOMPARE(laidOut.size(), layouts);
+    QCOMPARE(named, layouts == 0 && !code.isEmpty() ? rows : 0);
 }
 
 void TestEpisodeListModel::fullPageCostsTheViewOnlyWhatItShows()

@@ -199,6 +199,9 @@ void TestEpisodeLoad::everyEventInEveryState()
     QCOMPARE(recorder.said, said);
     QCOMPARE(load->state(), after);
     QCOMPARE(load->isRunning(), after != EpisodeLoad::State::Idle);
+    // The first row's turn is pending exactly while it is due: a load taken
+    // back leaves no turn behind to fire into a later load.
+    QCOMPARE(load->firstRowTurnPending(), after == EpisodeLoad::State::FirstRowDue);
 }
 
 void TestEpisodeLoad::addressToPlayBy()

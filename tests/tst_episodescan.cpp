@@ -74,6 +74,7 @@ void TestEpisodeScan::addressVerdict_data()
     QTest::newRow("single page") << "http://www.videosite.example/programs/view/8CM/" << AddressVerdict::Accepted;
     QTest::newRow("upper-case HTML") << "http://www.videosite.example/albumplay/Fgp.HTML" << AddressVerdict::BadForm;
     QTest::newRow("mixed-case Html") << "http://www.videosite.example/albumplay/Fgp.Html" << AddressVerdict::BadForm;
+    QTest::newRow("htm, not html") << "http://www.videosite.example/albumplay/Fgp.htm" << AddressVerdict::BadForm;
     QTest::newRow("query after the last slash") << "http://www.videosite.example/programs/view/8CM/?fr=rec1"
                                                 << AddressVerdict::BadForm;
     QTest::newRow("trailing blank") << "http://www.videosite.example/albumplay/Fgp.html " << AddressVerdict::BadForm;

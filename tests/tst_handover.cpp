@@ -198,6 +198,8 @@ private Q_SLOTS:
     void socketIsThisUsersOnly();
     void badClientsDoNotBlockTheWindow();
     void connectionFloodMeetsTheClientCap();
+    void silentFloodMakesRoomForAHandOver();
+    void silentClientGetsASecond();
     void serverClosedByQtListensAgain();
     void removedSocketIsMadeAgain();
     void lockNamingAnotherProcessCostsNoWait();
@@ -598,6 +600,43 @@ void TestHandover::connectionFloodMeetsTheClientCap()
     bool accepted = false;
     QTRY_VERIFY_WITH_TIMEOUT(accepted || (accepted = Launch({kAlbum}).refusal.isEmpty()), 10000);
     QCOMPARE(m_addresses->size(), 1);
+}
+
+void TestHandover::silentFloodMakesRoomForAHandOver()
+{
+    // Far more silent connections than the cap, held open while a user's
+    // click hands an address over: the oldest silent ones make room for it.
+    runWindow();
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t flood = StartSilentClients(handoverSocketPath(), 200, ready[1]);
+    QVERIFY(flood > 0);
+    const auto stopFlood = qScopeGuard([&] {
+        ::kill(flood, SIGKILL);
+        ::waitpid(flood, nullptr, 0);
+        ::close(ready[0]);
+        ::close(ready[1]);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(Readable(ready[0]), 30000);
+
+    QProcess* tool = startKorvaniOpen({kAlbum});
+    QVERIFY(Finished(tool));
+    QVERIFY2(tool->exitCode() == 0, tool->readAllStandardError().constData());
+    QCOMPARE(m_addresses->size(), 1);
+    QCOMPARE(m_addresses->first().first().toString(), kAlbum);
+}
+
+void TestHandover::silentClientGetsASecond()
+{
+    runWindow();
+    QLocalSocket silent;
+    QSignalSpy dropped(&silent, &QLocalSocket::disconnected);
+    QElapsedTimer clock;
+    clock.start();
+    silent.connectToServer(handoverSocketPath());
+    QVERIFY(silent.waitForConnected(1000));
+    QVERIFY(dropped.wait(3000));
+    QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestHandover::serverClosedByQtListensAgain()

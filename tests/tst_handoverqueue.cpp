@@ -1,6 +1,7 @@
 // What the window does with addresses from outside, without a window: the
-// verdict, the wait for start-up and for open boxes, and one refusal box at
-// a time, also under a flood through the real socket.
+// verdict, the wait for start-up and for the window's own boxes, and
+// refusals that open no box and hold nothing, also under a flood through
+// the real socket.
 
 #include "platform/HandOverQueue.h"
 #include "watch/AddressVerdict.h"
@@ -71,7 +72,7 @@ private Q_SLOTS:
     void refusalOf();
     void handOversWaitForStartUpAndTheNewestPlays();
     void nothingPlaysWhileABoxIsOpen();
-    void refusalsShowOneBoxAtATime();
+    void refusalsOpenNoBoxAndHoldNothing();
     void refusalFloodThroughTheSocket();
     void startupIdTime_data();
     void startupIdTime();
@@ -149,24 +150,36 @@ void TestHandOverQueue::nothingPlaysWhileABoxIsOpen()
     QCOMPARE(played.size(), 1);
 }
 
-void TestHandOverQueue::refusalsShowOneBoxAtATime()
+void TestHandOverQueue::refusalsOpenNoBoxAndHoldNothing()
 {
+    // A bad link, then a good one: the refusal is reported, in its order,
+    // and the good one plays in the next turn, no box in between.
     Boxes boxes;
     HandOverQueue queue;
-    boxes.whileOpen = [&] {
-        for (int i = 0; i < 50; ++i)
-            queue.refuse(QStringLiteral("later"));
-        awaitTurnsDue();
-    };
+    queue.startUpEnded();
+    QSignalSpy refused(&queue, &HandOverQueue::refused);
+    QSignalSpy played(&queue, &HandOverQueue::play);
     queue.refuse(kSchemeRefusal);
-    QTRY_COMPARE(boxes.texts.size(), 1);
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(refused.first().first().toString(), kSchemeRefusal);
+    queue.take(kAlbum);
     awaitTurnsDue();
-    QCOMPARE(boxes.texts, QStringList{kSchemeRefusal});
-    QCOMPARE(boxes.deepest, 1);
-    // Closed, the next refusal has a box again: a single bad link always says why.
-    queue.refuse(kEmptyAddressMessage);
-    QTRY_COMPARE(boxes.texts.size(), 2);
-    QCOMPARE(boxes.texts.last(), kEmptyAddressMessage);
+    QCOMPARE(played.size(), 1);
+    QCOMPARE(played.first().first().toString(), kAlbum);
+    QVERIFY(boxes.texts.isEmpty());
+
+    // While a box of the window's own is open, a refusal is still reported
+    // at once; the taken address waits for that box, as before.
+    boxes.whileOpen = [&] {
+        queue.refuse(kEmptyAddressMessage);
+        QCOMPARE(refused.size(), 2);
+        queue.take(kAlbum + QStringLiteral("?2"));
+        awaitTurnsDue();
+        QCOMPARE(played.size(), 1);
+    };
+    MessageBoxes::showError(QStringLiteral("无法打开"));
+    QTRY_COMPARE(played.size(), 2);
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("无法打开")});
 }
 
 void TestHandOverQueue::refusalFloodThroughTheSocket()
@@ -182,10 +195,11 @@ void TestHandOverQueue::refusalFloodThroughTheSocket()
     connect(&server, &RunningWindowServer::addressHandedOver, &queue, &HandOverQueue::take);
     queue.startUpEnded();
     QSignalSpy played(&queue, &HandOverQueue::play);
+    QSignalSpy refused(&queue, &HandOverQueue::refused);
     Boxes boxes;
 
     // A script opening bad links in a loop, one after another; each is
-    // answered at once, while the first refusal's box is still open.
+    // answered at once, and none holds the good one that follows.
     const QByteArray bad = encodeFrame(playMessage(kAlbum + QChar(0) + QStringLiteral(".html")));
     int refusedAnswers = 0;
     auto send = [&](const QByteArray& frame) {
@@ -201,22 +215,16 @@ void TestHandOverQueue::refusalFloodThroughTheSocket()
     };
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("hand-over refused")));
     QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!Korvani: hand-over refused)")));
-    boxes.whileOpen = [&] {
-        for (int i = 0; i < 999; ++i) {
-            if (send(bad) == errorAnswer(kSchemeRefusal))
-                ++refusedAnswers;
-        }
-        // A good one meanwhile waits for the box.
-        QCOMPARE(send(encodeFrame(playMessage(kAlbum))), successAnswer());
-        awaitTurnsDue();
-        QCOMPARE(played.size(), 0);
-    };
-    QCOMPARE(send(bad), errorAnswer(kSchemeRefusal));
-    QTRY_COMPARE(boxes.texts.size(), 1);
-    QCOMPARE(refusedAnswers, 999);
-    QCOMPARE(boxes.deepest, 1);
+    for (int i = 0; i < 1000; ++i) {
+        if (send(bad) == errorAnswer(kSchemeRefusal))
+            ++refusedAnswers;
+    }
+    QCOMPARE(refusedAnswers, 1000);
+    QCOMPARE(refused.size(), 1000);
+    QCOMPARE(send(encodeFrame(playMessage(kAlbum))), successAnswer());
     QTRY_COMPARE(played.size(), 1);
     QCOMPARE(played.first().first().toString(), kAlbum);
+    QVERIFY(boxes.texts.isEmpty());
 }
 
 void TestHandOverQueue::startupIdTime_data()

@@ -93,6 +93,7 @@ private Q_SLOTS:
     void busyFileLeftAlone();
     void migratesFromFirstVersion();
     void keepsTheNewestWithinBounds();
+    void longRunKeepsTheNewestInMemory();
     void writesInBatchesOffTheCallingThread();
     void killedMidWriteKeepsWhatWasReported();
     void resumeRule_data();
@@ -315,6 +316,29 @@ void TestHistory::keepsTheNewestWithinBounds()
     QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM episodes WHERE code IN ('old3', 'new0', 'new1', 'new2')")).toInt(), 4);
     QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM addresses")).toInt(), kAddresses);
     QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM addresses WHERE address = 'http://www.site.example/0'")).toInt(), 0);
+}
+
+void TestHistory::longRunKeepsTheNewestInMemory()
+{
+    // One long run records far more episodes than the file keeps: what the
+    // window reads from memory is bounded as the file is, newest kept.
+    constexpr int kLimit = HistoryDatabase::kEpisodeLimit;
+    constexpr int kRecorded = kLimit * 3;
+    History history(path());
+    quint64 last = 0;
+    for (int i = 0; i < kRecorded; ++i)
+        last = history.recordPosition(QStringLiteral("e%1").arg(i), i, kRecorded);
+    int known = 0;
+    for (int i = 0; i < kRecorded; ++i)
+        known += history.episode(QStringLiteral("e%1").arg(i)) != nullptr;
+    // Trimmed in steps, with a tenth of the bound to spare.
+    QVERIFY2(known >= kLimit && known <= kLimit + kLimit / 10, qPrintable(QString::number(known)));
+    QVERIFY(!history.episode(QStringLiteral("e0")));
+    for (int i = kRecorded - kLimit; i < kRecorded; ++i)
+        QVERIFY2(history.episode(QStringLiteral("e%1").arg(i)), qPrintable(QString::number(i)));
+    waitWritten(history, last);
+    Connection db(path());
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM episodes")).toInt(), kLimit);
 }
 
 void TestHistory::writesInBatchesOffTheCallingThread()

@@ -1,7 +1,15 @@
 // The window as a user meets it: its controls, the resize rule, loading an
 // address into the episode list and playing an episode.
 
+#include "app/HandOverRoutes.h"
 #include "app/MainWindow.h"
+#include "app/RefusalBar.h"
+#include "handover/HandoverChannel.h"
+#include "handover/RunningWindowServer.h"
+#include "handover/WindowClaim.h"
+#include "platform/HandOverQueue.h"
+#include "platform/WindowActivation.h"
+#include "watch/AddressVerdict.h"
 #include "common/Hosts.h"
 #include "common/Product.h"
 #include "platform/Shell.h"
@@ -10,7 +18,13 @@
 #include "support/WindowFixture.h"
 #include "ui_MainWindow.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QToolButton>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSignalSpy>
@@ -52,6 +66,19 @@ int programFetches()
     }));
 }
 
+// Another launch, from a thread of its own, while the window's event loop runs.
+WindowClaim Launch(const QString& argument)
+{
+    WindowClaim claim;
+    QEventLoop loop;
+    std::unique_ptr<QThread> launch(QThread::create([&] { claim = claimWindowOrHandOver({argument}); }));
+    QObject::connect(launch.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    launch->start();
+    loop.exec();
+    launch->wait();
+    return claim;
+}
+
 CannedResponse htmlPage(const QByteArray& body)
 {
     CannedResponse page;
@@ -86,6 +113,7 @@ private Q_SLOTS:
     void downloadMenuItem();
     void playerPaneOpensNoWindows();
     void exitMenuItemClosesWindow();
+    void refusalFromOutsideHoldsNothing();
 
 private:
     QString selectedTitle();
@@ -437,6 +465,57 @@ void TestMainWindow::exitMenuItemClosesWindow()
 {
     ui().quitAction->trigger();
     QVERIFY(!m_form->isVisible());
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestMainWindow::refusalFromOutsideHoldsNothing()
+{
+    // The window's hand-over socket, wired as the program wires it.
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const auto restoreRuntime = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", savedRuntime); });
+    WindowClaim claim = claimWindowOrHandOver({});
+    RunningWindowServer server(std::move(claim.lock));
+    QVERIFY(server.isListening());
+    HandOverQueue queue;
+    queueHandOvers(server, queue);
+    WindowActivation activation(m_form.get());
+    routeHandOvers(server, queue, *m_form, activation);
+    queue.startUpEnded(); // the window's own start-up ended before the routes were laid
+    m_boxes->runsEventLoop = true;
+
+    // A refused link: its reason in the bar over the list, an alert to
+    // assistive technology, named, the reason its description.
+    const QString bad = QStringLiteral("file:///tmp/x.html");
+    const QString reason = handOverRefusal(bad);
+    QVERIFY(!reason.isEmpty());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("hand-over refused")));
+    QCOMPARE(Launch(QStringLiteral("korvani:") + bad).refusal, reason);
+    RefusalBar* bar = m_form->refusalBar();
+    QTRY_VERIFY(bar->isVisible());
+    QCOMPARE(bar->reason(), reason);
+    QCOMPARE(bar->parentWidget(), ui().episodeList);
+    QCOMPARE(bar->y(), 0);
+    QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(bar);
+    QCOMPARE(announced->role(), QAccessible::AlertMessage);
+    QCOMPARE(announced->text(QAccessible::Name), RefusalBar::kAccessibleName);
+    QCOMPARE(announced->text(QAccessible::Description), reason);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    // A good one after it plays within a second: nothing waits for the bar.
+    QVERIFY(Launch(kSampleAlbum).refusal.isEmpty());
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(ui().playerPane->url(), QUrl(player(SampleEpisodes().first().code)), 1000);
+    qInfo("played %lld ms after it was handed over", static_cast<long long>(clock.elapsed()));
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QVERIFY(bar->isVisible());
+
+    // Closed by its button, the bar goes.
+    bar->findChild<QToolButton*>()->click();
+    QVERIFY(!bar->isVisible());
     QVERIFY(m_boxes->boxes.isEmpty());
 }
 

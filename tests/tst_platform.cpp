@@ -8,6 +8,7 @@
 #include "platform/EdgeLayout.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/MessageBoxes.h"
+#include "platform/QuitOnSignal.h"
 #include "platform/Shell.h"
 #include "platform/StyleManager.h"
 #include "support/WindowHarness.h"
@@ -15,9 +16,13 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <cerrno>
+#include <csignal>
 
 using namespace korvani;
 using namespace korvani::test;
@@ -36,6 +41,8 @@ private Q_SLOTS:
     void realYesNoBox();
     void styleIsApplied();
     void missingStyleIsReported();
+    void signalHandlerKeepsErrno();
+    void signalWhileAStartBoxIsOpenEndsTheProgram();
     void browserHandOver_data();
     void browserHandOver();
     void edgeLayoutDocksControls();
@@ -208,6 +215,53 @@ void TestPlatform::missingStyleIsReported()
     QCOMPARE(boxes.boxes.first().kind, BoxKind::StyleError);
     QCOMPARE(boxes.boxes.first().text, QStringLiteral("Style 'Nowhere' not found"));
     QCOMPARE(qApp->styleSheet(), before);
+}
+
+void TestPlatform::signalHandlerKeepsErrno()
+{
+    // The handler interrupts whatever the program was doing, which may read
+    // errno next. A burst of signals that nobody picks up fills the handler's
+    // socket, so its own write fails too and would leave an error there.
+    QuitOnSignal quitOnSignal;
+    for (int i = 0; i < 5000; ++i) {
+        errno = EILSEQ;
+        QCOMPARE(::raise(SIGTERM), 0);
+        QCOMPARE(errno, EILSEQ);
+    }
+}
+
+void TestPlatform::signalWhileAStartBoxIsOpenEndsTheProgram()
+{
+    // A box shown before the main loop (the style's, at start) runs a loop of
+    // its own; a signal then ends that loop, and the request to quit must
+    // outlive it: no later box, and the main loop never starts.
+    QuitOnSignal quitOnSignal;
+    int boxes = 0;
+    QPointer<QMessageBox> seen;
+    QTimer signaller;
+    connect(&signaller, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == seen)
+            return;
+        seen = box;
+        if (++boxes == 1)
+            ::raise(SIGTERM);
+        else
+            box->close();
+    });
+    signaller.start(20);
+    QVERIFY(!trySetStyle(QStringLiteral("Nowhere")));
+    QCOMPARE(boxes, 1);
+    QVERIFY(QuitOnSignal::quitRequested());
+    MessageBoxes::showError(QStringLiteral("a later failure"));
+    QCOMPARE(boxes, 1);
+
+    // Were the main loop to run, this would end it with 1.
+    QTimer loopRan;
+    loopRan.setSingleShot(true);
+    connect(&loopRan, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    loopRan.start(0);
+    QCOMPARE(QuitOnSignal::exec(), 0);
 }
 
 void TestPlatform::browserHandOver_data()

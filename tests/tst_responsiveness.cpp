@@ -1,8 +1,10 @@
-// How long the UI thread is held during a load of the demo site's large
-// album (2,000 episodes, 4,000 rows), served slowly enough that a fetch on
-// the UI thread could not hide: the longest stretch between two ticks of a
-// 1 ms timer, from the press of the button to the first row playing, beside
-// the same figure for the idle window.
+// How long the UI thread is held during a load, served slowly enough that a
+// fetch on the UI thread could not hide: the longest stretch between two
+// ticks of a 1 ms timer, from the press of the button to the first row
+// playing, beside the same figure for the idle window. The pages: the demo
+// site's large album (2,000 episodes, 4,000 rows), and a page of a million
+// entries with empty titles and codes, where every row kept plays the same
+// code.
 
 #include "DemoContent.h"
 #include "support/WindowFixture.h"
@@ -61,16 +63,41 @@ class TestResponsiveness : public WindowFixture {
 
 private Q_SLOTS:
     void cleanup() { closeWindow(); }
-    void longestBlockDuringLargeLoad();
+    void longestBlockDuringLoad_data();
+    void longestBlockDuringLoad();
 };
 
-void TestResponsiveness::longestBlockDuringLargeLoad()
+void TestResponsiveness::longestBlockDuringLoad_data()
 {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<double>("boundMs");
+    const demo::Reply large = demo::ServeAddress(demo::kLargeAlbumAddress);
+    // The goal is one frame (16 ms); the bound leaves room for a busy test
+    // machine, and a fetch on the UI thread would take ten times more.
+    QTest::newRow("large album") << QString::fromUtf8(demo::kLargeAlbumAddress.data(),
+                                                      static_cast<qsizetype>(demo::kLargeAlbumAddress.size()))
+                                 << QByteArray::fromStdString(large.body) << 4000 << 100.0;
+    // 21 MB; the rows past the bound are never kept. No row differs from
+    // another, so every row goes with whatever the first one's play touches
+    // (that alone held the window 40-80 ms; tst_episodelistmodel guards it
+    // without a clock). What is left is the listing of 100,000 rows, as on
+    // any page that long: near 20 ms here. The bound is the large album's,
+    // for a busy machine and a sanitizer's build.
+    QTest::newRow("a million empty rows") << QStringLiteral("http://www.videosite.example/albumplay/EmptyRows.html")
+                                          << QByteArray("iid:,title:\"\"icode:\"\"").repeated(1'000'000) << 100'000
+                                          << 100.0;
+}
+
+void TestResponsiveness::longestBlockDuringLoad()
+{
+    QFETCH(QString, address);
+    QFETCH(QByteArray, page);
+    QFETCH(int, rows);
+    QFETCH(double, boundMs);
     prepareSite();
-    const QString address = QString::fromUtf8(demo::kLargeAlbumAddress.data(),
-                                              static_cast<qsizetype>(demo::kLargeAlbumAddress.size()));
-    const demo::Reply reply = demo::ServeAddress(demo::kLargeAlbumAddress);
-    SharedServer().setPage(address, slowly(QByteArray::fromStdString(reply.body)));
+    SharedServer().setPage(address, slowly(page));
     openWindow();
 
     QElapsedTimer clock;
@@ -106,15 +133,13 @@ void TestResponsiveness::longestBlockDuringLargeLoad()
     QVERIFY(runEventLoopUntil(&ticker, &QTimer::timeout, 1000));
     ticker.stop();
     const qint64 whole = clock.elapsed() - 400;
-    QCOMPARE(listRowCount(), 4000);
+    QCOMPARE(listRowCount(), rows);
     QVERIFY(m_boxes->boxes.isEmpty());
 
     const double longestMs = static_cast<double>(longest) / 1e6;
     qInfo("load of about %lld ms; longest stretch without a tick: %.1f ms (idle window: %.1f ms)",
           static_cast<long long>(whole), longestMs, idleMs);
-    // The goal is one frame (16 ms); the bound leaves room for a busy test
-    // machine, and a fetch on the UI thread would take ten times more.
-    QVERIFY2(longestMs < 100, qPrintable(QStringLiteral("%1 ms").arg(longestMs)));
+    QVERIFY2(longestMs < boundMs, qPrintable(QStringLiteral("%1 ms").arg(longestMs)));
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestResponsiveness)

@@ -84,9 +84,19 @@ void EpisodeListModel::watchedChanged()
 
 void EpisodeListModel::watchedChanged(const QString& playCode)
 {
-    // In runs of neighbouring rows: a view works through every row of a
-    // changed range.
-    const QList<qsizetype> rows = m_rows.rowsWithCode(playCode.toUtf8());
+    // The history keeps no mark for an empty code: nothing to draw again.
+    if (playCode.isEmpty())
+        return;
+    // A view works through every row of a changed range, and through every
+    // range: a few rows are reported in runs of neighbours; beyond that, one
+    // layout change lets the view draw again what it shows, at the cost of
+    // one listing whatever the page.
+    const QList<qsizetype> rows = m_rows.rowsWithCode(playCode.toUtf8(), kMarksReportedByRow + 1);
+    if (rows.size() > kMarksReportedByRow) {
+        Q_EMIT layoutAboutToBeChanged();
+        Q_EMIT layoutChanged();
+        return;
+    }
     for (qsizetype at = 0; at < rows.size();) {
         qsizetype last = at;
         while (last + 1 < rows.size() && rows.at(last + 1) == rows.at(last) + 1)

@@ -39,7 +39,9 @@ public:
     // the number of rows).
     void watchedChanged();
     // One episode's history changed: only the rows that play it are drawn
-    // again (a view works through every row of a changed range).
+    // again (a view works through every row of a changed range), row by row
+    // up to this many rows, beyond it as one layout change.
+    static constexpr int kMarksReportedByRow = 256;
     void watchedChanged(const QString& playCode);
 
     QString title(int row) const;

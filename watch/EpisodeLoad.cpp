@@ -26,6 +26,11 @@ EpisodeLoad::EpisodeLoad(QObject* parent) : QObject(parent), m_job(new FetchJob(
 
 EpisodeLoad::~EpisodeLoad() = default;
 
+bool EpisodeLoad::firstRowTurnPending() const
+{
+    return m_firstRow->isActive();
+}
+
 QString EpisodeLoad::addressToPlayBy(const QString& boxText) const
 {
     return m_state == State::FirstRowDue ? m_address : boxText;

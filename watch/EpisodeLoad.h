@@ -43,6 +43,8 @@ public:
 
     State state() const { return m_state; }
     bool isRunning() const { return m_state != State::Idle; }
+    // Whether the first row's turn is still to come: in FirstRowDue only.
+    bool firstRowTurnPending() const;
     // The address the running (or the last) load started with.
     const QString& address() const { return m_address; }
     // The address a row played now is played by: the load's own between
