@@ -54,12 +54,13 @@ EpisodeFinder::EpisodeFinder(QWidget* window, QWidget* panel, QTreeView* list, Q
     row->addWidget(m_hideButton);
     EdgeLayout::of(panel)->insertWidget(0, bar, EdgeLayout::Edge::Top);
 
-    m_hint = new QLabel(kNothingMatches, list->viewport());
+    m_viewport = list->viewport();
+    m_hint = new QLabel(kNothingMatches, m_viewport);
     m_hint->setObjectName(QStringLiteral("NothingMatchesHint"));
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setWordWrap(true);
     m_hint->hide();
-    list->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 
     connect(m_field, &QLineEdit::textChanged, this, &EpisodeFinder::applyFilter);
     connect(hideWatched, &QAction::toggled, this, &EpisodeFinder::applyFilter);
@@ -86,7 +87,8 @@ bool EpisodeFinder::eventFilter(QObject* watched, QEvent* event)
         }
         return true;
     }
-    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+    // Compared, never asked: the list may be half destroyed when its viewport's last events come.
+    if (watched == m_viewport && event->type() == QEvent::Resize)
         placeHint();
     return QObject::eventFilter(watched, event);
 }
@@ -129,7 +131,7 @@ void EpisodeFinder::jumpToPlaying()
 
 void EpisodeFinder::placeHint()
 {
-    m_hint->setGeometry(m_list->viewport()->rect().adjusted(4, 4, -4, -4));
+    m_hint->setGeometry(m_viewport->rect().adjusted(4, 4, -4, -4));
 }
 
 } // namespace korvani

@@ -41,6 +41,7 @@ private:
     void placeHint();
 
     QTreeView* m_list;
+    QWidget* m_viewport; // the list's, where the hint lies
     QAction* m_hideWatched;
     WatchSession* m_session;
     QLineEdit* m_field;
