@@ -203,7 +203,17 @@ void TestEpisodeFilter::sameRowsLeaveTheViewAlone()
 
 void TestEpisodeFilter::hundredThousandRowsWithinAFrame()
 {
-    EpisodeListModel episodes;
+    // Counts what is asked of the rows one at a time: a filter reads the
+    // page's bytes, never a string per row.
+    class CountingModel : public EpisodeListModel {
+    public:
+        QVariant data(const QModelIndex& index, int role) const override
+        {
+            ++calls;
+            return EpisodeListModel::data(index, role);
+        }
+        mutable int calls = 0;
+    } episodes;
     EpisodeFilterModel shown(&episodes);
     EpisodeRows rows;
     rows.reserve(100'000);
@@ -220,8 +230,10 @@ void TestEpisodeFilter::hundredThousandRowsWithinAFrame()
         longest = std::max(longest, clock.nsecsElapsed());
     }
     QCOMPARE(shown.rowCount(), 11); // 第1234集 and 第12340集 … 第12349集
-    // Well within a frame; a sanitizer's build is slower, so the bound is loose.
-    QVERIFY2(longest < 16'000'000, qPrintable(QStringLiteral("%1 ms").arg(longest / 1e6)));
+    QCOMPARE(episodes.calls, 0);
+    // The frame is make bench's to measure (a few milliseconds); this only
+    // catches work far beyond it, with room for a sanitizer's build.
+    QVERIFY2(longest < 100'000'000, qPrintable(QStringLiteral("%1 ms").arg(longest / 1e6)));
 }
 
 QTEST_GUILESS_MAIN(TestEpisodeFilter)
