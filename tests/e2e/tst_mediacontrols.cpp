@@ -164,7 +164,9 @@ void TestMediaControls::theDesktopDrivesTheSeries()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(waitForRequest(playerAddress(rows.at(0).code), 30000));
 
-    // The clip's sound plays: Chromium keeps the screen awake...
+    // The clip plays: Chromium keeps the screen awake... (The demo's clip is
+    // silent, so Chromium would not show a player of its own for it anyway;
+    // with sound, its player is what the flag below switches off.)
     QTRY_VERIFY_WITH_TIMEOUT(screenSaverCalls().contains(QStringLiteral("Inhibit")), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 10000);
     // ...and shows no player of its own: one player, Korvani's.
