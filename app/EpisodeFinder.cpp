@@ -103,12 +103,21 @@ void EpisodeFinder::showResult()
     const EpisodeFilterModel& shown = m_session->shownEpisodes();
     m_hint->setVisible(shown.isFiltering() && shown.rowCount() == 0 && m_session->episodes().rowCount() > 0);
     placeHint();
-    const std::optional<int> playing = m_session->playingRow();
-    const std::optional<int> row = playing ? shown.shownRow(*playing) : std::nullopt;
-    if (row) {
-        m_list->selectionModel()->setCurrentIndex(shown.index(*row, EpisodeListModel::TitleColumn),
-                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (const std::optional<int> playing = m_session->playingRow())
+        selectRow(*playing);
+}
+
+void EpisodeFinder::selectRow(int albumRow)
+{
+    // A row the filter leaves out is chosen unseen: nothing else looks chosen.
+    const EpisodeFilterModel& shown = m_session->shownEpisodes();
+    const std::optional<int> row = shown.shownRow(albumRow);
+    if (!row) {
+        m_list->selectionModel()->clearSelection();
+        return;
     }
+    m_list->selectionModel()->setCurrentIndex(shown.index(*row, EpisodeListModel::TitleColumn),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void EpisodeFinder::jumpToPlaying()

@@ -32,6 +32,9 @@ public:
     // After the list's rows or the filter changed: the playing row selected
     // when it is shown, and the hint when nothing is.
     void showResult();
+    // The album's row `albumRow` selected in the list, or nothing when the
+    // filter leaves it out.
+    void selectRow(int albumRow);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -189,7 +189,7 @@ void MainWindow::connectSession()
     connect(session, &WatchSession::addressChanged, this, &MainWindow::showAddress);
     // Drawn now, in this turn; the first row plays in a later one.
     connect(session, &WatchSession::rowsListed, m_ui->episodeList, qOverload<>(&QWidget::repaint));
-    connect(session, &WatchSession::rowChosen, this, &MainWindow::selectRow);
+    connect(session, &WatchSession::rowChosen, m_finder, &EpisodeFinder::selectRow);
     connect(session, &WatchSession::playerDue, this, [this](const QString& address, qint64 resumeMs) {
         m_playbackWatcher->setResumePosition(resumeMs);
         m_ui->playerPane->navigate(address);
@@ -282,19 +282,6 @@ std::optional<int> MainWindow::selectedRow() const
     if (selected.isEmpty())
         return std::nullopt;
     return m_session->shownEpisodes().albumRow(selected.first().row());
-}
-
-void MainWindow::selectRow(int row)
-{
-    // A row the filter leaves out is chosen unseen: nothing else looks chosen.
-    const EpisodeFilterModel& shown = m_session->shownEpisodes();
-    const std::optional<int> shownRow = shown.shownRow(row);
-    if (!shownRow) {
-        m_ui->episodeList->selectionModel()->clearSelection();
-        return;
-    }
-    m_ui->episodeList->selectionModel()->setCurrentIndex(shown.index(*shownRow, EpisodeListModel::TitleColumn),
-                                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 // --- Handlers ------------------------------------------------------------------

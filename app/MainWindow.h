@@ -76,7 +76,6 @@ private:
     void showPlaying(const QString& title);
     void placePlayerPane();
     std::optional<int> selectedRow() const;
-    void selectRow(int row);
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     QString m_version;
