@@ -35,6 +35,7 @@ History::History(const QString& path, QObject* parent) : QObject(parent)
     m_writer = writer;
     m_episodes = std::move(snapshot.episodes);
     m_addresses = std::move(snapshot.addresses);
+    m_series = std::move(snapshot.series);
     connect(m_writer, &HistoryWriter::written, this, &History::written, Qt::QueuedConnection);
 }
 
@@ -69,6 +70,11 @@ const RecentAddress* History::recentAddress(const QString& address) const
     return nullptr;
 }
 
+SeriesSettings History::series(const QString& albumAddress) const
+{
+    return m_series.value(albumAddress);
+}
+
 quint64 History::send(HistoryChange change)
 {
     const quint64 sequence = ++m_sequence;
@@ -99,6 +105,13 @@ void History::logChange(const HistoryChange& change, quint64 sequence)
         break;
     case HistoryChange::Kind::AlbumCode:
         what = QStringLiteral("address %1 last played %2").arg(change.key, change.text);
+        break;
+    case HistoryChange::Kind::Series:
+        what = QStringLiteral("series %1 at %2x, opening to %3 ms, ending from %4 ms")
+                   .arg(change.key)
+                   .arg(change.series.rate)
+                   .arg(change.series.introEndMs)
+                   .arg(change.series.outroStartMs);
         break;
     case HistoryChange::Kind::Clear:
         what = QStringLiteral("clear");
@@ -175,12 +188,27 @@ quint64 History::recordAlbumCode(const QString& address, const QString& code)
     return send({HistoryChange::Kind::AlbumCode, address, code, 0, 0, false, now.toMSecsSinceEpoch()});
 }
 
+quint64 History::recordSeries(const QString& albumAddress, const SeriesSettings& settings)
+{
+    if (!m_writer || albumAddress.isEmpty())
+        return 0;
+    const QDateTime now = stamp();
+    SeriesSettings kept = settings;
+    kept.lastUsed = now;
+    m_series.insert(albumAddress, kept);
+    trimSeries();
+    HistoryChange change{HistoryChange::Kind::Series, albumAddress, {}, 0, 0, false, now.toMSecsSinceEpoch()};
+    change.series = kept;
+    return send(std::move(change));
+}
+
 quint64 History::clear()
 {
     if (!m_writer)
         return 0;
     m_episodes.clear();
     m_addresses.clear();
+    m_series.clear();
     return send({HistoryChange::Kind::Clear, {}, {}, 0, 0, false, 0});
 }
 
@@ -199,6 +227,19 @@ void History::trimEpisodes()
     std::nth_element(byAge.begin(), cut, byAge.end());
     for (auto it = byAge.begin(); it != cut; ++it)
         m_episodes.remove(it->second);
+}
+
+void History::trimSeries()
+{
+    // Few and small: the oldest goes, one at a time, as the file's bound does.
+    while (m_series.size() > HistoryDatabase::kSeriesLimit) {
+        auto oldest = m_series.begin();
+        for (auto it = m_series.begin(); it != m_series.end(); ++it) {
+            if (it->lastUsed < oldest->lastUsed)
+                oldest = it;
+        }
+        m_series.erase(oldest);
+    }
 }
 
 } // namespace korvani

@@ -33,6 +33,8 @@ public:
     const QHash<QString, WatchedEpisode>& episodes() const { return m_episodes; } // by code
     const QList<RecentAddress>& recentAddresses() const { return m_addresses; } // newest first
     const RecentAddress* recentAddress(const QString& address) const;
+    // How the series at `albumAddress` is watched; the defaults when not set.
+    SeriesSettings series(const QString& albumAddress) const;
 
     // Each returns the change's sequence number (0 without history); written()
     // reports when it is in the file.
@@ -42,6 +44,7 @@ public:
     quint64 forgetEpisode(const QString& code);
     quint64 recordAddress(const QString& address, const QString& title);
     quint64 recordAlbumCode(const QString& address, const QString& code);
+    quint64 recordSeries(const QString& albumAddress, const SeriesSettings& settings);
     quint64 clear();
 
     // Blocks until every change recorded so far is in the file.
@@ -55,6 +58,7 @@ private:
     static void logChange(const HistoryChange& change, quint64 sequence);
     QDateTime stamp();
     void trimEpisodes();
+    void trimSeries();
     RecentAddress& addressEntry(const QString& address, const QDateTime& when);
 
     QThread m_thread;
@@ -62,6 +66,7 @@ private:
     HistoryDatabase::OpenResult m_openResult = HistoryDatabase::OpenResult::Unavailable;
     QHash<QString, WatchedEpisode> m_episodes;
     QList<RecentAddress> m_addresses;
+    QHash<QString, SeriesSettings> m_series;
     quint64 m_sequence = 0;
     qint64 m_lastStampMs = 0;
 };

@@ -34,6 +34,11 @@ const QStringList kMigrations[HistoryDatabase::kSchemaVersion] = {
     {QStringLiteral("ALTER TABLE addresses ADD COLUMN last_code TEXT NOT NULL DEFAULT ''"),
      QStringLiteral("CREATE INDEX episodes_by_time ON episodes(last_watched)"),
      QStringLiteral("CREATE INDEX addresses_by_time ON addresses(last_used)")},
+    // Speed, opening and ending per series; -1: not set.
+    {QStringLiteral("CREATE TABLE series(address TEXT PRIMARY KEY NOT NULL, rate REAL NOT NULL DEFAULT 1,"
+                    " intro_end_ms INTEGER NOT NULL DEFAULT -1, outro_start_ms INTEGER NOT NULL DEFAULT -1,"
+                    " last_used INTEGER NOT NULL)"),
+     QStringLiteral("CREATE INDEX series_by_time ON series(last_used)")},
 };
 
 QDateTime fromMs(qint64 ms)
@@ -220,6 +225,25 @@ QList<RecentAddress> HistoryDatabase::addresses()
     return result;
 }
 
+QHash<QString, SeriesSettings> HistoryDatabase::series()
+{
+    QHash<QString, SeriesSettings> result;
+    if (!m_open)
+        return result;
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT address, rate, intro_end_ms, outro_start_ms, last_used FROM series"))) {
+        classify(query.lastError(), "reading series");
+        return result;
+    }
+    while (query.next()) {
+        result.insert(query.value(0).toString(),
+                      SeriesSettings{query.value(1).toDouble(), query.value(2).toLongLong(),
+                                     query.value(3).toLongLong(), fromMs(query.value(4).toLongLong())});
+    }
+    return result;
+}
+
 bool HistoryDatabase::apply(const std::vector<HistoryChange>& changes)
 {
     if (!m_open || changes.empty())
@@ -242,6 +266,11 @@ bool HistoryDatabase::apply(const std::vector<HistoryChange>& changes)
     albumCode.prepare(QStringLiteral(
         "INSERT INTO addresses(address, last_code, last_used) VALUES(?, ?, ?)"
         " ON CONFLICT(address) DO UPDATE SET last_code = excluded.last_code, last_used = excluded.last_used"));
+    QSqlQuery series(db);
+    series.prepare(QStringLiteral(
+        "INSERT INTO series(address, rate, intro_end_ms, outro_start_ms, last_used) VALUES(?, ?, ?, ?, ?)"
+        " ON CONFLICT(address) DO UPDATE SET rate = excluded.rate, intro_end_ms = excluded.intro_end_ms,"
+        " outro_start_ms = excluded.outro_start_ms, last_used = excluded.last_used"));
     QSqlQuery forget(db);
     forget.prepare(QStringLiteral("DELETE FROM episodes WHERE code = ?"));
     QSqlQuery plain(db);
@@ -273,8 +302,18 @@ bool HistoryDatabase::apply(const std::vector<HistoryChange>& changes)
             query->bindValue(2, change.whenMs);
             ok = query->exec();
             break;
+        case HistoryChange::Kind::Series:
+            query = &series;
+            series.bindValue(0, change.key);
+            series.bindValue(1, change.series.rate);
+            series.bindValue(2, change.series.introEndMs);
+            series.bindValue(3, change.series.outroStartMs);
+            series.bindValue(4, change.whenMs);
+            ok = series.exec();
+            break;
         case HistoryChange::Kind::Clear:
-            ok = plain.exec(QStringLiteral("DELETE FROM episodes")) && plain.exec(QStringLiteral("DELETE FROM addresses"));
+            ok = plain.exec(QStringLiteral("DELETE FROM episodes")) && plain.exec(QStringLiteral("DELETE FROM addresses"))
+                && plain.exec(QStringLiteral("DELETE FROM series"));
             break;
         }
         if (!ok) {
@@ -289,7 +328,10 @@ bool HistoryDatabase::apply(const std::vector<HistoryChange>& changes)
                             .arg(kEpisodeLimit))
             && plain.exec(QStringLiteral("DELETE FROM addresses WHERE rowid IN (SELECT rowid FROM addresses"
                                          " ORDER BY last_used DESC LIMIT -1 OFFSET %1)")
-                              .arg(kAddressLimit));
+                              .arg(kAddressLimit))
+            && plain.exec(QStringLiteral("DELETE FROM series WHERE rowid IN (SELECT rowid FROM series"
+                                         " ORDER BY last_used DESC LIMIT -1 OFFSET %1)")
+                              .arg(kSeriesLimit));
         if (!ok)
             classify(plain.lastError(), "trimming");
     }

@@ -19,9 +19,10 @@ class HistoryDatabase {
 public:
     enum class OpenResult { Opened, Recreated, Unavailable };
 
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
     static constexpr int kEpisodeLimit = 10000;
     static constexpr int kAddressLimit = 20;
+    static constexpr int kSeriesLimit = 1000;
 
     HistoryDatabase(QString path, QString connectionName);
     ~HistoryDatabase();
@@ -35,6 +36,7 @@ public:
 
     QHash<QString, WatchedEpisode> episodes();
     QList<RecentAddress> addresses(); // newest first
+    QHash<QString, SeriesSettings> series(); // by album address
 
     // All of them in one transaction, then the oldest beyond the bounds go.
     bool apply(const std::vector<HistoryChange>& changes);

@@ -26,9 +26,26 @@ struct RecentAddress {
     QDateTime lastUsed; // UTC
 };
 
+// How one series (an album, by its address) is watched: its speed, and where
+// its opening ends and its ending begins (-1: not set).
+struct SeriesSettings {
+    static constexpr double kNormalRate = 1.0;
+    double rate = kNormalRate;
+    qint64 introEndMs = -1;
+    qint64 outroStartMs = -1;
+    QDateTime lastUsed; // UTC
+
+    // As the viewer set them, whenever that was.
+    bool sameAs(const SeriesSettings& other) const
+    {
+        return rate == other.rate && introEndMs == other.introEndMs && outroStartMs == other.outroStartMs;
+    }
+    bool isDefault() const { return sameAs(SeriesSettings()); }
+};
+
 // One change for the writer; fields unused by a kind stay empty.
 struct HistoryChange {
-    enum class Kind { Position, Forget, Address, AlbumCode, Clear };
+    enum class Kind { Position, Forget, Address, AlbumCode, Series, Clear };
     Kind kind = Kind::Position;
     QString key; // the code, or the address
     QString text; // the title, or the album's code
@@ -36,6 +53,7 @@ struct HistoryChange {
     qint64 durationMs = 0;
     bool finished = false;
     qint64 whenMs = 0; // milliseconds since the epoch, UTC
+    SeriesSettings series{}; // Series: the settings for the address in `key`
 };
 
 } // namespace korvani

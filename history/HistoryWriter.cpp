@@ -21,6 +21,7 @@ HistoryWriter::Snapshot HistoryWriter::open()
     snapshot.result = m_database->open();
     snapshot.episodes = m_database->episodes();
     snapshot.addresses = m_database->addresses();
+    snapshot.series = m_database->series();
     return snapshot;
 }
 

@@ -25,6 +25,7 @@ public:
         HistoryDatabase::OpenResult result = HistoryDatabase::OpenResult::Unavailable;
         QHash<QString, WatchedEpisode> episodes;
         QList<RecentAddress> addresses;
+        QHash<QString, SeriesSettings> series;
     };
 
     explicit HistoryWriter(QString path);

@@ -4,6 +4,7 @@
 
 #include "mpris/MprisLog.h"
 #include "mpris/MprisService.h"
+#include "watch/WatchSession.h"
 
 #include <QDBusError>
 #include <QDBusMessage>
@@ -25,6 +26,8 @@ void guardedCall(MprisService& service, const QDBusMessage* call, const char* si
     }
     QString failure;
     try {
+        // A control of the desktop's used: someone is there.
+        service.session().userActed();
         body();
         return;
     } catch (const std::exception& error) {

@@ -91,7 +91,9 @@ private Q_SLOTS:
     void badFileKeptAside();
     void busyFileLeftAlone_data();
     void busyFileLeftAlone();
-    void migratesFromFirstVersion();
+    void migratesFromEveryVersion_data();
+    void migratesFromEveryVersion();
+    void seriesWithinBoundsAndCleared();
     void keepsTheNewestWithinBounds();
     void longRunKeepsTheNewestInMemory();
     void writesInBatchesOffTheCallingThread();
@@ -246,11 +248,19 @@ void TestHistory::busyFileLeftAlone()
     QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM theirs")).toInt(), locked ? 2 : 1);
 }
 
-void TestHistory::migratesFromFirstVersion()
+void TestHistory::migratesFromEveryVersion_data()
 {
+    QTest::addColumn<int>("version");
+    QTest::newRow("first version") << 1;
+    QTest::newRow("second version") << 2;
+}
+
+void TestHistory::migratesFromEveryVersion()
+{
+    QFETCH(int, version);
     QDir().mkpath(QFileInfo(path()).absolutePath());
     {
-        // The layout the first version wrote.
+        // The layout each earlier version wrote.
         Connection old(path());
         QVERIFY(old.exec(QStringLiteral("CREATE TABLE episodes(code TEXT PRIMARY KEY NOT NULL,"
                                         " position_ms INTEGER NOT NULL DEFAULT 0, duration_ms INTEGER NOT NULL DEFAULT 0,"
@@ -259,21 +269,65 @@ void TestHistory::migratesFromFirstVersion()
                                         " title TEXT NOT NULL DEFAULT '', last_used INTEGER NOT NULL)")));
         QVERIFY(old.exec(QStringLiteral("INSERT INTO episodes VALUES('OLD', 61000, 120000, 0, 1700000000000)")));
         QVERIFY(old.exec(QStringLiteral("INSERT INTO addresses VALUES('http://www.site.example/old', 'old title', 1700000000000)")));
-        QVERIFY(old.exec(QStringLiteral("PRAGMA user_version=1")));
+        if (version >= 2) {
+            QVERIFY(old.exec(QStringLiteral("ALTER TABLE addresses ADD COLUMN last_code TEXT NOT NULL DEFAULT ''")));
+            QVERIFY(old.exec(QStringLiteral("CREATE INDEX episodes_by_time ON episodes(last_watched)")));
+            QVERIFY(old.exec(QStringLiteral("CREATE INDEX addresses_by_time ON addresses(last_used)")));
+            QVERIFY(old.exec(QStringLiteral("UPDATE addresses SET last_code = 'OLD'")));
+        }
+        QVERIFY(old.exec(QStringLiteral("PRAGMA user_version=%1").arg(version)));
     }
-    History history(path());
-    QCOMPARE(history.openResult(), HistoryDatabase::OpenResult::Opened);
-    QVERIFY(history.episode(QStringLiteral("OLD")));
-    QCOMPARE(history.episode(QStringLiteral("OLD"))->positionMs, 61000);
-    QCOMPARE(history.episode(QStringLiteral("OLD"))->lastWatched.toMSecsSinceEpoch(), 1700000000000);
-    QCOMPARE(history.recentAddresses().size(), 1);
-    QCOMPARE(history.recentAddresses().first().title, QStringLiteral("old title"));
-    QCOMPARE(history.recentAddresses().first().lastCode, QString());
-    waitWritten(history, history.recordAlbumCode(QStringLiteral("http://www.site.example/old"), QStringLiteral("OLD")));
+    const QString album = QStringLiteral("http://www.site.example/old");
+    {
+        History history(path());
+        QCOMPARE(history.openResult(), HistoryDatabase::OpenResult::Opened);
+        QVERIFY(history.episode(QStringLiteral("OLD")));
+        QCOMPARE(history.episode(QStringLiteral("OLD"))->positionMs, 61000);
+        QCOMPARE(history.episode(QStringLiteral("OLD"))->lastWatched.toMSecsSinceEpoch(), 1700000000000);
+        QCOMPARE(history.recentAddresses().size(), 1);
+        QCOMPARE(history.recentAddresses().first().title, QStringLiteral("old title"));
+        QCOMPARE(history.recentAddresses().first().lastCode, version >= 2 ? QStringLiteral("OLD") : QString());
+        QVERIFY(history.series(album).isDefault());
+        history.recordAlbumCode(album, QStringLiteral("OLD"));
+        waitWritten(history, history.recordSeries(album, SeriesSettings{1.5, 20'000, 50'000, {}}));
+    }
     Connection db(path());
     QCOMPARE(db.scalar(QStringLiteral("PRAGMA user_version")).toInt(), HistoryDatabase::kSchemaVersion);
     QCOMPARE(db.scalar(QStringLiteral("SELECT last_code FROM addresses")).toString(), QStringLiteral("OLD"));
     QCOMPARE(db.scalar(QStringLiteral("SELECT title FROM addresses")).toString(), QStringLiteral("old title"));
+    History again(path());
+    const SeriesSettings series = again.series(album);
+    QCOMPARE(series.rate, 1.5);
+    QCOMPARE(series.introEndMs, 20'000);
+    QCOMPARE(series.outroStartMs, 50'000);
+}
+
+void TestHistory::seriesWithinBoundsAndCleared()
+{
+    // One long run sets more series than the history keeps: the oldest go,
+    // in memory and in the file; clearing the history forgets the rest.
+    constexpr int kLimit = HistoryDatabase::kSeriesLimit;
+    const auto album = [](int i) { return QStringLiteral("http://www.site.example/album%1").arg(i); };
+    {
+        History history(path());
+        quint64 last = 0;
+        for (int i = 0; i < kLimit + 5; ++i)
+            last = history.recordSeries(album(i), SeriesSettings{1.25, i, -1, {}});
+        QVERIFY(history.series(album(4)).isDefault());
+        QCOMPARE(history.series(album(5)).introEndMs, 5);
+        waitWritten(history, last);
+    }
+    {
+        Connection db(path());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM series")).toInt(), kLimit);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT min(intro_end_ms) FROM series")).toInt(), 5);
+    }
+    History history(path());
+    QCOMPARE(history.series(album(kLimit + 4)).rate, 1.25);
+    waitWritten(history, history.clear());
+    QVERIFY(history.series(album(kLimit + 4)).isDefault());
+    Connection db(path());
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM series")).toInt(), 0);
 }
 
 void TestHistory::keepsTheNewestWithinBounds()

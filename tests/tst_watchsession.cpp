@@ -9,6 +9,7 @@
 #include "watch/WatchSession.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -62,9 +63,11 @@ EpisodeRows rowsFor(const QStringList& codes)
 // "chosen 2", "player c3 @0", "title t-c3" ("title -" for none), "recent",
 // "refused", "failed"; to the video: "video play", "video seek 3000";
 // from it: "seeked 20000".
+// With `pace`, also the announcement ("card next 1", "card still 3",
+// "card -") and the series' settings ("series 1.5 20000 -1").
 class Reports {
 public:
-    explicit Reports(WatchSession& session)
+    explicit Reports(WatchSession& session, bool pace = false)
     {
         auto say = [this](const QString& word) { words << word; };
         QObject::connect(&session, &WatchSession::addressChanged, [say](const QString& address) {
@@ -80,7 +83,7 @@ public:
                          [say](int row) { say(QStringLiteral("chosen %1").arg(row)); });
         QObject::connect(&session, &WatchSession::playerDue, [say](const QString& address, qint64 resumeMs) {
             QString code = address;
-            for (const QString& known : list({"c1", "c2", "c3", "p9"})) {
+            for (const QString& known : list({"c1", "c2", "c3", "c4", "c5", "c6", "d1", "p9"})) {
                 if (playerAddress(known) == address)
                     code = known;
             }
@@ -101,6 +104,20 @@ public:
         });
         QObject::connect(&session, &WatchSession::videoSeeked,
                          [say](qint64 positionMs) { say(QStringLiteral("seeked %1").arg(positionMs)); });
+        if (!pace)
+            return;
+        QObject::connect(&session, &WatchSession::upNextChanged, [say, &session] {
+            const WatchSession::UpNext& upNext = session.upNext();
+            static const char* const kinds[] = {"-", "next", "still"};
+            QString word = QStringLiteral("card ") + QLatin1String(kinds[upNext.kind]);
+            if (upNext.kind != WatchSession::UpNext::None)
+                word += QStringLiteral(" %1").arg(upNext.row);
+            say(word);
+        });
+        QObject::connect(&session, &WatchSession::seriesChanged, [say, &session] {
+            const SeriesSettings series = session.seriesSettings();
+            say(QStringLiteral("series %1 %2 %3").arg(series.rate).arg(series.introEndMs).arg(series.outroStartMs));
+        });
     }
     QStringList words;
 };
@@ -125,6 +142,21 @@ QStringList playing(int row, const char* playCode, bool chosenBySession)
     return words;
 }
 
+// The same, as the pace's reports show it: the announcement gone, then the
+// series' settings for the new episode.
+QStringList pacedPlaying(int row, const char* playCode, const char* series = "1 -1 -1", qint64 resumeMs = 0,
+                         bool cardShown = false)
+{
+    QStringList words = playing(row, playCode, true);
+    words.replace(words.indexOf(QStringLiteral("player %1 @0").arg(QString::fromUtf8(playCode))),
+                  QStringLiteral("player %1 @%2").arg(QString::fromUtf8(playCode)).arg(resumeMs));
+    const int title = words.size() - 1;
+    if (cardShown)
+        words.insert(title - 1, QStringLiteral("card -"));
+    words.insert(title + int(cardShown), QStringLiteral("series ") + QString::fromUtf8(series));
+    return words;
+}
+
 } // namespace
 
 class TestWatchSession : public QObject {
@@ -140,6 +172,10 @@ private Q_SLOTS:
     void controlsFollowTheList_data();
     void controlsFollowTheList();
     void videoStateAndPosition();
+    void pace_data();
+    void pace();
+    void endingReachedWhilePlaying();
+    void seriesKeptAcrossRestarts();
 
 private:
     // Runs one event of a script; false when the event is unknown.
@@ -207,9 +243,10 @@ bool TestWatchSession::run(const QString& event)
         // As the desktop's controls and the media keys step.
         session.stepEpisode(verb == QLatin1String("next") ? 1 : -1, session.selectedRow());
     } else if (verb == QLatin1String("state") || verb == QLatin1String("seeked") || verb == QLatin1String("stale-state")) {
-        // "state POSITION DURATION playing|paused": the playing page's report.
+        // "state POSITION DURATION playing|paused [RATE]": the playing page's report.
         const VideoState state{parts.value(1).toLongLong(), parts.value(2).toLongLong(),
-                               parts.value(3) != QLatin1String("playing"), 1.0, 1.0};
+                               parts.value(3) != QLatin1String("playing"),
+                               parts.size() > 4 ? parts.at(4).toDouble() : 1.0, 1.0};
         const QString code = verb == QLatin1String("stale-state") ? QStringLiteral("gone") : session.progress().code();
         session.playerStateReported(state, verb == QLatin1String("seeked"), QUrl(playerAddress(code)));
     } else if (verb == QLatin1String("play")) {
@@ -230,6 +267,29 @@ bool TestWatchSession::run(const QString& event)
         session.setVideoRate(argument == QLatin1String("nan") ? std::nan("") : argument.toDouble());
     } else if (verb == QLatin1String("volume")) {
         session.setVideoVolume(argument == QLatin1String("nan") ? std::nan("") : argument.toDouble());
+    } else if (verb == QLatin1String("progress")) {
+        // "progress POSITION DURATION": where the playing page is, to be saved.
+        session.playerProgressed(parts.value(1).toLongLong(), parts.value(2).toLongLong(),
+                                 QUrl(playerAddress(session.progress().code())));
+    } else if (verb == QLatin1String("user")) {
+        session.userActed();
+    } else if (verb == QLatin1String("now")) {
+        session.playUpNextNow();
+    } else if (verb == QLatin1String("cancel")) {
+        session.cancelUpNext();
+    } else if (verb == QLatin1String("ask")) {
+        session.setAskStillWatching(argument == QLatin1String("on"));
+    } else if (verb == QLatin1String("faster") || verb == QLatin1String("slower")) {
+        session.stepSeriesRate(verb == QLatin1String("faster") ? 1 : -1);
+    } else if (verb == QLatin1String("speed")) {
+        session.setSeriesRate(argument.toDouble());
+    } else if (verb == QLatin1String("intro")) {
+        session.markIntroEnd();
+    } else if (verb == QLatin1String("outro")) {
+        session.markOutroStart();
+        runPendingTurns();
+    } else if (verb == QLatin1String("unmark")) {
+        session.clearIntroOutro();
     } else if (verb == QLatin1String("mark")) {
         return true; // the reports before this are the script's preamble
     } else {
@@ -415,6 +475,174 @@ void TestWatchSession::videoStateAndPosition()
     // A newer load keeps the episode playing in the pane.
     QVERIFY(run(QStringLiteral("open other")));
     QCOMPARE(session.nowPlaying().title, QStringLiteral("t-c1"));
+}
+
+void TestWatchSession::pace_data()
+{
+    // As script(), with the announcement and the series' settings reported.
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("reports");
+    const QStringList album = list({"open album", "rows c1 c2 c3 c4 c5 c6", "turn"});
+    // Three episodes begun by themselves: c4 plays, unattended.
+    const QStringList unattended = album + list({"end", "end", "end"});
+    const QStringList introAt20 = album + list({"state 20000 60000 paused", "intro"});
+    const QStringList outroAt50 = album + list({"state 50000 60000 paused", "outro"}); // c1 ends there; c2 plays
+
+    // The announcement: when it shows and goes.
+    QTest::newRow("card: shown in the last 10 s")
+        << album + list({"state 49999 60000 paused", "mark", "state 50000 60000 paused"}) << list({"card next 1"});
+    QTest::newRow("card: not before them") << album + list({"mark", "state 49999 60000 paused"}) << list({});
+    QTest::newRow("card: a seek back out of them hides it")
+        << album + list({"state 55000 60000 paused", "mark", "seeked 30000 60000 paused"})
+        << list({"seeked 30000", "card -"});
+    QTest::newRow("card: gone at the end, and the next row plays")
+        << album + list({"state 59000 60000 paused", "mark", "end"}) << QStringList{QStringLiteral("card -")} + pacedPlaying(1, "c2");
+    QTest::newRow("card: none with auto-next off")
+        << album + list({"autonext off", "mark", "state 55000 60000 paused"}) << list({});
+    QTest::newRow("card: none on the last row") << album + list({"choose 5", "mark", "state 55000 60000 paused"}) << list({});
+    QTest::newRow("card: auto-next turned off while shown hides it")
+        << album + list({"state 55000 60000 paused", "mark", "autonext off"}) << list({"card -"});
+    QTest::newRow("cancel: the card goes, and nothing follows this end")
+        << album + list({"state 55000 60000 paused", "mark", "cancel", "end"}) << list({"card -"});
+    QTest::newRow("cancel holds for this end only: back before the card, it is announced again")
+        << album + list({"state 55000 60000 paused", "cancel", "mark", "seeked 20000 60000 paused", "state 55000 60000 paused"})
+        << list({"seeked 20000", "card next 1"});
+    QTest::newRow("play now: the next row at once")
+        << album + list({"state 55000 60000 paused", "mark", "now"}) << pacedPlaying(1, "c2", "1 -1 -1", 0, true);
+    QTest::newRow("card before the ending: its last 10 s")
+        << outroAt50 + list({"state 39999 60000 paused", "mark", "state 40000 60000 paused"}) << list({"card next 2"});
+
+    // Still watching: three episodes begin by themselves, the fourth waits.
+    QTest::newRow("unattended: three begin by themselves")
+        << album + list({"end", "end", "mark", "end"}) << pacedPlaying(3, "c4");
+    QTest::newRow("unattended: the fourth waits for the question")
+        << unattended + list({"mark", "end"}) << list({"card still 4"});
+    QTest::newRow("unattended: no announcement before the end that waits")
+        << unattended + list({"mark", "state 55000 60000 paused"}) << list({});
+    QTest::newRow("unattended: continue plays it, and the count starts again")
+        << unattended + list({"end", "mark", "now", "end"})
+        << pacedPlaying(4, "c5", "1 -1 -1", 0, true) + pacedPlaying(5, "c6");
+    QTest::newRow("unattended: a key or click starts the count again")
+        << unattended + list({"user", "mark", "end"}) << pacedPlaying(4, "c5");
+    QTest::newRow("unattended: the viewer seen in the last 10 s brings the announcement")
+        << unattended + list({"state 55000 60000 paused", "mark", "user"}) << list({"card next 4"});
+    QTest::newRow("unattended: a row chosen does not add to the count")
+        << album + list({"end", "end", "choose 1", "mark", "end"}) << pacedPlaying(2, "c3");
+    QTest::newRow("unattended: not asked when turned off")
+        << unattended + list({"ask off", "mark", "end"}) << pacedPlaying(4, "c5");
+
+    // Speed per series.
+    const QStringList settled = album + list({"state 5000 60000 paused 1"});
+    QTest::newRow("speed: a step faster") << settled + list({"mark", "faster"}) << list({"series 1.25 -1 -1", "video rate 1.25"});
+    QTest::newRow("speed: a step slower") << settled + list({"mark", "slower"}) << list({"series 0.75 -1 -1", "video rate 0.75"});
+    QTest::newRow("speed: no faster than 2x")
+        << settled + list({"speed 2", "mark", "faster"}) << list({"series 2 -1 -1", "video rate 2"});
+    QTest::newRow("speed: no slower than 0.5x")
+        << settled + list({"speed 0.5", "mark", "slower"}) << list({"series 0.5 -1 -1", "video rate 0.5"});
+    QTest::newRow("speed: set between steps, put on one") << settled + list({"mark", "speed 1.4"})
+                                                          << list({"series 1.5 -1 -1", "video rate 1.5"});
+    QTest::newRow("speed: the next episode starts at it")
+        << settled + list({"speed 1.5", "end", "mark", "state 0 60000 playing 1", "state 0 60000 playing 1.5"})
+        << list({"video rate 1.5"});
+    QTest::newRow("speed: a report from before the command is not the viewer's")
+        << settled + list({"speed 1.5", "mark", "state 6000 60000 paused 1"}) << list({"video rate 1.5"});
+    QTest::newRow("speed: changed in the site's controls, kept")
+        << settled + list({"mark", "state 5000 60000 paused 1.75"}) << list({"series 1.75 -1 -1"});
+    QTest::newRow("speed: the site's beyond the bounds, kept at them")
+        << settled + list({"mark", "state 5000 60000 paused 3", "state 5000 60000 paused 0.25"})
+        << list({"series 2 -1 -1", "series 0.5 -1 -1"});
+    QTest::newRow("speed: another album at its own")
+        << settled + list({"speed 1.5", "open other", "rows c1 c2", "turn", "mark", "state 0 60000 playing 1"})
+        << list({});
+    QTest::newRow("speed: a step with nothing playing does nothing") << list({"mark", "faster"}) << list({});
+
+    // The opening and the ending.
+    QTest::newRow("intro: marked where the video is") << album + list({"state 20000 60000 paused", "mark", "intro"})
+                                                      << list({"series 1 20000 -1"});
+    QTest::newRow("intro: the next episode skips it once its length is known")
+        << introAt20 + list({"end", "mark", "state 0 -1 playing", "state 0 60000 playing", "state 500 60000 playing"})
+        << list({"video seek 20000"});
+    QTest::newRow("intro: a saved place further in wins")
+        << introAt20 + list({"choose 1", "progress 30000 60000", "choose 0", "choose 1", "mark", "state 30000 60000 playing"})
+        << list({});
+    QTest::newRow("intro: a saved place short of it, skipped to it")
+        << introAt20 + list({"choose 1", "progress 15000 60000", "choose 0", "choose 1", "mark", "state 15000 60000 playing"})
+        << list({"video seek 20000"});
+    QTest::newRow("intro: an episode shorter than the opening plays whole")
+        << introAt20 + list({"end", "mark", "state 0 3000 playing"}) << list({"card next 2"});
+    QTest::newRow("intro: an opening ending beyond the ending's start is not skipped")
+        << album + list({"state 40000 60000 paused", "intro", "state 30000 60000 paused", "outro", "mark", "state 0 60000 playing"})
+        << list({});
+    QTest::newRow("outro: marked, the episode has reached its end")
+        << album + list({"state 50000 60000 paused", "mark", "outro"})
+        << list({"series 1 -1 50000", "card -"}) + pacedPlaying(1, "c2", "1 -1 50000");
+    QTest::newRow("outro: reaching it ends the episode, watched, the next follows")
+        << outroAt50 + list({"state 49000 60000 paused", "mark", "state 50000 60000 paused", "end"})
+        << QStringList{QStringLiteral("card -")} + pacedPlaying(2, "c3", "1 -1 50000");
+    QTest::newRow("outro: with auto-next off, nothing follows it nor the real end")
+        << outroAt50 + list({"autonext off", "mark", "state 50000 60000 playing", "state 59000 60000 playing", "end"})
+        << list({});
+    QTest::newRow("outro: beyond an episode's length, its real end counts")
+        << outroAt50 + list({"mark", "state 40000 45000 paused", "state 44999 45000 paused", "end"})
+        << QStringList{QStringLiteral("card next 2"), QStringLiteral("card -")} + pacedPlaying(2, "c3", "1 -1 50000");
+    QTest::newRow("outro and intro forgotten") << introAt20 + list({"mark", "unmark"}) << list({"series 1 -1 -1"});
+    QTest::newRow("clearing the history forgets the series")
+        << settled + list({"speed 1.5", "state 5000 60000 paused 1.5", "mark", "clear", "state 5000 60000 paused 1.5"})
+        << list({"series 1 -1 -1", "recent", "video rate 1"});
+}
+
+void TestWatchSession::pace()
+{
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, reports);
+    Reports said(*m_session, true);
+    for (const QString& event : events) {
+        QVERIFY2(run(event), qPrintable(event));
+        if (event == QLatin1String("mark"))
+            said.words.clear();
+    }
+    if (said.words != reports)
+        qInfo().noquote() << said.words.join(QStringLiteral(" | "));
+    QCOMPARE(said.words, reports);
+}
+
+void TestWatchSession::endingReachedWhilePlaying()
+{
+    // Reports come once a second; the ending is met on time all the same.
+    for (const QString& event : list({"open album", "rows c1 c2 c3", "turn", "state 50000 60000 paused", "outro"}))
+        QVERIFY(run(event));
+    QCOMPARE(m_session->progress().code(), QStringLiteral("c2"));
+    QVERIFY(run(QStringLiteral("state 49700 60000 playing")));
+    QVERIFY(m_session->upNext().kind == WatchSession::UpNext::NextEpisode);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_session->progress().code(), QStringLiteral("c3"), 2000);
+    QVERIFY2(clock.elapsed() >= 250 && clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(m_session->history().episode(QStringLiteral("c2"))->finished);
+}
+
+void TestWatchSession::seriesKeptAcrossRestarts()
+{
+    for (const QString& event : list({"open album", "rows c1 c2 c3", "turn", "state 20000 60000 paused 1", "intro",
+                                      "speed 1.5", "state 30000 60000 paused 1.5", "open other", "rows d1", "turn",
+                                      "state 0 60000 paused 1"}))
+        QVERIFY2(run(event), qPrintable(event));
+    QCOMPARE(m_session->seriesSettings().rate, 1.0);
+    m_session.reset();
+    m_session = std::make_unique<WatchSession>(m_dir->filePath(QStringLiteral("history.sqlite")),
+                                               m_dir->filePath(QStringLiteral("settings.ini")));
+    connect(m_session.get(), &WatchSession::addressChanged, m_session.get(), &WatchSession::setAddressBoxText);
+    for (const QString& event : list({"open album", "rows c1 c2 c3", "turn"}))
+        QVERIFY(run(event));
+    QCOMPARE(m_session->seriesSettings().rate, 1.5);
+    QCOMPARE(m_session->seriesSettings().introEndMs, 20'000);
+    QCOMPARE(m_session->seriesSettings().outroStartMs, -1);
+    QVERIFY(m_session->askStillWatching());
+    m_session->setAskStillWatching(false);
+    m_session.reset();
+    m_session = std::make_unique<WatchSession>(m_dir->filePath(QStringLiteral("history.sqlite")),
+                                               m_dir->filePath(QStringLiteral("settings.ini")));
+    QVERIFY(!m_session->askStillWatching());
 }
 
 QTEST_GUILESS_MAIN(TestWatchSession)

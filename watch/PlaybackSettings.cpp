@@ -9,6 +9,7 @@ namespace korvani {
 namespace {
 
 const QString kNextEpisodeKey = QStringLiteral("Playback/NextEpisodePlaysByItself");
+const QString kStillWatchingKey = QStringLiteral("Playback/AskWhetherStillWatching");
 
 } // namespace
 
@@ -19,14 +20,27 @@ QString PlaybackSettings::defaultPath()
 
 PlaybackSettings::PlaybackSettings(QString path) : m_path(std::move(path))
 {
-    m_autoNext = QSettings(m_path, QSettings::IniFormat).value(kNextEpisodeKey, true).toBool();
+    const QSettings settings(m_path, QSettings::IniFormat);
+    m_autoNext = settings.value(kNextEpisodeKey, true).toBool();
+    m_askStillWatching = settings.value(kStillWatchingKey, true).toBool();
 }
 
 void PlaybackSettings::setAutoNext(bool on)
 {
     m_autoNext = on;
+    write(kNextEpisodeKey, on);
+}
+
+void PlaybackSettings::setAskStillWatching(bool on)
+{
+    m_askStillWatching = on;
+    write(kStillWatchingKey, on);
+}
+
+void PlaybackSettings::write(const QString& key, bool on)
+{
     QSettings settings(m_path, QSettings::IniFormat);
-    settings.setValue(kNextEpisodeKey, on);
+    settings.setValue(key, on);
     settings.sync();
 }
 

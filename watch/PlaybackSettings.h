@@ -1,8 +1,9 @@
 #pragma once
 // How the viewer likes to watch, remembered between runs in settings.ini in
-// the user's configuration folder: for now whether the next episode plays by
-// itself when one ends (on unless turned off). Read when made, written at
-// once on every change.
+// the user's configuration folder: whether the next episode plays by itself
+// when one ends, and whether to ask if anyone is still watching before an
+// episode begins unattended (both on unless turned off). Read when made,
+// written at once on every change.
 
 #include <QString>
 
@@ -17,10 +18,15 @@ public:
 
     bool autoNext() const { return m_autoNext; }
     void setAutoNext(bool on);
+    bool askStillWatching() const { return m_askStillWatching; }
+    void setAskStillWatching(bool on);
 
 private:
+    void write(const QString& key, bool on);
+
     QString m_path;
     bool m_autoNext = true;
+    bool m_askStillWatching = true;
 };
 
 } // namespace korvani

@@ -7,6 +7,7 @@
 #include "watch/EpisodeListModel.h"
 #include "watch/EpisodeLoad.h"
 #include "watch/PlaybackSettings.h"
+#include "watch/SeriesPace.h"
 #include "watch/SeriesRows.h"
 
 #include <QTimer>
@@ -18,6 +19,21 @@
 #include <utility>
 
 namespace korvani {
+namespace {
+
+// A timer's wake-up and the video's own clock differ by a few milliseconds:
+// the ending counts as reached this close to it.
+constexpr qint64 kReachedWithinMs = 50;
+// Back this far before the end, the end is a new one: it is announced, and
+// acted on, again.
+constexpr qint64 kBackFromEndMs = 1000;
+
+bool sameRate(double a, double b)
+{
+    return std::abs(a - b) < 1e-6;
+}
+
+} // namespace
 
 WatchSession::WatchSession(const QString& historyPath, const QString& settingsPath, QObject* parent)
     : QObject(parent),
@@ -34,6 +50,7 @@ WatchSession::WatchSession(const QString& historyPath, const QString& settingsPa
         m_episodes->clear();
         m_playingRow.reset();
         m_selectedRow.reset();
+        showUpNext({});
         Q_EMIT nowPlayingChanged();
     });
     connect(m_load, &EpisodeLoad::listed, this, &WatchSession::listRows);
@@ -41,6 +58,9 @@ WatchSession::WatchSession(const QString& historyPath, const QString& settingsPa
     connect(m_load, &EpisodeLoad::refused, this, &WatchSession::refused);
     connect(m_load, &EpisodeLoad::failed, this, &WatchSession::failed);
     connect(m_progress.get(), &EpisodeProgress::episodeEnded, this, &WatchSession::episodeEnded);
+    m_paceTimer.setSingleShot(true);
+    m_paceTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_paceTimer, &QTimer::timeout, this, &WatchSession::checkPace);
 }
 
 WatchSession::~WatchSession()
@@ -53,6 +73,11 @@ WatchSession::~WatchSession()
 bool WatchSession::autoNext() const
 {
     return m_settings->autoNext();
+}
+
+bool WatchSession::askStillWatching() const
+{
+    return m_settings->askStillWatching();
 }
 
 const QList<RecentAddress>& WatchSession::recentAddresses() const
@@ -92,6 +117,7 @@ void WatchSession::listRows(const EpisodeRows& rows)
     m_episodes->setRows(rows);
     // A reset list keeps no selection.
     m_selectedRow.reset();
+    showUpNext({});
     Q_EMIT rowsListed();
     Q_EMIT nowPlayingChanged();
     if (!rows.isEmpty()) {
@@ -129,14 +155,20 @@ void WatchSession::playRow(int row, const QString& address)
     Q_EMIT playerDue(player, resumeMs);
     m_playingRow = row;
     const QString title = m_episodes->title(row);
-    m_nowPlaying = {code, title, QUrl(player)};
+    const QString series = m_load->address().isEmpty() ? address : m_load->address();
+    m_nowPlaying = {code, title, QUrl(player), series};
     m_video = VideoState();
     m_videoReportedAt.invalidate();
     m_videoStopped = false;
+    m_paceTimer.stop();
+    m_startChecked = m_endReached = m_upNextCancelled = m_rateSettled = false;
+    m_reportedRate = SeriesSettings::kNormalRate;
+    showUpNext({});
     m_history->recordAddress(address, title);
     m_history->recordAlbumCode(address, code);
     m_episodes->watchedChanged(code);
     Q_EMIT recentAddressesChanged();
+    Q_EMIT seriesChanged();
     Q_EMIT titleChanged(title);
     Q_EMIT nowPlayingChanged();
 }
@@ -185,6 +217,173 @@ void WatchSession::playerStateReported(const VideoState& state, bool seeked, con
     Q_EMIT nowPlayingChanged();
     if (seeked)
         Q_EMIT videoSeeked(state.positionMs);
+    followSeriesRate(state.rate);
+    // Once the length is known: past the opening, unless it started further in.
+    if (!m_startChecked && state.durationMs > 0) {
+        m_startChecked = true;
+        if (const std::optional<qint64> to = introSkipTo(seriesSettings(), state.positionMs, state.durationMs))
+            command(VideoCommand::Seek, double(*to));
+    }
+    checkPace();
+}
+
+void WatchSession::followSeriesRate(double reportedRate)
+{
+    const double seriesRate = seriesSettings().rate;
+    if (!m_rateSettled) {
+        // The page starts at its own speed, and a report may still be on its
+        // way from before a command: nothing is learnt from the page until
+        // it has played at the series' speed.
+        if (sameRate(reportedRate, seriesRate)) {
+            m_rateSettled = true;
+            m_reportedRate = reportedRate;
+        } else {
+            command(VideoCommand::Rate, seriesRate);
+        }
+        return;
+    }
+    if (sameRate(reportedRate, m_reportedRate))
+        return;
+    // Changed by the viewer in the site's own controls (or the desktop's):
+    // the series keeps it, within its bounds.
+    m_reportedRate = reportedRate;
+    SeriesSettings series = seriesSettings();
+    if (sameRate(keptSeriesRate(reportedRate), series.rate))
+        return;
+    series.rate = keptSeriesRate(reportedRate);
+    keepSeries(series);
+}
+
+void WatchSession::checkPace()
+{
+    m_paceTimer.stop();
+    if (m_nowPlaying.code.isEmpty() || m_video.durationMs <= 0)
+        return;
+    const SeriesSettings series = seriesSettings();
+    const qint64 duration = m_video.durationMs;
+    const qint64 end = episodeEndMs(series, duration);
+    const qint64 now = videoPositionNow();
+    if (now < end - kUpNextMs)
+        m_upNextCancelled = false; // back before the announcement: a new approach to the end
+    if (now < end - kBackFromEndMs)
+        m_endReached = false;
+    if (outroApplies(series, duration) && now >= series.outroStartMs - kReachedWithinMs && !m_endReached) {
+        // The ending counts as the end: watched, and the next one follows.
+        m_progress->onEnded(duration, m_nowPlaying.playerAddress);
+        return;
+    }
+    const std::optional<int> next = rowAfterPlaying();
+    const bool followsByItself = next && autoNext() && !m_upNextCancelled && !m_endReached
+        && !(askStillWatching() && m_unattended >= kUnattendedEpisodes);
+    if (followsByItself && inUpNextStretch(series, now, duration))
+        showUpNext({UpNext::NextEpisode, *next, m_episodes->title(*next)});
+    else if (m_upNext.kind == UpNext::NextEpisode)
+        showUpNext({});
+    if (m_video.paused || m_video.rate <= 0)
+        return;
+    // Wakes where the announcement starts, or where the ending does.
+    qint64 wake = -1;
+    if (now < end - kUpNextMs)
+        wake = end - kUpNextMs;
+    else if (outroApplies(series, duration) && now < series.outroStartMs)
+        wake = series.outroStartMs;
+    if (wake >= 0)
+        m_paceTimer.start(int(std::min<double>(std::ceil(double(wake - now) / m_video.rate), 24.0 * 3600 * 1000)));
+}
+
+void WatchSession::showUpNext(const UpNext& upNext)
+{
+    if (upNext == m_upNext)
+        return;
+    m_upNext = upNext;
+    Q_EMIT upNextChanged();
+}
+
+std::optional<int> WatchSession::rowAfterPlaying() const
+{
+    if (!m_playingRow)
+        return std::nullopt;
+    return rowAfterEnd(*m_episodes, *m_playingRow, addressToPlayBy(), m_nowPlaying.code);
+}
+
+SeriesSettings WatchSession::seriesSettings() const
+{
+    return m_nowPlaying.series.isEmpty() ? SeriesSettings() : m_history->series(m_nowPlaying.series);
+}
+
+void WatchSession::keepSeries(const SeriesSettings& settings)
+{
+    m_history->recordSeries(m_nowPlaying.series, settings);
+    Q_EMIT seriesChanged();
+    checkPace();
+}
+
+void WatchSession::userActed()
+{
+    m_unattended = 0;
+    checkPace();
+}
+
+void WatchSession::playUpNextNow()
+{
+    if (m_upNext.kind == UpNext::None)
+        return;
+    const int row = m_upNext.row;
+    m_unattended = 0;
+    Q_EMIT rowChosen(row);
+    playChosenRow(row);
+}
+
+void WatchSession::cancelUpNext()
+{
+    if (m_upNext.kind == UpNext::NextEpisode)
+        m_upNextCancelled = true;
+    showUpNext({});
+}
+
+void WatchSession::stepSeriesRate(int steps)
+{
+    setSeriesRate(steppedSeriesRate(seriesSettings().rate, steps));
+}
+
+void WatchSession::setSeriesRate(double rate)
+{
+    if (m_nowPlaying.code.isEmpty())
+        return;
+    SeriesSettings series = seriesSettings();
+    series.rate = steppedSeriesRate(rate, 0);
+    m_rateSettled = false;
+    keepSeries(series);
+    command(VideoCommand::Rate, series.rate);
+}
+
+void WatchSession::markIntroEnd()
+{
+    if (m_nowPlaying.code.isEmpty() || m_video.durationMs <= 0)
+        return;
+    SeriesSettings series = seriesSettings();
+    const qint64 at = videoPositionNow();
+    series.introEndMs = at > 0 ? at : -1;
+    keepSeries(series);
+}
+
+void WatchSession::markOutroStart()
+{
+    if (m_nowPlaying.code.isEmpty() || m_video.durationMs <= 0)
+        return;
+    SeriesSettings series = seriesSettings();
+    const qint64 at = videoPositionNow();
+    series.outroStartMs = at > 0 ? at : -1;
+    keepSeries(series);
+}
+
+void WatchSession::clearIntroOutro()
+{
+    if (m_nowPlaying.code.isEmpty())
+        return;
+    SeriesSettings series = seriesSettings();
+    series.introEndMs = series.outroStartMs = -1;
+    keepSeries(series);
 }
 
 qint64 WatchSession::videoPositionNow() const
@@ -274,25 +473,43 @@ void WatchSession::setVideoVolume(double volume)
 void WatchSession::episodeEnded(const QString& code)
 {
     m_episodes->watchedChanged(code);
+    // Its ending, then its real end: one end.
+    if (std::exchange(m_endReached, true))
+        return;
+    m_paceTimer.stop();
+    if (m_upNext.kind == UpNext::NextEpisode)
+        showUpNext({});
     // On the event loop's next turn, not inside the player's report.
     QTimer::singleShot(0, this, [this, code] { playNextAfter(code); });
 }
 
 void WatchSession::playNextAfter(const QString& endedCode)
 {
-    // Within the list it ended in.
-    if (!autoNext() || !m_playingRow)
+    // Within the list it ended in; not at an end the viewer cancelled.
+    if (!autoNext() || !m_playingRow || m_upNextCancelled || endedCode != m_nowPlaying.code)
         return;
     const std::optional<int> next = rowAfterEnd(*m_episodes, *m_playingRow, addressToPlayBy(), endedCode);
     if (!next)
         return;
+    if (askStillWatching() && m_unattended >= kUnattendedEpisodes) {
+        showUpNext({UpNext::StillWatching, *next, m_episodes->title(*next)});
+        return;
+    }
     Q_EMIT rowChosen(*next);
     playChosenRow(*next);
+    ++m_unattended;
 }
 
 void WatchSession::setAutoNext(bool on)
 {
     m_settings->setAutoNext(on);
+    checkPace();
+}
+
+void WatchSession::setAskStillWatching(bool on)
+{
+    m_settings->setAskStillWatching(on);
+    checkPace();
 }
 
 void WatchSession::setFilter(const QString& text, bool hideWatched)
@@ -319,6 +536,9 @@ void WatchSession::clearHistory()
 {
     m_history->clear();
     m_episodes->watchedChanged();
+    // The series' speed goes with it: the video follows at its next report.
+    m_rateSettled = false;
+    Q_EMIT seriesChanged();
     Q_EMIT recentAddressesChanged();
 }
 

@@ -12,6 +12,18 @@
 //   clearHistory()                  watched marks and recent addresses gone
 //   playerStateReported             nowPlayingChanged, videoSeeked after a seek
 //   playVideo, seekVideoBy, …       videoCommanded (the window passes it to the video)
+//   userActed()                     the unattended count starts again; upNextChanged
+//   playUpNextNow / cancelUpNext    the announced row plays / nothing follows this end
+//   stepSeriesRate, markIntroEnd, … seriesChanged, and the video follows at once
+//
+// Watching at one's own pace: the series (the album, by the address whose
+// list is shown) keeps a speed, an opening and an ending, stored with the
+// history. Each episode of it starts past the opening (a saved place further
+// in wins) at the series' speed, and counts as ended at the ending's start.
+// In the last kUpNextMs before that end, the next row is announced (upNext)
+// when it would follow by itself. After kUnattendedEpisodes episodes in a row
+// began by themselves with no sign of the viewer, the next one waits and the
+// announcement asks whether anyone is still watching.
 //
 // The desktop's controls (MPRIS, media keys) act only through these, so a
 // step from them is the step Ctrl+Right/Left takes, and a command is checked
@@ -24,6 +36,8 @@
 
 #include "history/HistoryRecords.h"
 #include "watch/VideoState.h"
+
+#include <QTimer>
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -69,6 +83,7 @@ public:
         QString code;
         QString title;
         QUrl playerAddress;
+        QString series; // the album's address: whose speed, opening and ending apply
     };
     const NowPlaying& nowPlaying() const { return m_nowPlaying; }
     const VideoState& video() const { return m_video; }
@@ -78,7 +93,23 @@ public:
     // Stopped: no episode yet, or stopVideo() and no play since.
     bool videoStopped() const;
     bool autoNext() const;
+    bool askStillWatching() const;
     const QList<RecentAddress>& recentAddresses() const;
+
+    // The announcement over the player: the next row, or the question
+    // whether anyone is still watching before it plays.
+    struct UpNext {
+        enum Kind { None, NextEpisode, StillWatching };
+        Kind kind = None;
+        int row = -1;
+        QString title;
+        friend bool operator==(const UpNext&, const UpNext&) = default;
+    };
+    const UpNext& upNext() const { return m_upNext; }
+    // Episodes begun by themselves since the viewer was last seen.
+    int unattendedEpisodes() const { return m_unattended; }
+    // The playing episode's series; the defaults when none plays.
+    SeriesSettings seriesSettings() const;
 
     // Ways in.
     void open(const QString& address);
@@ -92,6 +123,7 @@ public:
     void setAddressBoxText(const QString& text);
     void setSelectedRow(std::optional<int> row);
     void setAutoNext(bool on);
+    void setAskStillWatching(bool on);
     void clearHistory();
     // Which rows the list shows: those whose title holds `text`, and not
     // the watched ones when `hideWatched`.
@@ -119,6 +151,21 @@ public:
     void setVideoRate(double rate);
     void setVideoVolume(double volume); // held to 0..1
 
+    // A key or click in the window, a desktop media control.
+    void userActed();
+    // The announced row, now (立即播放, 继续播放).
+    void playUpNextNow();
+    // No row follows this end by itself (取消); auto-next stays on.
+    void cancelUpNext();
+    // The playing series' speed: `steps` steps faster (or slower), or as given
+    // (put on a step); the video follows at once.
+    void stepSeriesRate(int steps);
+    void setSeriesRate(double rate);
+    // The playing position as the series' opening's end, or its ending's start.
+    void markIntroEnd();
+    void markOutroStart();
+    void clearIntroOutro();
+
 Q_SIGNALS:
     // The address box is to show `address`.
     void addressChanged(const QString& address);
@@ -138,6 +185,9 @@ Q_SIGNALS:
     void nowPlayingChanged();
     void videoSeeked(qint64 positionMs);
     void videoCommanded(const VideoCommand& command);
+    void upNextChanged();
+    // The playing series' speed, opening or ending changed, or another series plays.
+    void seriesChanged();
 
 private:
     void listRows(const EpisodeRows& rows);
@@ -147,6 +197,11 @@ private:
     void playNextAfter(const QString& endedCode);
     QString addressToPlayBy() const;
     void command(VideoCommand::Kind kind, double value = 0);
+    std::optional<int> rowAfterPlaying() const;
+    void keepSeries(const SeriesSettings& settings);
+    void followSeriesRate(double reportedRate);
+    void checkPace();
+    void showUpNext(const UpNext& upNext);
 
     // The history first, so that the playing episode's progress (after it)
     // is saved into it before it closes.
@@ -164,6 +219,16 @@ private:
     VideoState m_video;
     QElapsedTimer m_videoReportedAt;
     bool m_videoStopped = false;
+
+    // The pace of the episode playing.
+    UpNext m_upNext;
+    QTimer m_paceTimer;          // wakes at the next announcement or ending
+    int m_unattended = 0;
+    bool m_startChecked = false; // its opening skipped, or found not to apply
+    bool m_endReached = false;   // its end (or ending) has been acted on
+    bool m_upNextCancelled = false;
+    bool m_rateSettled = false;  // the video has reported the series' speed
+    double m_reportedRate = 1.0;
 };
 
 } // namespace korvani
