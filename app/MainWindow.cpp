@@ -12,8 +12,11 @@
 #include "app/PlaybackWatcher.h"
 #include "app/RecentAddressCompleter.h"
 #include "app/RefusalBar.h"
+#include "app/SeriesPaceActions.h"
 #include "app/ShowTimeSteps.h"
 #include "app/StartupSequence.h"
+#include "app/UpNextCard.h"
+#include "app/ViewerPresence.h"
 #include "app/pages/AdvertPage.h"
 #include "app/pages/PlayerPage.h"
 #include "common/Hosts.h"
@@ -29,6 +32,7 @@
 #include "watch/EpisodeListModel.h"
 #include "watch/EpisodeLoad.h"
 #include "watch/PlaybackSettings.h"
+#include "watch/SeriesPace.h"
 #include "watch/WatchSession.h"
 
 #include <QAccessible>
@@ -94,6 +98,9 @@ MainWindow::MainWindow(QWidget* parent)
     m_episodeMenu = new EpisodeMenu(m_ui->downloadAction, m_ui->quitAction, m_session->autoNext(), this);
     m_finder = new EpisodeFinder(this, m_ui->episodePanel, m_ui->episodeList, m_episodeMenu->hideWatchedAction(),
                                  m_session);
+    new SeriesPaceActions(m_episodeMenu, m_ui->quitAction, this, m_session);
+    new UpNextCard(m_ui->playerPane, m_session);
+    new ViewerPresence(m_session);
 
     m_loadIndicator = new LoadIndicator(m_ui->episodeList);
     m_refusalBar = new RefusalBar(m_ui->episodeList);
@@ -195,6 +202,7 @@ void MainWindow::connectSession()
         m_ui->playerPane->navigate(address);
     });
     connect(session, &WatchSession::titleChanged, this, &MainWindow::showPlaying);
+    connect(session, &WatchSession::seriesChanged, this, [this] { showPlaying(m_session->nowPlaying().title); });
     connect(session, &WatchSession::refused, this, [](const QString& message) { MessageBoxes::showMessage(message); });
     connect(session, &WatchSession::failed, this, [](const QString& message) { handleException(SystemError(message)); });
     connect(session, &WatchSession::recentAddressesChanged, this, &MainWindow::offerRecentAddresses);
@@ -267,7 +275,10 @@ void MainWindow::showAddress(const QString& address)
 
 void MainWindow::showPlaying(const QString& title)
 {
-    setWindowTitle(title.isEmpty() ? kPlainCaption : kPlayingPrefix + title);
+    // The series' speed, when it is not the normal one: "… 正在播放: TITLE (1.5×)".
+    const double rate = m_session->seriesSettings().rate;
+    const QString speed = rate != SeriesSettings::kNormalRate ? QStringLiteral(" (%1)").arg(rateText(rate)) : QString();
+    setWindowTitle(title.isEmpty() ? kPlainCaption : kPlayingPrefix + title + speed);
     m_ui->episodeList->repaint();
 }
 

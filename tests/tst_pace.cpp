@@ -1,0 +1,278 @@
+// Watching a series at one's own pace in the window, against the demo site's
+// real player page and its 65-second clip: the card announcing the next
+// episode and its two buttons, the question after three unattended episodes,
+// the series' speed (kept for its episodes and across a restart, not for
+// another album), and the opening and ending skipped.
+
+#include "support/DemoSite.h"
+#include "support/WindowAccess.h"
+#include "support/WindowFixture.h"
+
+#include "app/SeriesPaceActions.h"
+#include "app/UpNextCard.h"
+#include "episodes/PlayerAddress.h"
+#include "watch/WatchSession.h"
+#include "ui_MainWindow.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QWebEngineScript>
+
+#include <algorithm>
+
+using namespace korvani;
+using namespace korvani::test;
+
+namespace {
+
+const QString kAlbum = QStringLiteral("http://www.videosite.example/albumplay/PaceDemo1.html");
+const QString kOtherAlbum = QStringLiteral("http://www.videosite.example/albumplay/PaceDemo2.html");
+// Where the played stretch began: after a seek at the start, the seek's place.
+const QString kPlayedFrom =
+    QStringLiteral("(ranges => ranges.length ? ranges.start(ranges.length - 1) : -1)(document.querySelector('video').played)");
+
+} // namespace
+
+class TestPace : public WindowFixture {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup() { closeWindow(); }
+    void cardAnnouncesTheNextEpisode();
+    void fourthUnattendedEpisodeWaitsForTheViewer();
+    void speedKeptForTheSeries();
+    void openingAndEndingSkipped();
+
+private:
+    QVariant runInPlayer(const QString& script);
+    bool waitForRequest(const QString& url, int timeoutMs = 20000);
+    // Waits for a report from the player page of `row`, not one still on its
+    // way from the page before.
+    void playUntilReported(int row);
+    // Pauses the video at `seconds` and waits for its report from there.
+    void pauseAt(double seconds);
+    void seekTo(double seconds);
+    QString playerFor(int row) { return playerAddress(window().episodes().playCode(row)); }
+    UpNextCard* card() { return m_form->findChild<UpNextCard*>(QStringLiteral("UpNextCard")); }
+    QPushButton* cardButton(const char* name) { return m_form->findChild<QPushButton*>(QLatin1String(name)); }
+    QString cardText() { return card()->findChild<QLabel*>()->text(); }
+    QAction* action(const char* name) { return m_form->findChild<QAction*>(QLatin1String(name)); }
+};
+
+void TestPace::init()
+{
+    prepareSite();
+    SharedServer().setHandler(DemoSiteResponse);
+    openWindow();
+}
+
+QVariant TestPace::runInPlayer(const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    ui().playerPane->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning() << "no answer from" << script;
+    return result;
+}
+
+bool TestPace::waitForRequest(const QString& url, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return !SharedServer().requestsFor(url).isEmpty(); }, timeoutMs);
+}
+
+void TestPace::playUntilReported(int row)
+{
+    const QUrl page(playerFor(row));
+    QSignalSpy progress(&window().watcher(), &PlaybackWatcher::progressed);
+    const auto fromPage = [&] {
+        return std::any_of(progress.cbegin(), progress.cend(),
+                           [&](const QList<QVariant>& report) { return report.at(2).toUrl() == page; });
+    };
+    QVERIFY2(QTest::qWaitFor(fromPage, 20000), qPrintable(page.toString()));
+}
+
+void TestPace::pauseAt(double seconds)
+{
+    QSignalSpy reports(&window().watcher(), &PlaybackWatcher::stateReported);
+    runInPlayer(QStringLiteral("const v = document.querySelector('video'); v.pause(); v.currentTime = %1;").arg(seconds));
+    const qint64 at = qRound64(seconds * 1000);
+    QVERIFY(QTest::qWaitFor([&] { return window().session().video().positionMs == at && window().session().video().paused; }, 10000));
+}
+
+void TestPace::seekTo(double seconds)
+{
+    runInPlayer(QStringLiteral("document.querySelector('video').currentTime = %1").arg(seconds));
+}
+
+void TestPace::cardAnnouncesTheNextEpisode()
+{
+    load(kAlbum);
+    QVERIFY(listRowCount() >= 3);
+    QVERIFY(waitForRequest(playerFor(0)));
+    playUntilReported(0);
+    QVERIFY(card()->isHidden());
+
+    // In the last 10 s: announced, its buttons reachable with Tab and named.
+    seekTo(56);
+    QTRY_VERIFY_WITH_TIMEOUT(card()->isVisible(), 5000);
+    QCOMPARE(cardText(), UpNextCard::kNextPrefix + listText(1));
+    QCOMPARE(cardButton("UpNextPlay")->text(), QStringLiteral("立即播放"));
+    QCOMPARE(cardButton("UpNextPlay")->accessibleName(), QStringLiteral("立即播放"));
+    QCOMPARE(cardButton("UpNextCancel")->accessibleName(), QStringLiteral("取消"));
+    QVERIFY(cardButton("UpNextPlay")->focusPolicy() & Qt::TabFocus);
+    QVERIFY(card()->geometry().intersects(ui().playerPane->geometry()));
+
+    // 取消: the card goes, and the end plays nothing.
+    QTest::mouseClick(cardButton("UpNextCancel"), Qt::LeftButton);
+    QVERIFY(card()->isHidden());
+    QSignalSpy ended(&window().progress(), &EpisodeProgress::episodeEnded);
+    SharedServer().clearRequests();
+    seekTo(64.5);
+    QVERIFY(ended.wait(10000));
+    awaitSentinel();
+    QCOMPARE(SharedServer().requestsFor(playerFor(1)).size(), 0);
+    QVERIFY(card()->isHidden());
+
+    // Back before the card and into it again: a new end, announced again;
+    // 立即播放 plays the next episode at once.
+    seekTo(30);
+    QTRY_VERIFY(window().session().videoPositionNow() < 40'000);
+    seekTo(57);
+    QTRY_VERIFY_WITH_TIMEOUT(card()->isVisible(), 5000);
+    QElapsedTimer sinceClick;
+    sinceClick.start();
+    QTest::mouseClick(cardButton("UpNextPlay"), Qt::LeftButton);
+    QVERIFY(waitForRequest(playerFor(1), 5000));
+    QVERIFY2(sinceClick.elapsed() < 500, qPrintable(QStringLiteral("%1 ms").arg(sinceClick.elapsed())));
+    QVERIFY(card()->isHidden());
+}
+
+void TestPace::fourthUnattendedEpisodeWaitsForTheViewer()
+{
+    load(kAlbum);
+    QVERIFY(listRowCount() >= 5);
+    QVERIFY(waitForRequest(playerFor(0)));
+    // Rows 1, 2 and 3 begin by themselves, one after another's end.
+    for (int row = 0; row < 3; ++row) {
+        playUntilReported(row);
+        seekTo(64.5);
+        QVERIFY2(waitForRequest(playerFor(row + 1)), qPrintable(QString::number(row + 1)));
+    }
+    playUntilReported(3);
+    SharedServer().clearRequests();
+    QSignalSpy ended(&window().progress(), &EpisodeProgress::episodeEnded);
+    seekTo(64.5);
+    QVERIFY(ended.wait(10000));
+    QTRY_VERIFY(card()->isVisible());
+    QCOMPARE(cardText(), UpNextCard::kStillWatching);
+    QCOMPARE(cardButton("UpNextPlay")->text(), QStringLiteral("继续播放"));
+    awaitSentinel();
+    QCOMPARE(SharedServer().requestsFor(playerFor(4)).size(), 0);
+
+    QTest::mouseClick(cardButton("UpNextPlay"), Qt::LeftButton);
+    QVERIFY(waitForRequest(playerFor(4), 1000));
+    QVERIFY(card()->isHidden());
+    QCOMPARE(window().session().unattendedEpisodes(), 0);
+}
+
+void TestPace::speedKeptForTheSeries()
+{
+    load(kAlbum);
+    QVERIFY(waitForRequest(playerFor(0)));
+    playUntilReported(0);
+    // Two steps faster, by the keys.
+    QTest::keyClick(m_form.get(), Qt::Key_BracketRight, Qt::ControlModifier);
+    QTest::keyClick(m_form.get(), Qt::Key_BracketRight, Qt::ControlModifier);
+    QTRY_COMPARE(runInPlayer(QStringLiteral("document.querySelector('video').playbackRate")).toDouble(), 1.5);
+    QVERIFY2(m_form->windowTitle().endsWith(QStringLiteral(" (1.5×)")), qPrintable(m_form->windowTitle()));
+    QVERIFY(action("Speed150")->isChecked());
+
+    // A page cannot forge a change: an event of its own, a property of its own.
+    runInPlayer(QStringLiteral("const v = document.querySelector('video');"
+                               " Object.defineProperty(v, 'playbackRate', {get: () => 0.5, set: () => {}});"
+                               " v.dispatchEvent(new Event('ratechange'));"));
+    awaitSentinel();
+    QCOMPARE(window().session().seriesSettings().rate, 1.5);
+
+    // The next episode plays at it.
+    seekTo(64.5);
+    QVERIFY(waitForRequest(playerFor(1)));
+    playUntilReported(1);
+    const QString rate = QStringLiteral("[location.href, document.querySelector('video').playbackRate].join(' ')");
+    QTRY_COMPARE(runInPlayer(rate).toString(), playerFor(1) + QStringLiteral(" 1.5"));
+
+    // Changed in the site's own controls (a real change of the video's speed): kept.
+    runInPlayer(QStringLiteral("document.querySelector('video').playbackRate = 1.25"));
+    QTRY_COMPARE(window().session().seriesSettings().rate, 1.25);
+    QTRY_VERIFY(m_form->windowTitle().endsWith(QStringLiteral(" (1.25×)")));
+
+    // After a restart, as it was left.
+    closeWindow();
+    m_boxes = std::make_unique<BoxRecorder>();
+    openWindow();
+    load(kAlbum);
+    QVERIFY(waitForRequest(playerFor(0)));
+    playUntilReported(0);
+    QTRY_COMPARE(runInPlayer(rate).toString(), playerFor(0) + QStringLiteral(" 1.25"));
+
+    // Another album, at its own speed.
+    load(kOtherAlbum);
+    QVERIFY(waitForRequest(playerFor(0)));
+    playUntilReported(0);
+    awaitSentinel();
+    QCOMPARE(runInPlayer(rate).toString(), playerFor(0) + QStringLiteral(" 1"));
+    QVERIFY(!m_form->windowTitle().contains(QStringLiteral("×")));
+}
+
+void TestPace::openingAndEndingSkipped()
+{
+    load(kAlbum);
+    QVERIFY(listRowCount() >= 4);
+    QVERIFY(waitForRequest(playerFor(0)));
+    playUntilReported(0);
+    // The opening ends at 20 s.
+    pauseAt(20);
+    action("MarkIntroEnd")->trigger();
+    QCOMPARE(action("MarkIntroEnd")->text(), QStringLiteral("片头到此结束  (片头 0:20)"));
+
+    // The next episode starts there.
+    selectListRow(1);
+    window().playSelectedRow();
+    QVERIFY(waitForRequest(playerFor(1)));
+    playUntilReported(1);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(runInPlayer(kPlayedFrom).toDouble() - 20) < 1, 10000);
+
+    // The ending starts at 50 s: marked there, this episode has reached it.
+    pauseAt(50);
+    SharedServer().clearRequests();
+    action("MarkOutroStart")->trigger();
+    QVERIFY(waitForRequest(playerFor(2), 500));
+    QVERIFY(listIndex(1).data(EpisodeListModel::WatchedRole).toBool());
+    QCOMPARE(action("MarkOutroStart")->text(), QStringLiteral("片尾从此开始  (片尾 0:50)"));
+
+    // Playing into it: the next episode is requested on reaching 50 s.
+    playUntilReported(2);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(runInPlayer(kPlayedFrom).toDouble() - 20) < 1, 10000);
+    runInPlayer(QStringLiteral("const v = document.querySelector('video'); v.currentTime = 49; v.play();"));
+    QTRY_VERIFY_WITH_TIMEOUT(window().session().video().positionMs >= 49'000 && !window().session().video().paused, 10000);
+    QElapsedTimer sinceSeek;
+    sinceSeek.start();
+    QVERIFY(waitForRequest(playerFor(3), 5000));
+    QVERIFY2(sinceSeek.elapsed() < 1000 + 500, qPrintable(QStringLiteral("%1 ms").arg(sinceSeek.elapsed())));
+    QVERIFY(listIndex(2).data(EpisodeListModel::WatchedRole).toBool());
+
+    // 清除片头片尾: both gone.
+    action("ClearIntroOutro")->trigger();
+    QCOMPARE(action("MarkIntroEnd")->text(), QStringLiteral("片头到此结束"));
+    QVERIFY(window().session().seriesSettings().isDefault());
+}
+
+KORVANI_WINDOW_TEST_MAIN(TestPace)
+#include "tst_pace.moc"
