@@ -55,6 +55,8 @@ private:
     // Pauses the video at `seconds` and waits for its report from there.
     void pauseAt(double seconds);
     void seekTo(double seconds);
+    // Seeks the playing row to its end and waits for the next row's report.
+    void endAndFollow(int row);
     QString playerFor(int row) { return playerAddress(window().episodes().playCode(row)); }
     UpNextCard* card() { return m_form->findChild<UpNextCard*>(QStringLiteral("UpNextCard")); }
     QPushButton* cardButton(const char* name) { return m_form->findChild<QPushButton*>(QLatin1String(name)); }
@@ -154,18 +156,35 @@ void TestPace::cardAnnouncesTheNextEpisode()
     QVERIFY(card()->isHidden());
 }
 
+void TestPace::endAndFollow(int row)
+{
+    seekTo(64.5);
+    QVERIFY2(waitForRequest(playerFor(row + 1)), qPrintable(QString::number(row + 1)));
+    playUntilReported(row + 1);
+}
+
 void TestPace::fourthUnattendedEpisodeWaitsForTheViewer()
 {
     load(kAlbum);
-    QVERIFY(listRowCount() >= 5);
+    QVERIFY(listRowCount() >= 7);
     QVERIFY(waitForRequest(playerFor(0)));
-    // Rows 1, 2 and 3 begin by themselves, one after another's end.
-    for (int row = 0; row < 3; ++row) {
-        playUntilReported(row);
-        seekTo(64.5);
-        QVERIFY2(waitForRequest(playerFor(row + 1)), qPrintable(QString::number(row + 1)));
-    }
-    playUntilReported(3);
+    playUntilReported(0);
+    WatchSession& session = window().session();
+
+    // Someone is there: a key in the list, a click in the window.
+    endAndFollow(0);
+    QCOMPARE(session.unattendedEpisodes(), 1);
+    QTest::keyClick(ui().episodeList, Qt::Key_Shift);
+    QCOMPARE(session.unattendedEpisodes(), 0);
+    endAndFollow(1);
+    QCOMPARE(session.unattendedEpisodes(), 1);
+    QTest::mouseClick(ui().addressBox, Qt::LeftButton);
+    QCOMPARE(session.unattendedEpisodes(), 0);
+
+    // Rows 3, 4 and 5 begin by themselves, one after another's end.
+    for (int row = 2; row < 5 && !QTest::currentTestFailed(); ++row)
+        endAndFollow(row);
+    QCOMPARE(session.unattendedEpisodes(), 3);
     SharedServer().clearRequests();
     QSignalSpy ended(&window().progress(), &EpisodeProgress::episodeEnded);
     seekTo(64.5);
@@ -174,12 +193,12 @@ void TestPace::fourthUnattendedEpisodeWaitsForTheViewer()
     QCOMPARE(cardText(), UpNextCard::kStillWatching);
     QCOMPARE(cardButton("UpNextPlay")->text(), QStringLiteral("继续播放"));
     awaitSentinel();
-    QCOMPARE(SharedServer().requestsFor(playerFor(4)).size(), 0);
+    QCOMPARE(SharedServer().requestsFor(playerFor(6)).size(), 0);
 
     QTest::mouseClick(cardButton("UpNextPlay"), Qt::LeftButton);
-    QVERIFY(waitForRequest(playerFor(4), 1000));
+    QVERIFY(waitForRequest(playerFor(6), 1000));
     QVERIFY(card()->isHidden());
-    QCOMPARE(window().session().unattendedEpisodes(), 0);
+    QCOMPARE(session.unattendedEpisodes(), 0);
 }
 
 void TestPace::speedKeptForTheSeries()
@@ -260,12 +279,17 @@ void TestPace::openingAndEndingSkipped()
     // Playing into it: the next episode is requested on reaching 50 s.
     playUntilReported(2);
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(runInPlayer(kPlayedFrom).toDouble() - 20) < 1, 10000);
-    runInPlayer(QStringLiteral("const v = document.querySelector('video'); v.currentTime = 49; v.play();"));
-    QTRY_VERIFY_WITH_TIMEOUT(window().session().video().positionMs >= 49'000 && !window().session().video().paused, 10000);
+    // Reports come once a second: one at 49.3 s, the next about 50.3 s. The
+    // ending is met 0.7 s after the first, on time, not at the second.
     QElapsedTimer sinceSeek;
+    qint64 dueAfter = -1;
+    connect(&window().session(), &WatchSession::playerDue, this, [&] { dueAfter = sinceSeek.elapsed(); });
+    runInPlayer(QStringLiteral("const v = document.querySelector('video'); v.currentTime = 49.3; v.play();"));
+    QTRY_VERIFY_WITH_TIMEOUT(window().session().video().positionMs >= 49'300 && !window().session().video().paused, 10000);
     sinceSeek.start();
     QVERIFY(waitForRequest(playerFor(3), 5000));
-    QVERIFY2(sinceSeek.elapsed() < 1000 + 500, qPrintable(QStringLiteral("%1 ms").arg(sinceSeek.elapsed())));
+    QVERIFY2(dueAfter >= 0 && dueAfter < 700 + 150, qPrintable(QStringLiteral("%1 ms").arg(dueAfter)));
+    QVERIFY2(sinceSeek.elapsed() < 700 + 500, qPrintable(QStringLiteral("%1 ms").arg(sinceSeek.elapsed())));
     QVERIFY(listIndex(2).data(EpisodeListModel::WatchedRole).toBool());
 
     // 清除片头片尾: both gone.
