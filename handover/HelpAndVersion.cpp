@@ -20,7 +20,12 @@ const char* const kUsage =
     "按键:\n"
     "  Ctrl+Right     下一集\n"
     "  Ctrl+Left      上一集\n"
-    "  Ctrl+Shift+C   继续观看\n";
+    "  Ctrl+Shift+C   继续观看\n"
+    "  Ctrl+]         加快 (本剧 0.5× 到 2×, 每步 0.25×)\n"
+    "  Ctrl+[         减慢\n"
+    "  Ctrl+\\         正常速度\n"
+    "  Ctrl+Shift+I   片头到此结束\n"
+    "  Ctrl+Shift+E   片尾从此开始\n";
 
 bool isOneOf(const char* argument, const char* shortName, const char* longName)
 {
