@@ -202,7 +202,7 @@ void MainWindow::connectSession()
         m_ui->playerPane->navigate(address);
     });
     connect(session, &WatchSession::titleChanged, this, &MainWindow::showPlaying);
-    connect(session, &WatchSession::seriesChanged, this, [this] { showPlaying(m_session->nowPlaying().title); });
+    connect(session, &WatchSession::seriesChanged, this, [this] { showPlaying(m_captionTitle); });
     connect(session, &WatchSession::refused, this, [](const QString& message) { MessageBoxes::showMessage(message); });
     connect(session, &WatchSession::failed, this, [](const QString& message) { handleException(SystemError(message)); });
     connect(session, &WatchSession::recentAddressesChanged, this, &MainWindow::offerRecentAddresses);
@@ -278,6 +278,7 @@ void MainWindow::showPlaying(const QString& title)
     // The series' speed, when it is not the normal one: "… 正在播放: TITLE (1.5×)".
     const double rate = m_session->seriesSettings().rate;
     const QString speed = rate != SeriesSettings::kNormalRate ? QStringLiteral(" (%1)").arg(rateText(rate)) : QString();
+    m_captionTitle = title;
     setWindowTitle(title.isEmpty() ? kPlainCaption : kPlayingPrefix + title + speed);
     m_ui->episodeList->repaint();
 }

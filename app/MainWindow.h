@@ -86,6 +86,7 @@ private:
     RefusalBar* m_refusalBar = nullptr;
     std::unique_ptr<ChannelBrowser> m_channels;
     bool m_shown = false;
+    QString m_captionTitle; // the episode the caption names
 
     EpisodeMenu* m_episodeMenu = nullptr;
     EpisodeFinder* m_finder = nullptr;
