@@ -118,7 +118,7 @@ void SeriesPaceActions::follow()
     // Set where the video is, once its length is known.
     const bool placeKnown = playing && m_session->video().durationMs > 0;
     m_intro->setEnabled(placeKnown);
-    m_outro->setEnabled(placeKnown);
+    m_outro->setEnabled(m_session->canMarkOutroStart());
     m_intro->setText(withPlace(kIntroEnd, QStringLiteral("片头"), series.introEndMs));
     m_outro->setText(withPlace(kOutroStart, QStringLiteral("片尾"), series.outroStartMs));
     m_clearMarks->setEnabled(playing && (series.introEndMs > 0 || series.outroStartMs > 0));

@@ -190,13 +190,16 @@ quint64 History::recordAlbumCode(const QString& address, const QString& code)
 
 quint64 History::recordSeries(const QString& albumAddress, const SeriesSettings& settings)
 {
-    if (!m_writer || albumAddress.isEmpty())
+    if (albumAddress.isEmpty())
         return 0;
     const QDateTime now = stamp();
     SeriesSettings kept = settings;
     kept.lastUsed = now;
+    // Kept for this run even without a file: a speed chosen holds meanwhile.
     m_series.insert(albumAddress, kept);
     trimSeries();
+    if (!m_writer)
+        return 0;
     HistoryChange change{HistoryChange::Kind::Series, albumAddress, {}, 0, 0, false, now.toMSecsSinceEpoch()};
     change.series = kept;
     return send(std::move(change));
@@ -204,11 +207,11 @@ quint64 History::recordSeries(const QString& albumAddress, const SeriesSettings&
 
 quint64 History::clear()
 {
+    m_series.clear();
     if (!m_writer)
         return 0;
     m_episodes.clear();
     m_addresses.clear();
-    m_series.clear();
     return send({HistoryChange::Kind::Clear, {}, {}, 0, 0, false, 0});
 }
 

@@ -14,6 +14,7 @@
 #include "watch/WatchSession.h"
 #include "ui_MainWindow.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -128,7 +129,12 @@ void TestPace::cardAnnouncesTheNextEpisode()
     QCOMPARE(cardButton("UpNextPlay")->text(), QStringLiteral("立即播放"));
     QCOMPARE(cardButton("UpNextPlay")->accessibleName(), QStringLiteral("立即播放"));
     QCOMPARE(cardButton("UpNextCancel")->accessibleName(), QStringLiteral("取消"));
-    QVERIFY(cardButton("UpNextPlay")->focusPolicy() & Qt::TabFocus);
+    // Reached from the list with Tab, and never given the focus by itself.
+    ui().episodeList->setFocus();
+    QVERIFY(QApplication::focusWidget() == ui().episodeList);
+    for (int tab = 0; tab < 30 && QApplication::focusWidget() != cardButton("UpNextPlay"); ++tab)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), cardButton("UpNextPlay"));
     QVERIFY(card()->geometry().intersects(ui().playerPane->geometry()));
 
     // 取消: the card goes, and the end plays nothing.
@@ -148,6 +154,10 @@ void TestPace::cardAnnouncesTheNextEpisode()
     QTRY_VERIFY(window().session().videoPositionNow() < 40'000);
     seekTo(57);
     QTRY_VERIFY_WITH_TIMEOUT(card()->isVisible(), 5000);
+    // Clicked as a viewer would, a moment after the card appears: with the
+    // seek's fetches of the clip done, which would otherwise hold up any
+    // page's first request in the web engine.
+    QTRY_VERIFY_WITH_TIMEOUT(runInPlayer(QStringLiteral("document.querySelector('video').networkState")).toInt() == 1, 10000);
     QElapsedTimer sinceClick;
     sinceClick.start();
     QTest::mouseClick(cardButton("UpNextPlay"), Qt::LeftButton);
@@ -166,7 +176,7 @@ void TestPace::endAndFollow(int row)
 void TestPace::fourthUnattendedEpisodeWaitsForTheViewer()
 {
     load(kAlbum);
-    QVERIFY(listRowCount() >= 7);
+    QVERIFY(listRowCount() >= 8);
     QVERIFY(waitForRequest(playerFor(0)));
     playUntilReported(0);
     WatchSession& session = window().session();
@@ -180,9 +190,14 @@ void TestPace::fourthUnattendedEpisodeWaitsForTheViewer()
     QCOMPARE(session.unattendedEpisodes(), 1);
     QTest::mouseClick(ui().addressBox, Qt::LeftButton);
     QCOMPARE(session.unattendedEpisodes(), 0);
+    // A key that a shortcut takes (跳到正在播放) never arrives as a press.
+    endAndFollow(2);
+    QCOMPARE(session.unattendedEpisodes(), 1);
+    QTest::keyClick(ui().episodeList, Qt::Key_J, Qt::ControlModifier);
+    QCOMPARE(session.unattendedEpisodes(), 0);
 
-    // Rows 3, 4 and 5 begin by themselves, one after another's end.
-    for (int row = 2; row < 5 && !QTest::currentTestFailed(); ++row)
+    // Rows 4, 5 and 6 begin by themselves, one after another's end.
+    for (int row = 3; row < 6 && !QTest::currentTestFailed(); ++row)
         endAndFollow(row);
     QCOMPARE(session.unattendedEpisodes(), 3);
     SharedServer().clearRequests();
@@ -193,10 +208,10 @@ void TestPace::fourthUnattendedEpisodeWaitsForTheViewer()
     QCOMPARE(cardText(), UpNextCard::kStillWatching);
     QCOMPARE(cardButton("UpNextPlay")->text(), QStringLiteral("继续播放"));
     awaitSentinel();
-    QCOMPARE(SharedServer().requestsFor(playerFor(6)).size(), 0);
+    QCOMPARE(SharedServer().requestsFor(playerFor(7)).size(), 0);
 
     QTest::mouseClick(cardButton("UpNextPlay"), Qt::LeftButton);
-    QVERIFY(waitForRequest(playerFor(6), 1000));
+    QVERIFY(waitForRequest(playerFor(7), 1000));
     QVERIFY(card()->isHidden());
     QCOMPARE(session.unattendedEpisodes(), 0);
 }
@@ -279,17 +294,19 @@ void TestPace::openingAndEndingSkipped()
     // Playing into it: the next episode is requested on reaching 50 s.
     playUntilReported(2);
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(runInPlayer(kPlayedFrom).toDouble() - 20) < 1, 10000);
-    // Reports come once a second: one at 49.3 s, the next about 50.3 s. The
-    // ending is met 0.7 s after the first, on time, not at the second.
-    QElapsedTimer sinceSeek;
+    // Reports come once a second: one as it starts at 49.3 s, the next about
+    // 50.3 s. The ending is met 0.7 s after the start, on time, not at the
+    // next report.
+    pauseAt(49.3);
+    QTRY_VERIFY_WITH_TIMEOUT(runInPlayer(QStringLiteral("document.querySelector('video').networkState")).toInt() == 1, 10000);
+    QElapsedTimer sincePlay;
     qint64 dueAfter = -1;
-    connect(&window().session(), &WatchSession::playerDue, this, [&] { dueAfter = sinceSeek.elapsed(); });
-    runInPlayer(QStringLiteral("const v = document.querySelector('video'); v.currentTime = 49.3; v.play();"));
-    QTRY_VERIFY_WITH_TIMEOUT(window().session().video().positionMs >= 49'300 && !window().session().video().paused, 10000);
-    sinceSeek.start();
+    connect(&window().session(), &WatchSession::playerDue, this, [&] { dueAfter = sincePlay.elapsed(); });
+    sincePlay.start();
+    runInPlayer(QStringLiteral("document.querySelector('video').play()"));
     QVERIFY(waitForRequest(playerFor(3), 5000));
-    QVERIFY2(dueAfter >= 0 && dueAfter < 700 + 150, qPrintable(QStringLiteral("%1 ms").arg(dueAfter)));
-    QVERIFY2(sinceSeek.elapsed() < 700 + 500, qPrintable(QStringLiteral("%1 ms").arg(sinceSeek.elapsed())));
+    QVERIFY2(dueAfter >= 600 && dueAfter < 700 + 200, qPrintable(QStringLiteral("%1 ms").arg(dueAfter)));
+    QVERIFY2(sincePlay.elapsed() < 700 + 500, qPrintable(QStringLiteral("%1 ms").arg(sincePlay.elapsed())));
     QVERIFY(listIndex(2).data(EpisodeListModel::WatchedRole).toBool());
 
     // 清除片头片尾: both gone.

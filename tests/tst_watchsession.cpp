@@ -175,6 +175,7 @@ private Q_SLOTS:
     void pace_data();
     void pace();
     void endingReachedWhilePlaying();
+    void endingKeepsTheEpisodeWatched();
     void seriesKeptAcrossRestarts();
 
 private:
@@ -585,6 +586,10 @@ void TestWatchSession::pace_data()
     QTest::newRow("outro: beyond an episode's length, its real end counts")
         << outroAt50 + list({"mark", "state 40000 45000 paused", "state 44999 45000 paused", "end"})
         << QStringList{QStringLiteral("card next 2"), QStringLiteral("card -")} + pacedPlaying(2, "c3", "1 -1 50000");
+    QTest::newRow("outro: not in an episode's first half")
+        << album + list({"state 29999 60000 paused", "mark", "outro"}) << list({});
+    QTest::newRow("outro: not applied to an episode more than twice as long")
+        << outroAt50 + list({"mark", "state 50000 120000 paused", "state 100000 120000 paused"}) << list({});
     QTest::newRow("outro and intro forgotten") << introAt20 + list({"mark", "unmark"}) << list({"series 1 -1 -1"});
     QTest::newRow("clearing the history forgets the series")
         << settled + list({"speed 1.5", "state 5000 60000 paused 1.5", "mark", "clear", "state 5000 60000 paused 1.5"})
@@ -618,6 +623,21 @@ void TestWatchSession::endingReachedWhilePlaying()
     clock.start();
     QTRY_COMPARE_WITH_TIMEOUT(m_session->progress().code(), QStringLiteral("c3"), 2000);
     QVERIFY2(clock.elapsed() >= 250 && clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(m_session->history().episode(QStringLiteral("c2"))->finished);
+}
+
+void TestWatchSession::endingKeepsTheEpisodeWatched()
+{
+    // Nothing follows; the ending plays on, and a stale report from before
+    // the video stalled ends nothing by guesswork.
+    for (const QString& event : list({"open album", "rows c1 c2 c3", "turn", "autonext off", "state 50000 60000 paused",
+                                      "outro", "progress 55000 60000", "state 56000 60000 playing", "choose 1"}))
+        QVERIFY2(run(event), qPrintable(event));
+    QVERIFY(m_session->history().episode(QStringLiteral("c1"))->finished);
+    QVERIFY(run(QStringLiteral("state 48000 60000 playing")));
+    QTest::qWait(2500);
+    QVERIFY(!m_session->history().episode(QStringLiteral("c2"))->finished);
+    QVERIFY(run(QStringLiteral("state 50000 60000 playing")));
     QVERIFY(m_session->history().episode(QStringLiteral("c2"))->finished);
 }
 

@@ -18,9 +18,14 @@ double keptSeriesRate(double rate)
     return std::clamp(rate, kMinimumSeriesRate, kMaximumSeriesRate);
 }
 
+bool outroStartFits(qint64 startMs, qint64 durationMs)
+{
+    return durationMs > 0 && startMs < durationMs && startMs >= durationMs / 2;
+}
+
 bool outroApplies(const SeriesSettings& settings, qint64 durationMs)
 {
-    return settings.outroStartMs > 0 && durationMs > 0 && settings.outroStartMs < durationMs;
+    return settings.outroStartMs > 0 && outroStartFits(settings.outroStartMs, durationMs);
 }
 
 qint64 episodeEndMs(const SeriesSettings& settings, qint64 durationMs)

@@ -34,6 +34,10 @@ double keptSeriesRate(double rate);
 // it lies within the episode, else its real end. -1 while the length is not
 // known.
 qint64 episodeEndMs(const SeriesSettings& settings, qint64 durationMs);
+// Whether an ending may start at `startMs` of an episode this long: within
+// its second half (the ending of an episode of another length, or one marked
+// by a slip of the key, ends no episode early).
+bool outroStartFits(qint64 startMs, qint64 durationMs);
 // Whether the ending's start ends an episode this long.
 bool outroApplies(const SeriesSettings& settings, qint64 durationMs);
 // Where an episode now at `positionMs` (its start, or where it resumed) is

@@ -27,6 +27,8 @@ constexpr qint64 kReachedWithinMs = 50;
 // Back this far before the end, the end is a new one: it is announced, and
 // acted on, again.
 constexpr qint64 kBackFromEndMs = 1000;
+// A playing video reports every second; a report older than this is stale.
+constexpr qint64 kFreshReportMs = 1500;
 
 bool sameRate(double a, double b)
 {
@@ -197,6 +199,10 @@ bool WatchSession::canStep(int step) const
 
 void WatchSession::playerProgressed(qint64 positionMs, qint64 durationMs, const QUrl& page)
 {
+    // Past an end acted on (the ending plays on), the episode stays
+    // watched: its place there is no place to continue from.
+    if (m_endReached && page == m_nowPlaying.playerAddress)
+        return;
     m_progress->onProgress(positionMs, durationMs, page);
 }
 
@@ -262,7 +268,10 @@ void WatchSession::checkPace()
     const SeriesSettings series = seriesSettings();
     const qint64 duration = m_video.durationMs;
     const qint64 end = episodeEndMs(series, duration);
-    const qint64 now = videoPositionNow();
+    // Reports come every second while the video plays: an older one means it
+    // stalls (or the page has gone), and its position is all that is known.
+    const bool fresh = m_videoReportedAt.isValid() && m_videoReportedAt.elapsed() <= kFreshReportMs;
+    const qint64 now = fresh ? videoPositionNow() : m_video.positionMs;
     if (now < end - kUpNextMs)
         m_upNextCancelled = false; // back before the announcement: a new approach to the end
     if (now < end - kBackFromEndMs)
@@ -279,7 +288,7 @@ void WatchSession::checkPace()
         showUpNext({UpNext::NextEpisode, *next, m_episodes->title(*next)});
     else if (m_upNext.kind == UpNext::NextEpisode)
         showUpNext({});
-    if (m_video.paused || m_video.rate <= 0)
+    if (m_video.paused || m_video.rate <= 0 || !fresh)
         return;
     // Wakes where the announcement starts, or where the ending does.
     qint64 wake = -1;
@@ -308,7 +317,14 @@ std::optional<int> WatchSession::rowAfterPlaying() const
 
 SeriesSettings WatchSession::seriesSettings() const
 {
-    return m_nowPlaying.series.isEmpty() ? SeriesSettings() : m_history->series(m_nowPlaying.series);
+    if (m_nowPlaying.series.isEmpty())
+        return SeriesSettings();
+    // As the file holds them: put within bounds before any reaches the video.
+    SeriesSettings series = m_history->series(m_nowPlaying.series);
+    series.rate = keptSeriesRate(series.rate);
+    series.introEndMs = std::max<qint64>(series.introEndMs, -1);
+    series.outroStartMs = std::max<qint64>(series.outroStartMs, -1);
+    return series;
 }
 
 void WatchSession::keepSeries(const SeriesSettings& settings)
@@ -367,13 +383,20 @@ void WatchSession::markIntroEnd()
     keepSeries(series);
 }
 
+bool WatchSession::canMarkOutroStart() const
+{
+    return !m_nowPlaying.code.isEmpty() && m_video.durationMs > 0
+        && outroStartFits(videoPositionNow(), m_video.durationMs);
+}
+
 void WatchSession::markOutroStart()
 {
-    if (m_nowPlaying.code.isEmpty() || m_video.durationMs <= 0)
+    // A slip of the key early in an episode would end every episode of the
+    // series there.
+    if (!canMarkOutroStart())
         return;
     SeriesSettings series = seriesSettings();
-    const qint64 at = videoPositionNow();
-    series.outroStartMs = at > 0 ? at : -1;
+    series.outroStartMs = videoPositionNow();
     keepSeries(series);
 }
 

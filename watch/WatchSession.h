@@ -163,7 +163,8 @@ public:
     void setSeriesRate(double rate);
     // The playing position as the series' opening's end, or its ending's start.
     void markIntroEnd();
-    void markOutroStart();
+    void markOutroStart(); // only in an episode's second half
+    bool canMarkOutroStart() const;
     void clearIntroOutro();
 
 Q_SIGNALS:

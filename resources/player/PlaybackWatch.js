@@ -108,8 +108,11 @@
             video.pause();
         else if (kind === 'seek')
             video.currentTime = value;
-        else if (kind === 'rate')
+        else if (kind === 'rate') {
+            // The default too: a new source for the same element keeps it.
+            video.defaultPlaybackRate = value;
             video.playbackRate = value;
+        }
         else if (kind === 'volume')
             video.volume = value;
     }
