@@ -14,12 +14,15 @@
 #include "platform/QuitOnSignal.h"
 #include "platform/StyleManager.h"
 #include "platform/WindowActivation.h"
+#include "web/CurlTransfer.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <cstdio>
+#include <future>
 
 int main(int argc, char* argv[])
 {
@@ -32,6 +35,15 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "korvani: %s\n", qUtf8Printable(claim.refusal));
         return claim.refusal.isEmpty() ? 0 : 1;
     }
+    // libcurl opens on the other core while Qt and the web engine start; the
+    // update check, the first fetch, then finds it ready. A failure here is
+    // met again, and shown, by that fetch. Joined at the end of main().
+    const std::future<void> fetching = std::async(std::launch::async, [] {
+        try {
+            korvani::ensureCurlReady();
+        } catch (...) {
+        }
+    });
     korvani::raiseOpenFileLimit();
     korvani::quietChromium();
     korvani::switchOffChromiumMediaPlayer();
@@ -59,7 +71,8 @@ int main(int argc, char* argv[])
     QObject::connect(&mediaControls, &korvani::MprisService::quitRequested, &window, &QWidget::close);
     QObject::connect(&mediaControls, &korvani::MprisService::addressOffered, &handOverQueue,
                      &korvani::HandOverQueue::take);
-    mediaControls.registerOn(QDBusConnection::sessionBus());
     window.show();
+    // The session bus's connection waits until the window is on the screen.
+    QTimer::singleShot(0, &mediaControls, [&mediaControls] { mediaControls.registerOn(QDBusConnection::sessionBus()); });
     return korvani::QuitOnSignal::exec();
 }

@@ -5,6 +5,7 @@
 #include "common/SystemError.h"
 #include "support/Fixtures.h"
 #include "support/TestHttpServer.h"
+#include "web/CurlLibrary.h"
 #include "web/FetchJob.h"
 #include "web/HttpTransport.h"
 #include "web/PageRequest.h"
@@ -121,6 +122,7 @@ class TestFetchJob : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void init();
+    void libcurlOpensAtTheFirstFetch();
     void deliversDecodedTextOnItsThread_data();
     void deliversDecodedTextOnItsThread();
     void postProcessRunsOnTheWorker();
@@ -149,6 +151,19 @@ void TestFetchJob::initTestCase()
 {
     m_server = std::make_unique<TestHttpServer>();
     m_server->becomeProxyForEverything();
+}
+
+void TestFetchJob::libcurlOpensAtTheFirstFetch()
+{
+    // Run first: no fetch of this process has happened yet. A program that
+    // links the web code must not load libcurl (and its TLS and directory
+    // libraries) at its start, only when it fetches.
+    QVERIFY(!curlLibraryIsOpen());
+    FetchJob job;
+    QSignalSpy succeeded(&job, &FetchJob::succeeded);
+    job.start(kSentinel, QStringLiteral("GET"), QString(), QStringLiteral("UTF-8"));
+    QVERIFY(succeeded.wait(10000));
+    QVERIFY(curlLibraryIsOpen());
 }
 
 void TestFetchJob::init()
