@@ -14,7 +14,10 @@ and takes, from the moment just before the exec:
   - PSS while playing: once the clip has been requested and has played for a
     while, the proportional set size of the process and all its descendants
     (Chromium's zygote, renderers, GPU and utility processes), summed from
-    /proc/PID/smaps_rollup; the median of a few samples.
+    /proc/PID/smaps_rollup; the median of a few samples. PSS shares a page
+    out among every process that maps it, other programs' too: another
+    Qt WebEngine program running on the machine lowers both figures by tens
+    of MiB, so memory is only comparable on an otherwise quiet machine.
 Runs alternate (Korvani, one view, two views, ...) after one untimed round
 that warms the disk cache and learns the first episode's player address.
 The rows: window viewable and player page requested against the one-view
