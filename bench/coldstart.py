@@ -16,18 +16,22 @@ and takes, from the moment just before the exec:
     (Chromium's zygote, renderers, GPU and utility processes), summed from
     /proc/PID/smaps_rollup; the median of a few samples. PSS shares a page
     out among every process that maps it, other programs' too: another
-    Qt WebEngine program running on the machine lowers both figures by tens
-    of MiB, so memory is only comparable on an otherwise quiet machine.
+    Qt WebEngine program running on the machine lowers it by tens of MiB,
+    now and then. The goal is therefore judged on the tree's PSS as it would
+    be with the tree alone on the machine: each page frame one of its
+    processes maps, counted once (from /proc/PID/pagemap, as root); the
+    PSS as measured is shown beside it.
 Runs alternate (Korvani, one view, two views, ...) after one untimed round
 that warms the disk cache and learns the first episode's player address.
 The rows: window viewable and player page requested against the one-view
-window, PSS against the two-view window. Medians; exit status 1 when a
+window, memory against the two-view window. Medians; exit status 1 when a
 goal is missed, 2 when a run could not be measured.
 
 usage: coldstart.py BUILD_DIR [--runs N] [--json FILE]
 Run it under an X server of its own: xvfb-run -a -s "-screen 0 1280x1024x24".
 """
 import argparse
+import array
 import json
 import os
 import select
@@ -56,7 +60,7 @@ POLL = 0.002
 GOALS = [
     ("exec -> window viewable", "one view", 1.05),
     ("exec -> player page requested", "one view", 1.15),
-    ("PSS while the episode plays", "two views", 1.05),
+    ("PSS while the episode plays (the tree alone)", "two views", 1.05),
 ]
 
 
@@ -108,6 +112,42 @@ def pss_kib(root):
     return total
 
 
+PAGE = os.sysconf("SC_PAGE_SIZE")
+PRESENT = 1 << 63
+FRAME = (1 << 55) - 1
+
+
+def alone_kib(root):
+    """The tree's memory as its PSS would be with no other program on the
+    machine: every page in memory that one of its processes maps, counted
+    once (its page frames, from /proc/PID/pagemap; needs root)."""
+    frames = set()
+    for pid in descendants(root):
+        try:
+            spans, span = [], None
+            with open("/proc/%d/smaps" % pid) as f:
+                for line in f:
+                    field = line.split(None, 2)
+                    if field[0] == "Rss:":
+                        if int(field[1]) > 0:
+                            spans.append(span)
+                    elif not field[0].endswith(":"):
+                        start, end = field[0].split("-")
+                        span = (int(start, 16), int(end, 16))
+            with open("/proc/%d/pagemap" % pid, "rb", buffering=0) as pagemap:
+                for start, end in spans:
+                    # A big reservation holds few pages: read it a piece at a time.
+                    for piece in range(start, end, 1 << 30):
+                        count = (min(end, piece + (1 << 30)) - piece) // PAGE
+                        entries = array.array("Q")
+                        entries.frombytes(os.pread(pagemap.fileno(), count * 8, piece // PAGE * 8))
+                        frames.update(e & FRAME for e in entries if e & PRESENT)
+        except OSError:
+            pass  # it ended meanwhile
+    frames.discard(0)  # no frame numbers without root: nothing to count
+    return len(frames) * PAGE // 1024
+
+
 class Screen:
     """One X connection that sees every top-level window being mapped."""
 
@@ -139,7 +179,7 @@ class Screen:
 
 
 def measure(screen, command, build):
-    """(viewable s, player requested s, PSS KiB, player address) of one run."""
+    """(viewable s, player requested s, PSS KiB, PSS alone KiB, player address) of one run."""
     with tempfile.TemporaryDirectory(prefix="korvani-coldstart-") as home:
         log = os.path.join(home, "requests.log")
         site = subprocess.Popen([os.path.join(build, "demo", "korvani-demo-site"), "--port", "0", "--log", log],
@@ -203,10 +243,11 @@ def measure(screen, command, build):
             for i in range(PSS_SAMPLES):
                 if i:
                     time.sleep(PSS_SPACING)
-                samples.append(pss_kib(program.pid))
+                samples.append((pss_kib(program.pid), alone_kib(program.pid)))
             if program.poll() is not None:
                 raise Failure("%s ended while it played" % command[0])
-            return viewable, requested, statistics.median(samples), player
+            return (viewable, requested, statistics.median(s[0] for s in samples),
+                    statistics.median(s[1] for s in samples), player)
         finally:
             for process in (program, site):
                 if process is not None and process.poll() is None:
@@ -231,23 +272,25 @@ def main():
 
     # The untimed round: warm caches, and the address the first episode plays.
     try:
-        player = measure(screen, korvani, build)[3]
+        player = measure(screen, korvani, build)[4]
         measure(screen, [bare, player, ADVERT], build)
     except Failure as failure:
         print("the warm-up round failed: %s" % failure)
         return 2
     programs = [("Korvani", korvani), ("one view", [bare, player]), ("two views", [bare, player, ADVERT])]
-    figures = {name: {"viewable_s": [], "player_requested_s": [], "pss_kib": []} for name, _ in programs}
+    figures = {name: {"viewable_s": [], "player_requested_s": [], "pss_kib": [], "alone_kib": []}
+               for name, _ in programs}
     for _ in range(arguments.runs):
         for name, command in programs:
             try:
-                viewable, requested, pss, _ = measure(screen, command, build)
+                viewable, requested, pss, alone, _ = measure(screen, command, build)
             except Failure as failure:
                 print("  %s: a run failed: %s" % (name, failure))
                 return 2
             figures[name]["viewable_s"].append(viewable)
             figures[name]["player_requested_s"].append(requested)
             figures[name]["pss_kib"].append(pss)
+            figures[name]["alone_kib"].append(alone)
 
     def median(name, key):
         return statistics.median(figures[name][key])
@@ -256,7 +299,8 @@ def main():
     print("  %-34s %12s %12s %12s" % ("", "one view", "two views", "Korvani"))
     rows = [("exec -> window viewable (s)", "viewable_s", 1.0, "%12.3f"),
             ("exec -> player page requested (s)", "player_requested_s", 1.0, "%12.3f"),
-            ("PSS while the episode plays (MiB)", "pss_kib", 1024.0, "%12.1f")]
+            ("PSS, the tree alone (MiB)", "alone_kib", 1024.0, "%12.1f"),
+            ("PSS as measured (MiB)", "pss_kib", 1024.0, "%12.1f")]
     for title, key, scale, form in rows:
         print("  %-34s" % title + "".join(form % (median(n, key) / scale) for n in ("one view", "two views", "Korvani")))
         print("  %-34s" % "  runs, Korvani" + " " + " ".join(
