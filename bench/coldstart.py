@@ -264,6 +264,8 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--json", help="also write each run's figures to this file")
+    parser.add_argument("--before", metavar="BUILD_DIR",
+                        help="another build's korvani (an earlier version), run in turn with the others")
     arguments = parser.parse_args()
     build = os.path.abspath(arguments.build)
     korvani = [os.path.join(build, "korvani"), ALBUM]
@@ -278,6 +280,13 @@ def main():
         print("the warm-up round failed: %s" % failure)
         return 2
     programs = [("Korvani", korvani), ("one view", [bare, player]), ("two views", [bare, player, ADVERT])]
+    if arguments.before:
+        programs.append(("before", [os.path.join(os.path.abspath(arguments.before), "korvani"), ALBUM]))
+        try:
+            measure(screen, programs[-1][1], build)
+        except Failure as failure:
+            print("the earlier build's warm-up run failed: %s" % failure)
+            return 2
     figures = {name: {"viewable_s": [], "player_requested_s": [], "pss_kib": [], "alone_kib": []}
                for name, _ in programs}
     for _ in range(arguments.runs):
@@ -296,15 +305,23 @@ def main():
         return statistics.median(figures[name][key])
 
     print("Cold start under Xvfb, %d alternating runs each, medians (player page: %s)" % (arguments.runs, player))
-    print("  %-34s %12s %12s %12s" % ("", "one view", "two views", "Korvani"))
+    columns = [name for name, _ in programs if name != "Korvani"] + ["Korvani"]
+    print("  %-34s" % "" + "".join("%12s" % name for name in columns))
     rows = [("exec -> window viewable (s)", "viewable_s", 1.0, "%12.3f"),
             ("exec -> player page requested (s)", "player_requested_s", 1.0, "%12.3f"),
             ("PSS, the tree alone (MiB)", "alone_kib", 1024.0, "%12.1f"),
             ("PSS as measured (MiB)", "pss_kib", 1024.0, "%12.1f")]
     for title, key, scale, form in rows:
-        print("  %-34s" % title + "".join(form % (median(n, key) / scale) for n in ("one view", "two views", "Korvani")))
-        print("  %-34s" % "  runs, Korvani" + " " + " ".join(
-            ("%.3f" if scale == 1.0 else "%.1f") % (v / scale) for v in figures["Korvani"][key]))
+        print("  %-34s" % title + "".join(form % (median(n, key) / scale) for n in columns))
+        for name in ("before", "Korvani"):
+            if name in figures:
+                print("  %-34s" % ("  runs, " + name) + " " + " ".join(
+                    ("%.3f" if scale == 1.0 else "%.1f") % (v / scale) for v in figures[name][key]))
+    if "before" in figures:
+        print("\nThe earlier build against the same bare windows")
+        for (title, against, bound), (_, key, _, _) in zip(GOALS, rows):
+            print("  %s: before %.2fx, now %.2fx" % (title, median("before", key) / median(against, key),
+                                                   median("Korvani", key) / median(against, key)))
     print("\nGoals")
     verdict = 0
     for (title, against, bound), (_, key, _, _) in zip(GOALS, rows):

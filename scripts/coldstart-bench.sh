@@ -8,6 +8,8 @@
 #                                 korvani-bare-window and the demo site
 #   KORVANI_COLDSTART_RUNS=5      timed runs of each program
 #   KORVANI_COLDSTART_JSON=FILE   also write every run's figures there
+#   KORVANI_COLDSTART_BEFORE=DIR  a build folder of an earlier version: its
+#                                 korvani runs in turn with the others
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${KORVANI_BUILD:-build}
@@ -20,4 +22,5 @@ KORVANI_EXTRA_PACKAGES="python3 python3-xlib xvfb xauth" ./scripts/install-deps.
 echo "Load running now: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine skews the figures)"
 # Debian's python3-xlib, whatever python3 comes first on the PATH.
 exec xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 bench/coldstart.py "$build" --runs "$runs" \
-  ${KORVANI_COLDSTART_JSON:+--json "$KORVANI_COLDSTART_JSON"}
+  ${KORVANI_COLDSTART_JSON:+--json "$KORVANI_COLDSTART_JSON"} \
+  ${KORVANI_COLDSTART_BEFORE:+--before "$KORVANI_COLDSTART_BEFORE"}
