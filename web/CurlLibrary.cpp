@@ -99,7 +99,12 @@ bool openCurlLibrary()
 
 bool curlLibraryIsOpen()
 {
-    return dlopen(kCurlLibrary, RTLD_NOW | RTLD_NOLOAD) != nullptr;
+    // A library already open is only counted once more: give that back.
+    void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_NOLOAD);
+    if (!library)
+        return false;
+    dlclose(library);
+    return true;
 }
 
 } // namespace korvani
