@@ -5,7 +5,7 @@ CTEST_ARGS ?=
 
 DEMO_ADDRESS ?= http://www.videosite.example/albumplay/FgpMiUUsazU.html
 
-.PHONY: run test deps test-deps build install uninstall package bench fuzz sanitize clean
+.PHONY: run test deps test-deps build install uninstall package bench bench-coldstart fuzz sanitize clean
 
 # Installs what is missing, builds, starts the demo site and the program on it.
 run: build
@@ -45,6 +45,11 @@ package:
 # The load benchmark: figures per step, against the library floors and a Python scraper.
 bench:
 	./scripts/bench.sh
+
+# The cold start under Xvfb against a bare web window: window shown, player
+# page requested, memory while playing (scripts/coldstart-bench.sh).
+bench-coldstart: build
+	KORVANI_BUILD=$(BUILD_DIR) ./scripts/coldstart-bench.sh
 
 # The libFuzzer targets, KORVANI_FUZZ_SECONDS (30) each.
 fuzz:

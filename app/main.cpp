@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -59,7 +60,8 @@ int main(int argc, char* argv[])
     QObject::connect(&mediaControls, &korvani::MprisService::quitRequested, &window, &QWidget::close);
     QObject::connect(&mediaControls, &korvani::MprisService::addressOffered, &handOverQueue,
                      &korvani::HandOverQueue::take);
-    mediaControls.registerOn(QDBusConnection::sessionBus());
     window.show();
+    // The session bus's connection waits until the window is on the screen.
+    QTimer::singleShot(0, &mediaControls, [&mediaControls] { mediaControls.registerOn(QDBusConnection::sessionBus()); });
     return korvani::QuitOnSignal::exec();
 }
