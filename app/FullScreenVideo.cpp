@@ -18,12 +18,20 @@ FullScreenVideo::FullScreenVideo(BrowserPane* player) : QObject(player), m_playe
     page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     connect(page, &QWebEnginePage::fullScreenRequested, this, &FullScreenVideo::onRequest);
     // The page may go first when the window is torn down while in full screen.
-    connect(page, &QObject::destroyed, this, [this] { m_window.reset(); });
+    connect(page, &QObject::destroyed, this, &FullScreenVideo::dropWindow);
 }
 
 FullScreenVideo::~FullScreenVideo()
 {
     leave();
+}
+
+void FullScreenVideo::dropWindow()
+{
+    if (!m_window)
+        return;
+    Q_EMIT windowChanged(nullptr);
+    m_window.reset();
 }
 
 void FullScreenVideo::onRequest(QWebEngineFullScreenRequest request)
@@ -53,6 +61,7 @@ void FullScreenVideo::onRequest(QWebEngineFullScreenRequest request)
     m_window->showFullScreen();
     m_window->activateWindow();
     m_window->setFocus();
+    Q_EMIT windowChanged(m_window.get());
 }
 
 bool FullScreenVideo::eventFilter(QObject* watched, QEvent* event)
@@ -73,6 +82,7 @@ void FullScreenVideo::leave()
     qCDebug(lcPanes) << "player leaves full screen";
     if (m_player && m_page)
         m_player->setPage(m_page);
+    Q_EMIT windowChanged(nullptr);
     // Called from the page's own signal: the window goes once control is
     // back in the event loop.
     QWebEngineView* window = m_window.release();

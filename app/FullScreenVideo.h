@@ -27,12 +27,19 @@ public:
     // The window covering the screen, or nullptr when not in full screen.
     QWebEngineView* window() const { return m_window.get(); }
 
+Q_SIGNALS:
+    // The video is now shown on `window` (the full-screen one), or back in
+    // the pane (nullptr). Sent before the full-screen window goes, so what
+    // was put over it can move back first.
+    void windowChanged(QWidget* window);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onRequest(QWebEngineFullScreenRequest request);
     void leave();
+    void dropWindow();
 
     QPointer<BrowserPane> m_player;
     // Kept apart from the pane: while the page is shown elsewhere, asking the

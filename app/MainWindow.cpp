@@ -99,7 +99,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_finder = new EpisodeFinder(this, m_ui->episodePanel, m_ui->episodeList, m_episodeMenu->hideWatchedAction(),
                                  m_session);
     new SeriesPaceActions(m_episodeMenu, m_ui->quitAction, this, m_session);
-    new UpNextCard(m_ui->playerPane, m_session);
+    auto* upNext = new UpNextCard(m_ui->playerPane, m_session);
     new ViewerPresence(m_session);
 
     m_loadIndicator = new LoadIndicator(m_ui->episodeList);
@@ -115,7 +115,7 @@ MainWindow::MainWindow(QWidget* parent)
     // channel pages, which stay usable.
     m_loadIndicator->follow(&m_session->load(), this, {m_ui->episodeList, m_ui->playerPane});
     installKeyboardShortcuts(*this, *m_ui, guard([this] { playSelectedRow(); }));
-    new FullScreenVideo(m_ui->playerPane);
+    connect(new FullScreenVideo(m_ui->playerPane), &FullScreenVideo::windowChanged, upNext, &UpNextCard::showOver);
     m_channels = std::make_unique<ChannelBrowser>(this, m_ui->channelNavigationBar, m_ui->subCategoryTab,
                                                   [this](const QString& address) { m_session->open(address); });
 }

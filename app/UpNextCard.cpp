@@ -35,6 +35,7 @@ const QString UpNextCard::kStillWatching = QStringLiteral("还在看吗？");
 UpNextCard::UpNextCard(QWidget* pane, WatchSession* session)
     : QFrame(pane->parentWidget()),
       m_pane(pane),
+      m_over(pane),
       m_session(session),
       m_text(new QLabel(this)),
       m_play(new QPushButton(this)),
@@ -90,10 +91,21 @@ void UpNextCard::follow()
     }
 }
 
+void UpNextCard::showOver(QWidget* window)
+{
+    m_over->removeEventFilter(this);
+    m_over = window ? window : m_pane;
+    // A child of the full-screen window, which has no layout of its own; over
+    // the pane, its sibling.
+    setParent(window ? window : m_pane->parentWidget());
+    m_over->installEventFilter(this);
+    follow();
+}
+
 void UpNextCard::place()
 {
     adjustSize();
-    const QRect pane = m_pane->geometry();
+    const QRect pane = m_over == m_pane ? m_pane->geometry() : m_over->rect();
     const int width = std::min(sizeHint().width(), std::max(0, pane.width() - 2 * kMargin));
     resize(width, sizeHint().height());
     move(pane.right() - kMargin - width, pane.bottom() - kControlsRow - height());
@@ -101,7 +113,7 @@ void UpNextCard::place()
 
 bool UpNextCard::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_pane && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible())
+    if (watched == m_over && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible())
         place();
     return QFrame::eventFilter(watched, event);
 }

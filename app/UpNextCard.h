@@ -23,6 +23,10 @@ public:
     // Over `pane`, a sibling of it, following `session`.
     UpNextCard(QWidget* pane, WatchSession* session);
 
+    // Over the full-screen video's `window` while it shows the video; back
+    // over the pane with nullptr.
+    void showOver(QWidget* window);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -31,6 +35,7 @@ private:
     void place();
 
     QWidget* m_pane;
+    QWidget* m_over; // the pane, or the full-screen window
     WatchSession* m_session;
     QLabel* m_text;
     QPushButton* m_play;

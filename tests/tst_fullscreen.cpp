@@ -1,8 +1,10 @@
 // Full-screen video in the player pane: entered through the page's own button
 // (a real click; requestFullscreen() needs the user's gesture), left by Esc or
-// by the page, with the window exactly as it was.
+// by the page, with the window exactly as it was; the card announcing the
+// next episode goes with the video.
 
 #include "app/FullScreenVideo.h"
+#include "app/UpNextCard.h"
 #include "support/WindowFixture.h"
 #include "ui_MainWindow.h"
 
@@ -91,6 +93,8 @@ void TestFullScreen::leftByEscOrByThePage()
     const QRect playerBefore = player->geometry();
     QVERIFY(fullScreen());
     QVERIFY(!fullScreen()->window());
+    auto* card = m_form->findChild<UpNextCard*>(QStringLiteral("UpNextCard"));
+    QVERIFY(card);
 
     // The page draws before it takes clicks: click until the button has one.
     QVERIFY(QTest::qWaitForWindowExposed(player->window()));
@@ -107,6 +111,8 @@ void TestFullScreen::leftByEscOrByThePage()
     QCOMPARE(window->geometry(), window->screen()->geometry());
     QTRY_COMPARE(evaluate(page, QStringLiteral("document.fullscreenElement !== null")).toBool(), true);
     QCOMPARE(m_form->geometry(), windowBefore);
+    // The card announcing the next episode goes where the video is.
+    QCOMPARE(card->parentWidget(), window);
 
     if (byEsc) {
         QVERIFY(QTest::qWaitForWindowActive(window));
@@ -123,6 +129,7 @@ void TestFullScreen::leftByEscOrByThePage()
     QCOMPARE(loaded.size(), 1);
     QCOMPARE(player->url(), QUrl(kVideoPage));
     QCOMPARE(m_form->geometry(), windowBefore);
+    QCOMPARE(card->parentWidget(), player->parentWidget());
     QCOMPARE(player->geometry(), playerBefore);
     QVERIFY(player->isVisible());
 }
