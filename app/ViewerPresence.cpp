@@ -14,18 +14,16 @@ ViewerPresence::ViewerPresence(WatchSession* session) : QObject(session), m_sess
 
 bool ViewerPresence::eventFilter(QObject* watched, QEvent* event)
 {
-    // Only what a person does: a press, as it reaches a widget (a key's
-    // press travels up through its parents, each telling the same), and a
-    // key taken by a shortcut, which never arrives as a press.
+    // Only what a person does: a press (as it reaches the window, then each
+    // widget up from the one it is for, each telling the same), and a key
+    // taken by a shortcut, which never arrives as a press. The receiver is
+    // not asked anything: events also reach objects being made or torn down.
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
     case QEvent::MouseButtonPress:
     case QEvent::TouchBegin:
-        if (watched->isWidgetType())
-            m_session->userActed();
-        break;
-    case QEvent::Shortcut:
         m_session->userActed();
         break;
     default:
