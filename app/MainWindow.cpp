@@ -2,6 +2,7 @@
 
 #include "ui_MainWindow.h"
 
+#include "app/AccessibleRole.h"
 #include "app/ChannelBrowser.h"
 #include "app/EpisodeFinder.h"
 #include "app/EpisodeMenu.h"
@@ -35,8 +36,6 @@
 #include "watch/SeriesPace.h"
 #include "watch/WatchSession.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -55,15 +54,6 @@ const QString kNotAvailableMessage = QStringLiteral("功能头疼中");
 const QString kClearHistoryQuestion = QStringLiteral("清除全部观看记录?");
 constexpr int kPlayerTab = 0;
 
-// A bare top-level QWidget reaches assistive technology as a filler; the
-// window is announced as a window, named by its caption.
-QAccessibleInterface* windowAccessibility(const QString&, QObject* object)
-{
-    if (auto* window = qobject_cast<MainWindow*>(object))
-        return new QAccessibleWidget(window, QAccessible::Window);
-    return nullptr;
-}
-
 // Runs a handler through guarded(): no failure leaves it towards Qt's event loop.
 template <typename Handler>
 auto guard(Handler handler)
@@ -81,11 +71,9 @@ MainWindow::MainWindow(QWidget* parent)
       // episode's place is saved while the panes still stand.
       m_session(new WatchSession(History::defaultPath(), PlaybackSettings::defaultPath(), this))
 {
-    static const bool accessibilityInstalled = [] {
-        QAccessible::installFactory(windowAccessibility);
-        return true;
-    }();
-    Q_UNUSED(accessibilityInstalled);
+    // A bare top-level QWidget reaches assistive technology as a filler; the
+    // window is announced as a window, named by its caption.
+    reportAccessibleRole<MainWindow, QAccessible::Window>();
     loadResources();
     m_ui->setupUi(this);
     auto* playerPage = new PlayerPage(m_ui->playerPane);

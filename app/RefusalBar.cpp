@@ -1,7 +1,7 @@
 #include "app/RefusalBar.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
+#include "app/AccessibleRole.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,25 +15,14 @@ namespace {
 
 const QString kCloseText = QStringLiteral("关闭提示");
 
-// Reported as an alert, which screen readers speak when it appears.
-QAccessibleInterface* barAccessibility(const QString&, QObject* object)
-{
-    if (auto* bar = qobject_cast<RefusalBar*>(object))
-        return new QAccessibleWidget(bar, QAccessible::AlertMessage);
-    return nullptr;
-}
-
 } // namespace
 
 const QString RefusalBar::kAccessibleName = QStringLiteral("地址被拒绝");
 
 RefusalBar::RefusalBar(QWidget* over) : QFrame(over), m_text(new QLabel(this)), m_close(new QToolButton(this))
 {
-    static const bool accessibilityInstalled = [] {
-        QAccessible::installFactory(barAccessibility);
-        return true;
-    }();
-    Q_UNUSED(accessibilityInstalled);
+    // An alert, which screen readers speak when it appears.
+    reportAccessibleRole<RefusalBar, QAccessible::AlertMessage>();
     setObjectName(QStringLiteral("RefusalBar"));
     setAccessibleName(kAccessibleName);
     setFrameShape(QFrame::StyledPanel);
@@ -69,10 +58,8 @@ void RefusalBar::showRefusal(const QString& reason)
     show();
     raise();
     // A flood of the same refusal is said once.
-    if (news) {
-        QAccessibleEvent alert(this, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
-    }
+    if (news)
+        announceAlert(this);
 }
 
 bool RefusalBar::eventFilter(QObject* watched, QEvent* event)

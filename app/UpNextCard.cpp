@@ -1,10 +1,9 @@
 #include "app/UpNextCard.h"
 
+#include "app/AccessibleRole.h"
 #include "platform/ExceptionHandler.h"
 #include "watch/WatchSession.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,14 +17,6 @@ const QString kContinue = QStringLiteral("继续播放");
 const QString kCancel = QStringLiteral("取消");
 constexpr int kMargin = 16;     // from the pane's edges, clear of the site's own controls' row
 constexpr int kControlsRow = 48;
-
-// Reported as an alert, which screen readers speak when it appears.
-QAccessibleInterface* cardAccessibility(const QString&, QObject* object)
-{
-    if (auto* card = qobject_cast<UpNextCard*>(object))
-        return new QAccessibleWidget(card, QAccessible::AlertMessage);
-    return nullptr;
-}
 
 } // namespace
 
@@ -41,11 +32,8 @@ UpNextCard::UpNextCard(QWidget* pane, WatchSession* session)
       m_play(new QPushButton(this)),
       m_cancel(new QPushButton(kCancel, this))
 {
-    static const bool accessibilityInstalled = [] {
-        QAccessible::installFactory(cardAccessibility);
-        return true;
-    }();
-    Q_UNUSED(accessibilityInstalled);
+    // An alert, which screen readers speak when it appears.
+    reportAccessibleRole<UpNextCard, QAccessible::AlertMessage>();
     setObjectName(QStringLiteral("UpNextCard"));
     m_play->setObjectName(QStringLiteral("UpNextPlay"));
     m_cancel->setObjectName(QStringLiteral("UpNextCancel"));
@@ -85,10 +73,8 @@ void UpNextCard::follow()
     place();
     show();
     raise();
-    if (news) {
-        QAccessibleEvent alert(this, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
-    }
+    if (news)
+        announceAlert(this);
 }
 
 void UpNextCard::showOver(QWidget* window)

@@ -48,17 +48,10 @@ private Q_SLOTS:
     void openingAndEndingSkipped();
 
 private:
-    QVariant runInPlayer(const QString& script);
-    bool waitForRequest(const QString& url, int timeoutMs = 20000);
-    // Waits for a report from the player page of `row`, not one still on its
-    // way from the page before.
-    void playUntilReported(int row);
     // Pauses the video at `seconds` and waits for its report from there.
     void pauseAt(double seconds);
-    void seekTo(double seconds);
     // Seeks the playing row to its end and waits for the next row's report.
     void endAndFollow(int row);
-    QString playerFor(int row) { return playerAddress(window().episodes().playCode(row)); }
     UpNextCard* card() { return m_form->findChild<UpNextCard*>(QStringLiteral("UpNextCard")); }
     QPushButton* cardButton(const char* name) { return m_form->findChild<QPushButton*>(QLatin1String(name)); }
     QString cardText() { return card()->findChild<QLabel*>()->text(); }
@@ -72,46 +65,11 @@ void TestPace::init()
     openWindow();
 }
 
-QVariant TestPace::runInPlayer(const QString& script)
-{
-    QVariant result;
-    bool done = false;
-    ui().playerPane->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        qWarning() << "no answer from" << script;
-    return result;
-}
-
-bool TestPace::waitForRequest(const QString& url, int timeoutMs)
-{
-    return QTest::qWaitFor([&] { return !SharedServer().requestsFor(url).isEmpty(); }, timeoutMs);
-}
-
-void TestPace::playUntilReported(int row)
-{
-    const QUrl page(playerFor(row));
-    QSignalSpy progress(&window().watcher(), &PlaybackWatcher::progressed);
-    const auto fromPage = [&] {
-        return std::any_of(progress.cbegin(), progress.cend(),
-                           [&](const QList<QVariant>& report) { return report.at(2).toUrl() == page; });
-    };
-    QVERIFY2(QTest::qWaitFor(fromPage, 20000), qPrintable(page.toString()));
-}
-
 void TestPace::pauseAt(double seconds)
 {
-    QSignalSpy reports(&window().watcher(), &PlaybackWatcher::stateReported);
     runInPlayer(QStringLiteral("const v = document.querySelector('video'); v.pause(); v.currentTime = %1;").arg(seconds));
     const qint64 at = qRound64(seconds * 1000);
     QVERIFY(QTest::qWaitFor([&] { return window().session().video().positionMs == at && window().session().video().paused; }, 10000));
-}
-
-void TestPace::seekTo(double seconds)
-{
-    runInPlayer(QStringLiteral("document.querySelector('video').currentTime = %1").arg(seconds));
 }
 
 void TestPace::cardAnnouncesTheNextEpisode()

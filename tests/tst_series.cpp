@@ -41,14 +41,6 @@ private Q_SLOTS:
     void clearingAsksFirst();
 
 private:
-    QVariant runInPlayer(const QString& script);
-    bool waitForRequest(const QString& url);
-    // Waits until the player page of `row` reports a position. A report still
-    // on its way from the page before does not count: seeking then would reach
-    // a page about to be replaced.
-    void playUntilReported(int row);
-    void seekTo(double seconds);
-    QString playerFor(int row) { return playerAddress(window().episodes().playCode(row)); }
 };
 
 void TestSeries::init()
@@ -56,39 +48,6 @@ void TestSeries::init()
     prepareSite();
     SharedServer().setHandler(DemoSiteResponse);
     openWindow();
-}
-
-QVariant TestSeries::runInPlayer(const QString& script)
-{
-    QVariant result;
-    bool done = false;
-    ui().playerPane->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        qWarning() << "no answer from" << script;
-    return result;
-}
-
-bool TestSeries::waitForRequest(const QString& url)
-{
-    return QTest::qWaitFor([&] { return !SharedServer().requestsFor(url).isEmpty(); }, 20000);
-}
-
-void TestSeries::playUntilReported(int row)
-{
-    const QUrl page(playerFor(row));
-    QSignalSpy progress(&window().watcher(), &PlaybackWatcher::progressed);
-    const auto fromPage = [&] {
-        return std::any_of(progress.cbegin(), progress.cend(), [&](const QList<QVariant>& report) { return report.at(2).toUrl() == page; });
-    };
-    QVERIFY2(QTest::qWaitFor(fromPage, 20000), qPrintable(page.toString()));
-}
-
-void TestSeries::seekTo(double seconds)
-{
-    runInPlayer(QStringLiteral("document.querySelector('video').currentTime = %1").arg(seconds));
 }
 
 void TestSeries::nextEpisodeFollowsAnEndedOne()

@@ -635,6 +635,8 @@ void TestWatchSession::endingKeepsTheEpisodeWatched()
         QVERIFY2(run(event), qPrintable(event));
     QVERIFY(m_session->history().episode(QStringLiteral("c1"))->finished);
     QVERIFY(run(QStringLiteral("state 48000 60000 playing")));
+    // Time itself is what is tested: the session wakes where the ending
+    // starts, 2 s on, and the report is then older than a fresh one may be.
     QTest::qWait(2500);
     QVERIFY(!m_session->history().episode(QStringLiteral("c2"))->finished);
     QVERIFY(run(QStringLiteral("state 50000 60000 playing")));

@@ -1,5 +1,8 @@
 #include "WindowFixture.h"
 
+#include "app/PlaybackWatcher.h"
+#include "episodes/PlayerAddress.h"
+#include "watch/EpisodeListModel.h"
 #include "watch/PlaybackSettings.h"
 #include "history/History.h"
 #include "platform/CommandLine.h"
@@ -10,7 +13,10 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <QSignalSpy>
+#include <QWebEngineScript>
 #include <QWebEngineView>
+
+#include <algorithm>
 
 namespace korvani::test {
 
@@ -112,6 +118,45 @@ void WindowFixture::awaitSentinel()
     const QString sentinel = QStringLiteral("http://sentinel.example/%1").arg(++m_sentinels);
     m_probe->load(QUrl(sentinel));
     QTRY_VERIFY(!SharedServer().requestsFor(sentinel).isEmpty());
+}
+
+QVariant WindowFixture::runInPlayer(const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    ui().playerPane->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning() << "no answer from" << script;
+    return result;
+}
+
+void WindowFixture::seekTo(double seconds)
+{
+    runInPlayer(QStringLiteral("document.querySelector('video').currentTime = %1").arg(seconds));
+}
+
+bool WindowFixture::waitForRequest(const QString& url, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return !SharedServer().requestsFor(url).isEmpty(); }, timeoutMs);
+}
+
+QString WindowFixture::playerFor(int row)
+{
+    return playerAddress(window().episodes().playCode(row));
+}
+
+void WindowFixture::playUntilReported(int row)
+{
+    const QUrl page(playerFor(row));
+    QSignalSpy progress(&window().watcher(), &PlaybackWatcher::progressed);
+    const auto fromPage = [&] {
+        return std::any_of(progress.cbegin(), progress.cend(),
+                           [&](const QList<QVariant>& report) { return report.at(2).toUrl() == page; });
+    };
+    QVERIFY2(QTest::qWaitFor(fromPage, 20000), qPrintable(page.toString()));
 }
 
 } // namespace korvani::test

@@ -44,6 +44,19 @@ protected:
     // call has arrived by then; so has anything the event loop still had to do.
     void awaitSentinel();
 
+    // The player pane, as the series tests drive it.
+    // A script in the pane's page (its main world), and its result.
+    QVariant runInPlayer(const QString& script);
+    void seekTo(double seconds); // the page's video
+    // Whether the server has seen `url` within `timeoutMs`.
+    bool waitForRequest(const QString& url, int timeoutMs = 20000);
+    // The player page that the list's `row` plays.
+    QString playerFor(int row);
+    // Waits until the player page of `row` reports a position. A report still
+    // on its way from the page before does not count: seeking then would reach
+    // a page about to be replaced.
+    void playUntilReported(int row);
+
     WindowAccess window() { return WindowAccess(*m_form); }
     Ui::MainWindow& ui() { return window().ui(); }
 
