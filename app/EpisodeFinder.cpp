@@ -40,7 +40,12 @@ EpisodeFinder::EpisodeFinder(QWidget* window, QWidget* panel, QTreeView* list, Q
     m_field->setObjectName(QStringLiteral("EpisodeFilter"));
     m_field->setPlaceholderText(kPlaceholder);
     m_field->setAccessibleName(kPlaceholder);
-    m_field->setClearButtonEnabled(true);
+    // The clear button shows only over text; made once there is some, since
+    // making it loads the style's icon, which the window's start need not wait for.
+    connect(m_field, &QLineEdit::textChanged, m_field, [field = m_field] {
+        if (!field->isClearButtonEnabled())
+            field->setClearButtonEnabled(true);
+    });
     m_hideButton = new QToolButton(bar);
     m_hideButton->setObjectName(QStringLiteral("HideWatchedButton"));
     m_hideButton->setDefaultAction(hideWatched);

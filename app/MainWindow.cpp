@@ -35,6 +35,7 @@
 #include "watch/PlaybackSettings.h"
 #include "watch/SeriesPace.h"
 #include "watch/WatchSession.h"
+#include "web/FetchAhead.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -42,6 +43,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <limits>
 
@@ -74,6 +76,9 @@ MainWindow::MainWindow(QWidget* parent)
     // A bare top-level QWidget reaches assistive technology as a filler; the
     // window is announced as a window, named by its caption.
     reportAccessibleRole<MainWindow, QAccessible::Window>();
+    // The show-time steps' pages are fetched while the web engine starts.
+    auto* updatePage = new FetchAhead(this);
+    fetchAheadOfShowTime(*updatePage, m_session->load());
     loadResources();
     m_ui->setupUi(this);
     auto* playerPage = new PlayerPage(m_ui->playerPane);
@@ -95,7 +100,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_startup = new StartupSequence(this);
     addShowTimeSteps(*m_startup, {this, m_ui->playerPane, m_ui->advertStrip, &m_session->load(),
                                   [this](const QString& address) { m_session->open(address); },
-                                  [this] { return m_version; }});
+                                  [this] { return m_version; }, updatePage});
 
     connectControls();
     connectSession();
@@ -133,7 +138,8 @@ void MainWindow::buildEpisodeList()
     m_ui->addressBox->setCompleter(m_recentAddresses);
     connect(m_recentAddresses, &RecentAddressCompleter::addressChosen, this,
             [this](const QString& address) { guarded([&] { m_session->open(address); }); });
-    offerRecentAddresses();
+    // Once the window is up: the history is read meanwhile, off this thread.
+    QTimer::singleShot(0, this, &MainWindow::offerRecentAddresses);
 }
 
 void MainWindow::connectControls()

@@ -12,10 +12,13 @@
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "text/UpdateCheck.h"
+#include "web/FetchAhead.h"
 #include "web/FetchJob.h"
 #include "web/PageRequest.h"
 
 #include <QPointer>
+
+#include <optional>
 
 namespace korvani {
 namespace {
@@ -29,37 +32,49 @@ const QString kContextMenuPageName = QStringLiteral("korvani.html");
 
 void checkForUpdate(StartupSequence& sequence, const ShowTimeParts& parts, const StartupSequence::StepDone& done)
 {
-    auto* check = new FetchJob(&sequence);
-    QObject::connect(check, &FetchJob::succeeded, &sequence, [&sequence, parts, done, check](const QString& page) {
-        check->deleteLater();
-        done.next([&] {
-            const PublishedUpdate published = readUpdatePage(page);
-            if (!offersUpdate(published, parts.version()))
-                return;
-            if (!MessageBoxes::askOkCancel(parts.window, kUpdatePromptText, kUpdatePromptTitle))
-                return;
-            openInBrowser(published.address);
-            // The remaining steps still run; the program ends after them.
-            sequence.closeWhenEnded();
+    FetchAhead* check = parts.updatePage;
+    if (!check) {
+        check = new FetchAhead(&sequence);
+        QObject::connect(&sequence, &StartupSequence::ended, check, &QObject::deleteLater);
+    }
+    check->start(kUpdateInfoPage, kUpdatePageCharset);
+    check->take(
+        [&sequence, parts, done](const QString& page) {
+            done.next([&] {
+                const PublishedUpdate published = readUpdatePage(page);
+                if (!offersUpdate(published, parts.version()))
+                    return;
+                if (!MessageBoxes::askOkCancel(parts.window, kUpdatePromptText, kUpdatePromptTitle))
+                    return;
+                openInBrowser(published.address);
+                // The remaining steps still run; the program ends after them.
+                sequence.closeWhenEnded();
+            });
+        },
+        [done](const QString& message) {
+            handleException(SystemError(message));
+            done.stop();
         });
-    });
-    QObject::connect(check, &FetchJob::failed, &sequence, [done, check](const QString& message) {
-        check->deleteLater();
-        handleException(SystemError(message));
-        done.stop();
-    });
-    check->start(kUpdateInfoPage, kMethodGet, QString(), kUpdatePageCharset);
+}
+
+// The address the command line asks to load, if it asks for one.
+std::optional<QString> commandLineAddress()
+{
+    const QStringList arguments = programArguments();
+    if (arguments.size() != 1)
+        return std::nullopt;
+    return addressFromArgument(arguments.first());
 }
 
 void loadCommandLineAddress(StartupSequence& sequence, const ShowTimeParts& parts,
                             const StartupSequence::StepDone& done)
 {
-    const QStringList arguments = programArguments();
-    if (arguments.size() != 1) {
+    const std::optional<QString> address = commandLineAddress();
+    if (!address) {
         done.next();
         return;
     }
-    parts.loadAddress(addressFromArgument(arguments.first()));
+    parts.loadAddress(*address);
     if (!parts.load->isRunning()) {
         done.next();
         return;
@@ -85,8 +100,18 @@ void registerContextMenuEntry()
 
 } // namespace
 
+void fetchAheadOfShowTime(FetchAhead& updatePage, EpisodeLoad& load)
+{
+    updatePage.start(kUpdateInfoPage, kUpdatePageCharset);
+    if (const std::optional<QString> address = commandLineAddress())
+        load.fetchAhead(*address);
+}
+
 void addShowTimeSteps(StartupSequence& sequence, const ShowTimeParts& parts)
 {
+    // What was fetched ahead for a step the sequence did not reach is never shown.
+    QObject::connect(&sequence, &StartupSequence::ended, parts.load,
+                     [load = parts.load] { load->dropFetchAhead(); });
     sequence.addStep(QStringLiteral("update check"), [&sequence, parts](const StartupSequence::StepDone& done) {
         checkForUpdate(sequence, parts, done);
     });

@@ -13,6 +13,7 @@ class QWidget;
 namespace korvani {
 
 class EpisodeLoad;
+class FetchAhead;
 class StartupSequence;
 class BrowserPane;
 
@@ -25,7 +26,15 @@ struct ShowTimeParts {
     std::function<void(const QString& address)> loadAddress;
     // The version this build compares with the published one.
     std::function<QString()> version;
+    // The update page fetched ahead (fetchAheadOfShowTime); none: the
+    // update check fetches it itself.
+    FetchAhead* updatePage = nullptr;
 };
+
+// Starts, while the window is still being built, the fetches of the update
+// page and of the command line's album; each outcome waits unseen for its
+// step, and is thrown away when the sequence ends before that step.
+void fetchAheadOfShowTime(FetchAhead& updatePage, EpisodeLoad& load);
 
 void addShowTimeSteps(StartupSequence& sequence, const ShowTimeParts& parts);
 

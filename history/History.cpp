@@ -3,9 +3,11 @@
 #include "common/Product.h"
 #include "history/HistoryWriter.h"
 
+#include <QElapsedTimer>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <utility>
 
 namespace korvani {
 
@@ -18,29 +20,48 @@ QString History::defaultPath()
 History::History(const QString& path, QObject* parent) : QObject(parent)
 {
     m_thread.setObjectName(QStringLiteral("history"));
-    auto* writer = new HistoryWriter(path);
-    writer->moveToThread(&m_thread);
+    m_opening = new HistoryWriter(path);
+    m_opening->moveToThread(&m_thread);
     m_thread.start();
-    // The one wait: reading at most the bounded history, once, at start.
-    HistoryWriter::Snapshot snapshot;
-    QMetaObject::invokeMethod(writer, [&] { snapshot = writer->open(); }, Qt::BlockingQueuedConnection);
-    m_openResult = snapshot.result;
-    if (m_openResult == HistoryDatabase::OpenResult::Unavailable) {
+    // Read on the history's thread while the window is built; the first use
+    // waits for it, if it is not in yet.
+    std::promise<HistoryWriter::Snapshot> read;
+    m_snapshot = read.get_future();
+    QMetaObject::invokeMethod(
+        m_opening, [writer = m_opening, read = std::move(read)]() mutable { read.set_value(writer->open()); },
+        Qt::QueuedConnection);
+}
+
+void History::finishOpening() const
+{
+    if (!m_opening)
+        return;
+    // The one wait: reading at most the bounded history, once, at start. The
+    // history is read as it was when the program started, whoever asks first.
+    auto* self = const_cast<History*>(this);
+    HistoryWriter* writer = std::exchange(self->m_opening, nullptr);
+    QElapsedTimer waited;
+    waited.start();
+    HistoryWriter::Snapshot snapshot = self->m_snapshot.get();
+    qCDebug(lcHistory) << "history read; waited" << waited.elapsed() << "ms for it";
+    self->m_openResult = snapshot.result;
+    if (snapshot.result == HistoryDatabase::OpenResult::Unavailable) {
         QMetaObject::invokeMethod(writer, [writer] { writer->close(); }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
+        self->m_thread.quit();
+        self->m_thread.wait();
         delete writer;
         return;
     }
-    m_writer = writer;
-    m_episodes = std::move(snapshot.episodes);
-    m_addresses = std::move(snapshot.addresses);
-    m_series = std::move(snapshot.series);
-    connect(m_writer, &HistoryWriter::written, this, &History::written, Qt::QueuedConnection);
+    self->m_writer = writer;
+    self->m_episodes = std::move(snapshot.episodes);
+    self->m_addresses = std::move(snapshot.addresses);
+    self->m_series = std::move(snapshot.series);
+    connect(writer, &HistoryWriter::written, self, &History::written, Qt::QueuedConnection);
 }
 
 History::~History()
 {
+    finishOpening();
     if (!m_writer)
         return;
     QMetaObject::invokeMethod(m_writer, [writer = m_writer] { writer->close(); }, Qt::BlockingQueuedConnection);
@@ -51,18 +72,21 @@ History::~History()
 
 void History::flush()
 {
+    finishOpening();
     if (m_writer)
         QMetaObject::invokeMethod(m_writer, [writer = m_writer] { writer->commit(); }, Qt::BlockingQueuedConnection);
 }
 
 const WatchedEpisode* History::episode(const QString& code) const
 {
+    finishOpening();
     const auto found = m_episodes.constFind(code);
     return found == m_episodes.cend() ? nullptr : &found.value();
 }
 
 const RecentAddress* History::recentAddress(const QString& address) const
 {
+    finishOpening();
     for (const RecentAddress& entry : m_addresses) {
         if (entry.address == address)
             return &entry;
@@ -72,6 +96,7 @@ const RecentAddress* History::recentAddress(const QString& address) const
 
 SeriesSettings History::series(const QString& albumAddress) const
 {
+    finishOpening();
     return m_series.value(albumAddress);
 }
 
@@ -130,6 +155,7 @@ QDateTime History::stamp()
 
 quint64 History::recordPosition(const QString& code, qint64 positionMs, qint64 durationMs)
 {
+    finishOpening();
     if (!m_writer || code.isEmpty())
         return 0;
     const QDateTime now = stamp();
@@ -140,6 +166,7 @@ quint64 History::recordPosition(const QString& code, qint64 positionMs, qint64 d
 
 quint64 History::recordFinished(const QString& code, qint64 durationMs)
 {
+    finishOpening();
     if (!m_writer || code.isEmpty())
         return 0;
     const QDateTime now = stamp();
@@ -150,6 +177,7 @@ quint64 History::recordFinished(const QString& code, qint64 durationMs)
 
 quint64 History::forgetEpisode(const QString& code)
 {
+    finishOpening();
     if (!m_writer || code.isEmpty())
         return 0;
     m_episodes.remove(code);
@@ -172,6 +200,7 @@ RecentAddress& History::addressEntry(const QString& address, const QDateTime& wh
 
 quint64 History::recordAddress(const QString& address, const QString& title)
 {
+    finishOpening();
     if (!m_writer || address.isEmpty())
         return 0;
     const QDateTime now = stamp();
@@ -181,6 +210,7 @@ quint64 History::recordAddress(const QString& address, const QString& title)
 
 quint64 History::recordAlbumCode(const QString& address, const QString& code)
 {
+    finishOpening();
     if (!m_writer || address.isEmpty())
         return 0;
     const QDateTime now = stamp();
@@ -190,6 +220,7 @@ quint64 History::recordAlbumCode(const QString& address, const QString& code)
 
 quint64 History::recordSeries(const QString& albumAddress, const SeriesSettings& settings)
 {
+    finishOpening();
     if (albumAddress.isEmpty())
         return 0;
     const QDateTime now = stamp();
@@ -207,6 +238,7 @@ quint64 History::recordSeries(const QString& albumAddress, const SeriesSettings&
 
 quint64 History::clear()
 {
+    finishOpening();
     m_series.clear();
     if (!m_writer)
         return 0;

@@ -5,15 +5,16 @@
 
 #include "history/HistoryDatabase.h"
 #include "history/HistoryRecords.h"
+#include "history/HistoryWriter.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QThread>
 
-namespace korvani {
+#include <future>
 
-class HistoryWriter;
+namespace korvani {
 
 class History : public QObject {
     Q_OBJECT
@@ -21,17 +22,18 @@ public:
     // $XDG_DATA_HOME/Korvani/history.sqlite
     static QString defaultPath();
 
-    // Opens (or makes) the file; never fails: without a usable file the
-    // history is simply off for this run.
+    // Opens (or makes) the file on the history's own thread and returns at
+    // once; the first use waits until it is read. Never fails: without a
+    // usable file the history is simply off for this run.
     explicit History(const QString& path, QObject* parent = nullptr);
     ~History() override; // writes what is still pending
 
-    HistoryDatabase::OpenResult openResult() const { return m_openResult; }
-    bool available() const { return m_writer != nullptr; }
+    HistoryDatabase::OpenResult openResult() const { finishOpening(); return m_openResult; }
+    bool available() const { finishOpening(); return m_writer != nullptr; }
 
     const WatchedEpisode* episode(const QString& code) const;
-    const QHash<QString, WatchedEpisode>& episodes() const { return m_episodes; } // by code
-    const QList<RecentAddress>& recentAddresses() const { return m_addresses; } // newest first
+    const QHash<QString, WatchedEpisode>& episodes() const { finishOpening(); return m_episodes; } // by code
+    const QList<RecentAddress>& recentAddresses() const { finishOpening(); return m_addresses; } // newest first
     const RecentAddress* recentAddress(const QString& address) const;
     // How the series at `albumAddress` is watched; the defaults when not set.
     SeriesSettings series(const QString& albumAddress) const;
@@ -54,6 +56,8 @@ Q_SIGNALS:
     void written(quint64 throughBatch);
 
 private:
+    // Takes in what the history's thread read, waiting for it if need be.
+    void finishOpening() const;
     quint64 send(HistoryChange change);
     static void logChange(const HistoryChange& change, quint64 sequence);
     QDateTime stamp();
@@ -62,6 +66,9 @@ private:
     RecentAddress& addressEntry(const QString& address, const QDateTime& when);
 
     QThread m_thread;
+    // Until the first use: the writer reading the file, and what it read.
+    HistoryWriter* m_opening = nullptr;
+    std::future<HistoryWriter::Snapshot> m_snapshot;
     HistoryWriter* m_writer = nullptr;
     HistoryDatabase::OpenResult m_openResult = HistoryDatabase::OpenResult::Unavailable;
     QHash<QString, WatchedEpisode> m_episodes;

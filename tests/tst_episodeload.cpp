@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 
 #include <memory>
@@ -102,6 +103,10 @@ private Q_SLOTS:
     void firstRowPlaysOnALaterTurn();
     void realLoadListsThenPlaysTheFirstRow();
     void aSecondStartDropsTheFirstPage();
+    void fetchAhead_data();
+    void fetchAhead();
+    void fetchAheadOnlyOfWhatWouldLoad();
+    void cancelledBeforeTheRowsFetchedAheadArrive();
 
 private:
     // A load brought into `state` through its own events, with nothing
@@ -303,3 +308,111 @@ void TestEpisodeLoad::aSecondStartDropsTheFirstPage()
 
 QTEST_GUILESS_MAIN(TestEpisodeLoad)
 #include "tst_episodeload.moc"
+
+void TestEpisodeLoad::fetchAhead_data()
+{
+    QTest::addColumn<QString>("before");  // what becomes of the page fetched ahead before anything starts
+    QTest::addColumn<QString>("started"); // "same", "other" or "dropped, then same"
+    QTest::addColumn<int>("requests");    // of the address fetched ahead
+    QTest::newRow("arrived, then its load") << "arrived" << "same" << 1;
+    QTest::newRow("on its way, then its load") << "on its way" << "same" << 1;
+    QTest::newRow("failed, then its load fetches again") << "failed" << "same" << 2;
+    QTest::newRow("arrived, then another load") << "arrived" << "other" << 1;
+    QTest::newRow("on its way, then another load") << "on its way" << "other" << 1;
+    QTest::newRow("arrived, dropped, then its load fetches again") << "arrived" << "dropped, then same" << 2;
+}
+
+void TestEpisodeLoad::fetchAhead()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, started);
+    QFETCH(int, requests);
+    static int run = 0;
+    const QString ahead = QStringLiteral("http://www.videosite.example/albumplay/Ahead%1.html").arg(++run);
+    const QString other = QStringLiteral("http://www.videosite.example/albumplay/NotAhead%1.html").arg(run);
+    const QByteArray page = Gbk(AlbumPage(SampleEpisodes()));
+    const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(page.size()) +
+                              "\r\nConnection: close\r\n\r\n" + page;
+    // The first request is answered as `before` says, every later one at once.
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    CannedResponse response;
+    response.raw = [=](int socket) {
+        if (answered->fetch_add(1) == 0) {
+            if (before == QLatin1String("failed"))
+                return; // hung up without a word
+            while (before == QLatin1String("on its way") && *held &&
+                   TestHttpServer::peerStillThere(socket, std::chrono::milliseconds(20))) {
+            }
+        }
+        TestHttpServer::writeAll(socket, answer);
+    };
+    m_server->setPage(ahead, response);
+    CannedResponse otherPage;
+    otherPage.body = page;
+    m_server->setPage(other, otherPage);
+
+    EpisodeLoad load;
+    Recorder recorder(load);
+    load.fetchAhead(ahead);
+    QVERIFY(load.hasFetchAhead());
+    QTRY_COMPARE(m_server->requestsFor(ahead).size(), 1);
+    if (before == QLatin1String("arrived"))
+        QTRY_VERIFY(load.fetchAheadArrived());
+    else if (before == QLatin1String("failed"))
+        QTRY_VERIFY(!load.hasFetchAhead());
+    QVERIFY(!load.isRunning());
+    QVERIFY2(recorder.said.isEmpty(), qPrintable(recorder.said.join(QLatin1String(", "))));
+
+    if (started.startsWith(QLatin1String("dropped"))) {
+        load.dropFetchAhead();
+        QVERIFY(!load.hasFetchAhead());
+    }
+    const QString address = started == QLatin1String("other") ? other : ahead;
+    load.start(address);
+    QVERIFY(!load.hasFetchAhead());
+    // Whoever starts the load hears of its start before anything else.
+    QCOMPARE(recorder.said, (QStringList{QStringLiteral("cleared"), QStringLiteral("fetching ") + address}));
+    *held = false;
+    QSignalSpy ended(&load, &EpisodeLoad::ended);
+    QTRY_COMPARE(ended.size(), 1);
+    QCOMPARE(recorder.said, (QStringList{QStringLiteral("cleared"), QStringLiteral("fetching ") + address,
+                                         QStringLiteral("fetch ended"),
+                                         QStringLiteral("listed %1").arg(2 * SampleEpisodes().size()),
+                                         QStringLiteral("first row by ") + address, QStringLiteral("ended Done")}));
+    QCOMPARE(m_server->requestsFor(ahead).size(), requests);
+}
+
+void TestEpisodeLoad::fetchAheadOnlyOfWhatWouldLoad()
+{
+    EpisodeLoad load;
+    // An address a load would refuse is not fetched.
+    load.fetchAhead(kBadForm);
+    QVERIFY(!load.hasFetchAhead());
+    // Nor is anything while a load runs (the album stalls).
+    load.start(kAlbum);
+    load.fetchAhead(QStringLiteral("http://www.videosite.example/albumplay/WhileRunning.html"));
+    QVERIFY(!load.hasFetchAhead());
+    QCOMPARE(load.state(), EpisodeLoad::State::Fetching);
+    QCOMPARE(load.address(), kAlbum);
+    load.cancel();
+    QVERIFY(m_server->requestsFor(QStringLiteral("http://www.videosite.example/albumplay/WhileRunning.html")).isEmpty());
+}
+
+void TestEpisodeLoad::cancelledBeforeTheRowsFetchedAheadArrive()
+{
+    const QString address = QStringLiteral("http://www.videosite.example/albumplay/AheadCancelled.html");
+    CannedResponse page;
+    page.body = Gbk(AlbumPage(SampleEpisodes()));
+    m_server->setPage(address, page);
+    EpisodeLoad load;
+    Recorder recorder(load);
+    load.fetchAhead(address);
+    QTRY_VERIFY(load.fetchAheadArrived());
+    load.start(address);
+    load.cancel();
+    QTest::qWait(50); // turns of the event loop on which the rows would have come
+    QCOMPARE(recorder.said, (QStringList{QStringLiteral("cleared"), QStringLiteral("fetching ") + address,
+                                         QStringLiteral("fetch ended"), QStringLiteral("ended Cancelled")}));
+    QVERIFY(!load.isRunning());
+}

@@ -235,7 +235,13 @@ void TestHistory::busyFileLeftAlone()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("running without history")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(locked ? QStringLiteral("failed") : QStringLiteral("newer")));
     {
+        // Read on the history's thread: the caller does not wait out the
+        // lock's 250 ms until it asks for something.
+        QElapsedTimer made;
+        made.start();
         History history(path());
+        if (locked)
+            QVERIFY2(made.elapsed() < 200, qPrintable(QString::number(made.elapsed())));
         QCOMPARE(history.openResult(), HistoryDatabase::OpenResult::Unavailable);
         QVERIFY(!history.available());
         QCOMPARE(history.recordPosition(QStringLiteral("X"), 1, 2), 0u);
@@ -398,6 +404,7 @@ void TestHistory::longRunKeepsTheNewestInMemory()
 void TestHistory::writesInBatchesOffTheCallingThread()
 {
     History history(path());
+    QVERIFY(history.available()); // the file is made and read before the other program takes its lock
     QSignalSpy written(&history, &History::written);
     constexpr int kChanges = 3000;
     quint64 last = 0;

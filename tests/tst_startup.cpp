@@ -12,6 +12,8 @@
 #include "support/Fixtures.h"
 #include "support/WindowFixture.h"
 #include "ui_MainWindow.h"
+#include "watch/EpisodeLoad.h"
+#include "watch/WatchSession.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -77,6 +79,8 @@ private Q_SLOTS:
     void commandLine_data();
     void commandLine();
     void unreachableUpdatePageStopsEverything();
+    void pagesFetchedWhileTheWindowIsBuilt();
+    void albumFetchedAheadIsNeverShownWhenTheUpdateCheckFails();
     void failedCommandLineFetchStopsBeforeSilentMode();
     void newerLoadDuringCommandLineLetsStepsGoOn();
     void illFormedCommandLineOnlyShowsFormatMessage();
@@ -239,6 +243,50 @@ void TestStartup::unreachableUpdatePageStopsEverything()
     QVERIFY(m_form->isVisible());
 }
 
+void TestStartup::pagesFetchedWhileTheWindowIsBuilt()
+{
+    {
+        ArgumentsGuard commandLine({kSampleAlbum});
+        m_form = std::make_unique<MainWindow>();
+    }
+    // Asked for before the window shows, while the web engine starts...
+    QTRY_COMPARE(SharedServer().requestsFor(kUpdateInfoPage).size(), 1);
+    QTRY_COMPARE(SharedServer().requestsFor(kSampleAlbum).size(), 1);
+    // ...and shown by their steps, in their order, once it does.
+    QCOMPARE(listRowCount(), 0);
+    QVERIFY(ui().addressBox->text().isEmpty());
+    QSignalSpy ended(m_form.get(), &MainWindow::showTasksEnded);
+    {
+        ArgumentsGuard commandLine({kSampleAlbum});
+        m_form->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
+    }
+    QCOMPARE(listRowCount(), 6);
+    QCOMPARE(ui().addressBox->text(), kSampleAlbum);
+    QVERIFY(ui().playerPane->isSilent());
+    // Neither was fetched twice.
+    QCOMPARE(SharedServer().requestsFor(kUpdateInfoPage).size(), 1);
+    QCOMPARE(SharedServer().requestsFor(kSampleAlbum).size(), 1);
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestStartup::albumFetchedAheadIsNeverShownWhenTheUpdateCheckFails()
+{
+    CannedResponse hangUp;
+    hangUp.raw = [](int) {};
+    SharedServer().setPage(kUpdateInfoPage, hangUp);
+    showWindow({kSampleAlbum});
+    QTRY_COMPARE(SharedServer().requestsFor(kSampleAlbum).size(), 1);
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("无法打开 %1:服务器没有返回任何内容.").arg(kUpdateInfoPage));
+    QTest::qWait(200); // turns on which the album's rows would have come
+    QCOMPARE(listRowCount(), 0);
+    QVERIFY(ui().addressBox->text().isEmpty());
+    awaitSentinel();
+    QVERIFY(ui().playerPane->url().isEmpty());
+    QVERIFY(!window().load().hasFetchAhead());
+}
+
 void TestStartup::failedCommandLineFetchStopsBeforeSilentMode()
 {
     CannedResponse hangUp;
@@ -267,7 +315,11 @@ void TestStartup::newerLoadDuringCommandLineLetsStepsGoOn()
     m_form = std::make_unique<MainWindow>();
     QSignalSpy ended(m_form.get(), &MainWindow::showTasksEnded);
     m_form->show();
-    QTRY_VERIFY(!SharedServer().requestsFor(stalled).isEmpty());
+    // The command line's step has begun its load (the page itself was asked
+    // for while the window was built).
+    QTRY_VERIFY(window().load().isRunning());
+    QCOMPARE(window().load().address(), stalled);
+    QVERIFY(!SharedServer().requestsFor(stalled).isEmpty());
     QVERIFY(ended.isEmpty());
     QVERIFY(!ui().playerPane->isSilent());
 

@@ -13,15 +13,22 @@
 #include <utility>
 
 namespace korvani {
-EpisodeLoad::EpisodeLoad(QObject* parent) : QObject(parent), m_job(new FetchJob(this)), m_firstRow(new QTimer(this))
+EpisodeLoad::EpisodeLoad(QObject* parent)
+    : QObject(parent), m_job(new FetchJob(this)), m_firstRow(new QTimer(this)), m_arrivedAhead(new QTimer(this))
 {
     m_firstRow->setSingleShot(true);
     m_firstRow->setInterval(0);
     connect(m_firstRow, &QTimer::timeout, this, &EpisodeLoad::firstRowTurn);
-    connect(m_job, &FetchJob::progress, this, &EpisodeLoad::progress);
+    m_arrivedAhead->setSingleShot(true);
+    m_arrivedAhead->setInterval(0);
+    connect(m_arrivedAhead, &QTimer::timeout, this, [this] { rowsArrived(std::exchange(m_rowsAhead, {})); });
+    connect(m_job, &FetchJob::progress, this, [this](qint64 received, qint64 total) {
+        if (m_state == State::Fetching)
+            Q_EMIT progress(received, total);
+    });
     connect(m_job, &FetchJob::succeeded, this,
-            [this](const QString&, const QVariant& rows) { rowsArrived(rows.value<EpisodeRows>()); });
-    connect(m_job, &FetchJob::failed, this, &EpisodeLoad::fetchFailed);
+            [this](const QString&, const QVariant& rows) { jobSucceeded(rows.value<EpisodeRows>()); });
+    connect(m_job, &FetchJob::failed, this, &EpisodeLoad::jobFailed);
 }
 
 EpisodeLoad::~EpisodeLoad() = default;
@@ -49,15 +56,76 @@ void EpisodeLoad::start(const QString& address)
         Q_EMIT ended(Outcome::Refused);
         return;
     }
+    m_address = address;
+    if (!takeOverFetchAhead(address)) {
+        dropFetchAhead();
+        startFetch(address);
+    }
+    m_state = State::Fetching;
+    Q_EMIT fetchStarted(address);
+}
+
+void EpisodeLoad::startFetch(const QString& address)
+{
     // Fetched, decoded straight to UTF-8 and scanned on the worker; the rows
     // come back to rowsArrived.
-    m_address = address;
     m_job->start(address, kMethodGet, QString(), kVideoPageCharset, defaultTransportLimits(),
                  [address](const QByteArray& body, const QString& charset) {
                      return QVariant::fromValue(scanPage(address, Utf8Page::decoded(body, charset)));
                  });
-    m_state = State::Fetching;
-    Q_EMIT fetchStarted(address);
+}
+
+void EpisodeLoad::fetchAhead(const QString& address)
+{
+    if (m_state != State::Idle || !loadRefusal(address).isEmpty())
+        return;
+    qCDebug(lcFetch) << "fetching" << address << "ahead of its load";
+    m_ahead = FetchAhead{address, {}, std::nullopt};
+    m_ahead->since.start();
+    startFetch(address);
+}
+
+void EpisodeLoad::dropFetchAhead()
+{
+    if (!m_ahead)
+        return;
+    qCDebug(lcFetch) << "fetch ahead of" << m_ahead->address << "dropped";
+    m_ahead.reset();
+    m_job->cancel();
+}
+
+bool EpisodeLoad::takeOverFetchAhead(const QString& address)
+{
+    if (!m_ahead || m_ahead->address != address)
+        return false;
+    FetchAhead ahead = std::move(*m_ahead);
+    m_ahead.reset();
+    if (!ahead.rows)
+        return m_job->isRunning(); // still on its way: its outcome is the load's
+    if (ahead.since.elapsed() > kFetchAheadKeptMs)
+        return false;
+    m_rowsAhead = std::move(*ahead.rows);
+    m_arrivedAhead->start();
+    return true;
+}
+
+void EpisodeLoad::jobSucceeded(const EpisodeRows& rows)
+{
+    if (m_ahead && m_state == State::Idle) {
+        m_ahead->rows = rows;
+        return;
+    }
+    rowsArrived(rows);
+}
+
+void EpisodeLoad::jobFailed(const QString& message)
+{
+    if (m_ahead && m_state == State::Idle) {
+        // Made again by the start, if one comes.
+        m_ahead.reset();
+        return;
+    }
+    fetchFailed(message);
 }
 
 void EpisodeLoad::cancel()
@@ -68,6 +136,8 @@ void EpisodeLoad::cancel()
     case State::Fetching:
         qCInfo(lcFetch) << "load of" << m_address << "cancelled";
         m_job->cancel();
+        m_arrivedAhead->stop();
+        m_rowsAhead = {};
         m_state = State::Idle;
         Q_EMIT fetchEnded();
         break;

@@ -16,13 +16,21 @@
 // turn: the event loop delivers posted events before timers, so a queued
 // call would run straight after the listing, ahead of every timer that fell
 // due meanwhile; a timer waits its turn.
+//
+// A fetch may be made ahead of its load (the command line's address, while
+// the window and the web engine start). Nothing of it is reported: a start
+// for the same address soon after takes it over, running or arrived, and
+// anything else throws it away unseen. A fetch ahead that failed is simply
+// made again by the start.
 
 #include "episodes/EpisodeScan.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QTimer;
 
@@ -63,6 +71,16 @@ public:
     // ends with it instead of playing the first row over it.
     void rowChosen();
 
+    // Fetches `address` now, for a start() that is to come; a refused
+    // address fetches nothing. Only while no load runs.
+    void fetchAhead(const QString& address);
+    // The fetch ahead is not wanted any more (the start-up ended without it).
+    void dropFetchAhead();
+    bool hasFetchAhead() const { return m_ahead.has_value(); }
+    bool fetchAheadArrived() const { return m_ahead && m_ahead->rows; }
+    // How long after its fetch began an arrived page may still be taken over.
+    static constexpr qint64 kFetchAheadKeptMs = 10000;
+
     // Runs `then` once, when the running load ends, before `ended` is
     // reported to anyone else: what waits for this load (the show-time
     // steps) goes on before the window hears that the load is over.
@@ -83,13 +101,28 @@ Q_SIGNALS:
     void ended(EpisodeLoad::Outcome outcome);
 
 private:
+    struct FetchAhead {
+        QString address;
+        QElapsedTimer since;
+        std::optional<EpisodeRows> rows; // arrived
+    };
+
     void endWith(Outcome outcome);
+    void startFetch(const QString& address);
+    bool takeOverFetchAhead(const QString& address);
+    void jobSucceeded(const EpisodeRows& rows);
+    void jobFailed(const QString& message);
 
     State m_state = State::Idle;
     QString m_address;
     std::function<void(Outcome)> m_whenEnded;
     FetchJob* m_job;
     QTimer* m_firstRow;
+    std::optional<FetchAhead> m_ahead;
+    // Rows taken over from a fetch ahead arrive on a later turn, as fetched
+    // rows do: whoever started the load hears of its start first.
+    QTimer* m_arrivedAhead;
+    EpisodeRows m_rowsAhead;
 };
 
 } // namespace korvani
