@@ -228,9 +228,11 @@ void TestEndToEnd::albumAddressLoadsAndPlays()
     const QString player = playerAddress(first.code);
     QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), player) >= 0, 60000);
     const QList<LogLine> lines = log();
+    // The update page and the album are fetched together while the window
+    // is built; the player page follows both.
     const int update = indexOf(lines, kUpdateInfoPage);
     const int album = indexOf(lines, kAlbum);
-    QVERIFY(update >= 0 && album > update && indexOf(lines, player) > album);
+    QVERIFY(update >= 0 && album >= 0 && indexOf(lines, player) > std::max(update, album));
     QCOMPARE(lines.at(album).method, QStringLiteral("GET"));
     QCOMPARE(lines.at(album).contentType, QStringLiteral("application/x-www-form-urlencoded"));
     // The start page's navigation is superseded by the player page before it
@@ -250,7 +252,7 @@ void TestEndToEnd::singlePageAddressPlaysItsOwnCode()
 
     const QString player = playerAddress(QStringLiteral("8CM7kuR4cG8"));
     QTRY_VERIFY_WITH_TIMEOUT(indexOf(log(), player) >= 0, 60000);
-    QVERIFY(indexOf(log(), kSingle) > indexOf(log(), kUpdateInfoPage));
+    QVERIFY(indexOf(log(), kUpdateInfoPage) >= 0 && indexOf(log(), kSingle) >= 0);
     QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(QStringLiteral("Korvani无广告简易播放器Ver1.1  正在播放: ") + first.title), 30000);
     quitKorvaniCleanly();
 }
