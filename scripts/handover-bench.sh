@@ -9,8 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${KORVANI_BUILD:-build}
 reps=${KORVANI_HANDOVER_REPS:-30}
-for program in korvani korvani-window korvani-open; do
-  [ -x "$build/$program" ] || { echo "no $build/$program: build korvani, korvani-window and korvani-open first" >&2; exit 2; }
+for program in korvani korvani-handover korvani-window korvani-open; do
+  [ -x "$build/$program" ] || { echo "no $build/$program: build korvani, korvani-handover, korvani-window and korvani-open first" >&2; exit 2; }
 done
 
 work=$(mktemp -d)

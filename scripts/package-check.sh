@@ -60,7 +60,7 @@ printf '  %s\n' "${files[@]}"
 
 # Control flow protection needs C start files built with it, which Debian
 # 12's are not.
-hardening-check --nocfprotection /usr/bin/korvani-open /usr/bin/korvani /usr/libexec/korvani/korvani-window
+hardening-check --nocfprotection /usr/bin/korvani-open /usr/bin/korvani /usr/libexec/korvani/korvani-handover /usr/libexec/korvani/korvani-window
 for page in korvani korvani-open; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   if [[ -n $warnings ]]; then

@@ -30,6 +30,7 @@
 
 #include <csignal>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -204,6 +205,9 @@ private Q_SLOTS:
     void removedSocketIsMadeAgain();
     void lockNamingAnotherProcessCostsNoWait();
     void launcherHandsOverWithoutTheWindowProgram();
+    void launcherBecomesTheRightProgram_data();
+    void launcherBecomesTheRightProgram();
+    void launcherLoadsNoQt();
     void runtimeFolderMustBePrivate_data();
     void runtimeFolderMustBePrivate();
 
@@ -706,6 +710,7 @@ void TestHandover::launcherHandsOverWithoutTheWindowProgram()
     QTemporaryDir bin;
     const QString launcher = bin.filePath(QStringLiteral("korvani"));
     QVERIFY(QFile::copy(QStringLiteral(KORVANI_LAUNCHER), launcher));
+    QVERIFY(QFile::copy(QStringLiteral(KORVANI_HANDOVER_CLIENT), bin.filePath(QStringLiteral("korvani-handover"))));
     runWindow();
 
     QProcess* accepted = startKorvaniOpen({QStringLiteral("korvani:") + kAlbum}, launcher);
@@ -730,6 +735,86 @@ void TestHandover::launcherHandsOverWithoutTheWindowProgram()
     QVERIFY(Finished(alone));
     QCOMPARE(alone->exitCode(), 127);
     QVERIFY(QString::fromUtf8(alone->readAllStandardError()).contains(QStringLiteral("korvani-window")));
+}
+
+void TestHandover::launcherBecomesTheRightProgram_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("becomes"); // empty: neither is there to become
+    const QStringList album{kAlbum};
+    QTest::newRow("no window ever ran") << "no lock file" << album << "korvani-window";
+    QTest::newRow("the last window is gone") << "lock file left" << album << "korvani-window";
+    QTest::newRow("a window runs") << "lock held" << album << "korvani-handover";
+    QTest::newRow("a window runs, no address") << "lock held" << QStringList{} << "korvani-handover";
+    QTest::newRow("an option") << "no lock file" << QStringList{QStringLiteral("--version")} << "korvani-handover";
+    QTest::newRow("no runtime folder set") << "no runtime folder" << album << "korvani-handover";
+    QTest::newRow("nothing to become") << "nothing beside" << album << "";
+}
+
+void TestHandover::launcherBecomesTheRightProgram()
+{
+    QFETCH(QString, situation);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, becomes);
+    // The launcher beside two stand-ins that say who they are, with which
+    // process id and arguments.
+    QTemporaryDir bin;
+    const QString launcher = bin.filePath(QStringLiteral("korvani"));
+    QVERIFY(QFile::copy(QStringLiteral(KORVANI_LAUNCHER), launcher));
+    const QString said = bin.filePath(QStringLiteral("said"));
+    if (situation != QLatin1String("nothing beside")) {
+        for (const QString& name : {QStringLiteral("korvani-window"), QStringLiteral("korvani-handover")}) {
+            QFile standIn(bin.filePath(name));
+            QVERIFY(standIn.open(QIODevice::WriteOnly));
+            standIn.write("#!/bin/sh\necho \"${0##*/} $$ $*\" > '" + QFile::encodeName(said) + "'\n");
+            standIn.close();
+            QVERIFY(standIn.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+    }
+    const QString lockPath = m_runtime->filePath(QStringLiteral("korvani.lock"));
+    int lock = -1;
+    const auto unlock = qScopeGuard([&] {
+        if (lock >= 0)
+            ::close(lock);
+    });
+    if (situation == QLatin1String("lock file left") || situation == QLatin1String("lock held")) {
+        lock = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(lock >= 0);
+        if (situation == QLatin1String("lock held"))
+            QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (situation == QLatin1String("no runtime folder"))
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(launcher, arguments);
+    QVERIFY(process.waitForStarted());
+    const qint64 pid = process.processId();
+    QVERIFY(process.waitForFinished(10000));
+    if (becomes.isEmpty()) {
+        QCOMPARE(process.exitCode(), 127);
+        QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("is not installed")));
+        return;
+    }
+    QCOMPARE(process.exitCode(), 0);
+    QFile answer(said);
+    QVERIFY(answer.open(QIODevice::ReadOnly));
+    // The same process, with the same arguments: the launcher became it.
+    QCOMPARE(QString::fromUtf8(answer.readAll()).trimmed(),
+             QStringLiteral("%1 %2 %3").arg(becomes).arg(pid).arg(arguments.join(QLatin1Char(' '))).trimmed());
+}
+
+void TestHandover::launcherLoadsNoQt()
+{
+    // What the first launch loads before it becomes the window program.
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(KORVANI_LAUNCHER)});
+    QVERIFY(ldd.waitForFinished(10000));
+    const QString needed = QString::fromUtf8(ldd.readAllStandardOutput());
+    QVERIFY(needed.contains(QStringLiteral("libc.so")));
+    QVERIFY2(!needed.contains(QStringLiteral("Qt")), qPrintable(needed));
 }
 
 void TestHandover::runtimeFolderMustBePrivate_data()

@@ -1,50 +1,62 @@
-// korvani: hands its address (or only a request to come to the front) to the
-// running window and ends with the window's verdict; when no window runs it
-// becomes the window program, keeping its process id. Links only the
-// hand-over library: no Qt Widgets or WebEngine to load for a hand-over.
+// korvani: with no window running, becomes the window program at once,
+// keeping its process id; otherwise becomes the hand-over client, which hands
+// the address (or only a request to come to the front) to the running window
+// and ends with its verdict. It links the C library alone: the window's cold
+// start does not wait for Qt to be loaded twice.
 
-#include "handover/AddressArgument.h"
-#include "handover/AddressMessage.h"
-#include "handover/HandoverClient.h"
-#include "handover/HelpAndVersion.h"
-#include "handover/WindowClaim.h"
-#include "handover/launcher/WindowProgram.h"
-
-#include <QFile>
+#include "handover/launcher/SiblingProgram.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <string_view>
+#include <sys/file.h>
 #include <unistd.h>
+
+namespace {
+
+constexpr const char* kWindowProgram = "korvani-window";
+constexpr const char* kHandOverProgram = "korvani-handover";
+
+// Whether this launch is plainly the first: the runtime folder is set and the
+// running window's lock on its lock file is not held. Anything else (a held
+// lock, no runtime folder, help asked for) is the hand-over client's to judge;
+// it knows every rule. Should a window start meanwhile, the window program
+// hands over to it itself.
+bool plainlyNoWindow(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-')
+            return false; // an option: --help, --version, or one to be refused with its reason
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/')
+        return false;
+    const std::string lock = std::string(runtime) + "/korvani.lock";
+    const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT; // never made: no window ever ran here
+    // The window holds an flock on its lock file for its whole life.
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return !held;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    if (const std::optional<int> answered = korvani::answerHelpOrVersion(argc, argv))
-        return *answered;
-    const QStringList arguments = korvani::rawArguments(argc, argv);
-    const std::optional<QString> address =
-        arguments.size() == 1 ? std::optional<QString>(korvani::addressFromArgument(arguments.first())) : std::nullopt;
-    const korvani::HandoverOutcome outcome =
-        korvani::handOverToRunningWindow(korvani::playMessage(address, korvani::activationTokenFromEnvironment()));
-    switch (outcome.result) {
-    case korvani::HandoverOutcome::Result::Accepted:
-        return 0;
-    case korvani::HandoverOutcome::Result::Refused:
-        std::fprintf(stderr, "korvani: %s\n", qUtf8Printable(outcome.error));
-        return 1;
-    case korvani::HandoverOutcome::Result::Failed:
-        std::fprintf(stderr, "korvani: the running window did not answer: %s\n", qUtf8Printable(outcome.error));
-        return 1;
-    case korvani::HandoverOutcome::Result::NoWindow:
-        break;
-    }
-    const QString program = korvani::windowProgram();
-    if (program.isEmpty()) {
-        std::fputs("korvani: the window program korvani-window is not installed\n", stderr);
+    const char* name = plainlyNoWindow(argc, argv) ? kWindowProgram : kHandOverProgram;
+    const std::string program = korvani::siblingProgram(name, KORVANI_LIBEXEC_FROM_BIN);
+    if (program.empty()) {
+        std::fprintf(stderr, "korvani: the program %s is not installed\n", name);
         return 127;
     }
     // argv[0] stays: the window's name on the desktop comes from it.
-    ::execv(QFile::encodeName(program).constData(), argv);
-    std::fprintf(stderr, "korvani: cannot start %s: %s\n", qUtf8Printable(program), std::strerror(errno));
+    ::execv(program.c_str(), argv);
+    std::fprintf(stderr, "korvani: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
     return 127;
 }
