@@ -56,6 +56,15 @@ public:
     QStringList said;
 };
 
+// What a load of the sample album reports, from its start to its end.
+QStringList wholeLoadOf(const QString& address)
+{
+    return {QStringLiteral("cleared"), QStringLiteral("fetching ") + address, QStringLiteral("fetch ended"),
+            // an album lists each episode twice: by its title and by its kw
+            QStringLiteral("listed %1").arg(2 * SampleEpisodes().size()), QStringLiteral("first row by ") + address,
+            QStringLiteral("ended Done")};
+}
+
 void raise(EpisodeLoad& load, Event event)
 {
     switch (event) {
@@ -112,6 +121,8 @@ private:
     // A load brought into `state` through its own events, with nothing
     // delivered by the event loop meanwhile.
     std::unique_ptr<EpisodeLoad> loadIn(EpisodeLoad::State state);
+    // The sample album, answered at once at `address`.
+    void serveSampleAlbum(const QString& address);
 
     std::unique_ptr<TestHttpServer> m_server;
 };
@@ -254,22 +265,23 @@ void TestEpisodeLoad::firstRowPlaysOnALaterTurn()
     QCOMPARE(ended.first().first().value<EpisodeLoad::Outcome>(), EpisodeLoad::Outcome::Done);
 }
 
-void TestEpisodeLoad::realLoadListsThenPlaysTheFirstRow()
+void TestEpisodeLoad::serveSampleAlbum(const QString& address)
 {
-    const QString address = QStringLiteral("http://www.videosite.example/albumplay/Real.html");
     CannedResponse page;
     page.body = Gbk(AlbumPage(SampleEpisodes()));
     m_server->setPage(address, page);
+}
+
+void TestEpisodeLoad::realLoadListsThenPlaysTheFirstRow()
+{
+    const QString address = QStringLiteral("http://www.videosite.example/albumplay/Real.html");
+    serveSampleAlbum(address);
     EpisodeLoad load;
     Recorder recorder(load);
     QSignalSpy ended(&load, &EpisodeLoad::ended);
     load.start(address);
     QTRY_COMPARE(ended.size(), 1);
-    QCOMPARE(recorder.said, (QStringList{QStringLiteral("cleared"), QStringLiteral("fetching ") + address,
-                                         QStringLiteral("fetch ended"),
-                                         // an album lists each episode twice: by its title and by its kw
-                                         QStringLiteral("listed %1").arg(2 * SampleEpisodes().size()),
-                                         QStringLiteral("first row by ") + address, QStringLiteral("ended Done")}));
+    QCOMPARE(recorder.said, wholeLoadOf(address));
     QVERIFY(!load.isRunning());
 }
 
@@ -348,9 +360,7 @@ void TestEpisodeLoad::fetchAhead()
         TestHttpServer::writeAll(socket, answer);
     };
     m_server->setPage(ahead, response);
-    CannedResponse otherPage;
-    otherPage.body = page;
-    m_server->setPage(other, otherPage);
+    serveSampleAlbum(other);
 
     EpisodeLoad load;
     Recorder recorder(load);
@@ -376,10 +386,7 @@ void TestEpisodeLoad::fetchAhead()
     *held = false;
     QSignalSpy ended(&load, &EpisodeLoad::ended);
     QTRY_COMPARE(ended.size(), 1);
-    QCOMPARE(recorder.said, (QStringList{QStringLiteral("cleared"), QStringLiteral("fetching ") + address,
-                                         QStringLiteral("fetch ended"),
-                                         QStringLiteral("listed %1").arg(2 * SampleEpisodes().size()),
-                                         QStringLiteral("first row by ") + address, QStringLiteral("ended Done")}));
+    QCOMPARE(recorder.said, wholeLoadOf(address));
     QCOMPARE(m_server->requestsFor(ahead).size(), requests);
 }
 
@@ -402,9 +409,7 @@ void TestEpisodeLoad::fetchAheadOnlyOfWhatWouldLoad()
 void TestEpisodeLoad::cancelledBeforeTheRowsFetchedAheadArrive()
 {
     const QString address = QStringLiteral("http://www.videosite.example/albumplay/AheadCancelled.html");
-    CannedResponse page;
-    page.body = Gbk(AlbumPage(SampleEpisodes()));
-    m_server->setPage(address, page);
+    serveSampleAlbum(address);
     EpisodeLoad load;
     Recorder recorder(load);
     load.fetchAhead(address);
