@@ -80,7 +80,7 @@ void EpisodeLoad::fetchAhead(const QString& address)
     if (m_state != State::Idle || !loadRefusal(address).isEmpty())
         return;
     qCDebug(lcFetch) << "fetching" << address << "ahead of its load";
-    m_ahead = FetchAhead{address, {}, std::nullopt};
+    m_ahead = PageAhead{address, {}, std::nullopt};
     m_ahead->since.start();
     startFetch(address);
 }
@@ -98,7 +98,7 @@ bool EpisodeLoad::takeOverFetchAhead(const QString& address)
 {
     if (!m_ahead || m_ahead->address != address)
         return false;
-    FetchAhead ahead = std::move(*m_ahead);
+    PageAhead ahead = std::move(*m_ahead);
     m_ahead.reset();
     if (!ahead.rows)
         return m_job->isRunning(); // still on its way: its outcome is the load's

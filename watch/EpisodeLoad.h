@@ -101,7 +101,7 @@ Q_SIGNALS:
     void ended(EpisodeLoad::Outcome outcome);
 
 private:
-    struct FetchAhead {
+    struct PageAhead {
         QString address;
         QElapsedTimer since;
         std::optional<EpisodeRows> rows; // arrived
@@ -118,7 +118,7 @@ private:
     std::function<void(Outcome)> m_whenEnded;
     FetchJob* m_job;
     QTimer* m_firstRow;
-    std::optional<FetchAhead> m_ahead;
+    std::optional<PageAhead> m_ahead;
     // Rows taken over from a fetch ahead arrive on a later turn, as fetched
     // rows do: whoever started the load hears of its start first.
     QTimer* m_arrivedAhead;
