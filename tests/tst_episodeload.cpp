@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -416,7 +417,13 @@ void TestEpisodeLoad::cancelledBeforeTheRowsFetchedAheadArrive()
     QTRY_VERIFY(load.fetchAheadArrived());
     load.start(address);
     load.cancel();
-    QTest::qWait(50); // turns of the event loop on which the rows would have come
+    // A zero-time timer started now fires after the turn on which the rows
+    // taken over would have been listed.
+    QTimer after;
+    after.setSingleShot(true);
+    QSignalSpy turned(&after, &QTimer::timeout);
+    after.start(0);
+    QTRY_COMPARE(turned.size(), 1);
     QCOMPARE(recorder.said, (QStringList{QStringLiteral("cleared"), QStringLiteral("fetching ") + address,
                                          QStringLiteral("fetch ended"), QStringLiteral("ended Cancelled")}));
     QVERIFY(!load.isRunning());

@@ -279,12 +279,13 @@ void TestStartup::albumFetchedAheadIsNeverShownWhenTheUpdateCheckFails()
     QTRY_COMPARE(SharedServer().requestsFor(kSampleAlbum).size(), 1);
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("无法打开 %1:服务器没有返回任何内容.").arg(kUpdateInfoPage));
-    QTest::qWait(200); // turns on which the album's rows would have come
+    // The sequence has ended and dropped the page fetched ahead: nothing of
+    // it can arrive any more. The sentinel lets the turns pass on which it would have.
+    QVERIFY(!window().load().hasFetchAhead());
+    awaitSentinel();
     QCOMPARE(listRowCount(), 0);
     QVERIFY(ui().addressBox->text().isEmpty());
-    awaitSentinel();
     QVERIFY(ui().playerPane->url().isEmpty());
-    QVERIFY(!window().load().hasFetchAhead());
 }
 
 void TestStartup::failedCommandLineFetchStopsBeforeSilentMode()
