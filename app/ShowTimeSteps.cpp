@@ -13,8 +13,6 @@
 #include "platform/Shell.h"
 #include "text/UpdateCheck.h"
 #include "web/FetchAhead.h"
-#include "web/FetchJob.h"
-#include "web/PageRequest.h"
 
 #include <QPointer>
 
@@ -32,13 +30,10 @@ const QString kContextMenuPageName = QStringLiteral("korvani.html");
 
 void checkForUpdate(StartupSequence& sequence, const ShowTimeParts& parts, const StartupSequence::StepDone& done)
 {
-    FetchAhead* check = parts.updatePage;
-    if (!check) {
-        check = new FetchAhead(&sequence);
-        QObject::connect(&sequence, &StartupSequence::ended, check, &QObject::deleteLater);
-    }
-    check->start(kUpdateInfoPage, kUpdatePageCharset);
-    check->take(
+    // Started while the window was built (fetchAheadOfShowTime); a start
+    // again is a no-op.
+    parts.updatePage->start(kUpdateInfoPage, kUpdatePageCharset);
+    parts.updatePage->take(
         [&sequence, parts, done](const QString& page) {
             done.next([&] {
                 const PublishedUpdate published = readUpdatePage(page);

@@ -26,8 +26,7 @@ struct ShowTimeParts {
     std::function<void(const QString& address)> loadAddress;
     // The version this build compares with the published one.
     std::function<QString()> version;
-    // The update page fetched ahead (fetchAheadOfShowTime); none: the
-    // update check fetches it itself.
+    // The update page, fetched ahead by fetchAheadOfShowTime.
     FetchAhead* updatePage = nullptr;
 };
 

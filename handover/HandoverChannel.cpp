@@ -1,14 +1,13 @@
 #include "handover/HandoverChannel.h"
 
+#include "handover/launcher/WindowLock.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
 #include <utility>
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -18,7 +17,6 @@ namespace korvani {
 namespace {
 
 const QString kSocketName = QStringLiteral("korvani.socket");
-const QString kLockName = QStringLiteral("korvani.lock");
 
 QString UserName()
 {
@@ -80,7 +78,7 @@ QString handoverSocketPath()
 
 QString handoverLockPath()
 {
-    return FileInFolder(kLockName);
+    return FileInFolder(QString::fromLatin1(kWindowLockName));
 }
 
 bool windowLockIsHeld()
@@ -88,14 +86,7 @@ bool windowLockIsHeld()
     const QString path = handoverLockPath();
     if (path.isEmpty())
         return false;
-    // The window holds an flock on its lock file for its whole life; the pid
-    // written in it may since belong to any other process.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
+    return windowLockAt(QFile::encodeName(path).constData()) == WindowLock::Held;
 }
 
 } // namespace korvani

@@ -5,15 +5,13 @@
 // start does not wait for Qt to be loaded twice.
 
 #include "handover/launcher/SiblingProgram.h"
+#include "handover/launcher/WindowLock.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <string_view>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -35,14 +33,9 @@ bool plainlyNoWindow(int argc, char** argv)
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!runtime || runtime[0] != '/')
         return false;
-    const std::string lock = std::string(runtime) + "/korvani.lock";
-    const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT; // never made: no window ever ran here
-    // The window holds an flock on its lock file for its whole life.
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return !held;
+    const std::string lock = std::string(runtime) + '/' + korvani::kWindowLockName;
+    const korvani::WindowLock state = korvani::windowLockAt(lock.c_str());
+    return state == korvani::WindowLock::None || state == korvani::WindowLock::Free;
 }
 
 } // namespace
