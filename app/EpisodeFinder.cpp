@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QShortcut>
 #include <QToolButton>
-#include <QTreeView>
+#include <QAbstractItemView>
 
 namespace korvani {
 namespace {
@@ -26,7 +26,7 @@ constexpr int kBarHeight = 24;
 
 } // namespace
 
-EpisodeFinder::EpisodeFinder(QWidget* window, QWidget* panel, QTreeView* list, QAction* hideWatched,
+EpisodeFinder::EpisodeFinder(QWidget* window, QWidget* panel, QAbstractItemView* list, QAction* hideWatched,
                              WatchSession* session)
     : QObject(window), m_list(list), m_hideWatched(hideWatched), m_session(session)
 {

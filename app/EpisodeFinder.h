@@ -7,11 +7,11 @@
 
 #include <QObject>
 
+class QAbstractItemView;
 class QAction;
 class QLabel;
 class QLineEdit;
 class QToolButton;
-class QTreeView;
 class QWidget;
 
 namespace korvani {
@@ -23,7 +23,7 @@ class EpisodeFinder : public QObject {
 public:
     // The field goes at the top of `panel`, over `list`; `hideWatched` is
     // the menu's toggle, which the button beside the field shares.
-    EpisodeFinder(QWidget* window, QWidget* panel, QTreeView* list, QAction* hideWatched, WatchSession* session);
+    EpisodeFinder(QWidget* window, QWidget* panel, QAbstractItemView* list, QAction* hideWatched, WatchSession* session);
 
     QLineEdit* field() const { return m_field; }
 
@@ -43,7 +43,7 @@ private:
     void applyFilter();
     void placeHint();
 
-    QTreeView* m_list;
+    QAbstractItemView* m_list;
     QWidget* m_viewport; // the list's, where the hint lies
     QAction* m_hideWatched;
     WatchSession* m_session;

@@ -37,7 +37,6 @@
 #include "watch/WatchSession.h"
 #include "web/FetchAhead.h"
 
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -117,12 +116,8 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::buildEpisodeList()
 {
-    QTreeView* list = m_ui->episodeList;
+    EpisodeListView* list = m_ui->episodeList;
     list->setModel(&m_session->shownEpisodes());
-    list->header()->setStretchLastSection(false);
-    list->setColumnWidth(EpisodeListModel::TitleColumn, 130);
-    list->setColumnHidden(EpisodeListModel::CodeColumn, true);
-    list->setColumnHidden(EpisodeListModel::ItemIdColumn, true);
     QPalette palette = list->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     // The selected row stays highlighted when the list loses the focus.

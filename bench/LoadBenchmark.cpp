@@ -13,7 +13,6 @@
 #include "DemoContent.h"
 
 #include <QApplication>
-#include <QHeaderView>
 #include <QTemporaryDir>
 
 #include <malloc.h>
@@ -26,16 +25,10 @@ namespace korvani::bench {
 EpisodeList::EpisodeList()
 {
     window.resize(153, 400);
-    list = new QTreeView(&window);
+    list = new EpisodeListView(&window);
     model = new EpisodeListModel(list);
     shown = new EpisodeFilterModel(model, list);
     list->setModel(shown);
-    list->setUniformRowHeights(true);
-    list->header()->setStretchLastSection(false);
-    list->setColumnWidth(0, 130);
-    list->setColumnHidden(1, true);
-    list->setColumnHidden(2, true);
-    list->setRootIsDecorated(false);
     list->resize(153, 400);
     window.show();
     QApplication::processEvents();

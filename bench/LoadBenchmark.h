@@ -3,11 +3,11 @@
 // rows going into the list, each against its floor, the whole against the
 // Python scraper.
 
-#include <QByteArray>
+#include "app/EpisodeListView.h"
 #include "watch/EpisodeFilterModel.h"
 #include "watch/EpisodeListModel.h"
 
-#include <QTreeView>
+#include <QByteArray>
 #include <QWidget>
 
 namespace korvani::bench {
@@ -15,7 +15,7 @@ namespace korvani::bench {
 // The list, set up as the window sets up its own.
 struct EpisodeList {
     QWidget window;
-    QTreeView* list = nullptr;
+    EpisodeListView* list = nullptr;
     EpisodeListModel* model = nullptr;
     EpisodeFilterModel* shown = nullptr; // what the list shows, as in the window
     EpisodeList();

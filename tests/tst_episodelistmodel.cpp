@@ -1,6 +1,7 @@
 // The episode list's model: a well-behaved table over its rows, filled and
 // emptied in one step each.
 
+#include "app/EpisodeListView.h"
 #include "watch/EpisodeListModel.h"
 #include "watch/SeriesRows.h"
 #include "watch/WatchedMarks.h"
@@ -11,10 +12,8 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QTemporaryDir>
-#include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTreeView>
 
 #include <malloc.h>
 
@@ -45,7 +44,13 @@ public:
         ++calls;
         return EpisodeListModel::data(index, role);
     }
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
+    {
+        ++indexes;
+        return EpisodeListModel::index(row, column, parent);
+    }
     mutable int calls = 0;
+    mutable int indexes = 0; // asked for by the view, row by row
 };
 
 // Heap bytes in use (glibc); meaningless under a sanitizer's allocator,
@@ -223,23 +228,22 @@ void TestEpisodeListModel::fullPageCostsTheViewOnlyWhatItShows()
     QCOMPARE(rows.size(), 100'000);
 
     CountingModel model;
-    QTreeView view;
+    EpisodeListView view;
     view.setModel(&model);
-    view.setUniformRowHeights(true);
-    view.setRootIsDecorated(false);
-    view.header()->setStretchLastSection(false);
-    view.setColumnHidden(EpisodeListModel::CodeColumn, true);
-    view.setColumnHidden(EpisodeListModel::ItemIdColumn, true);
     view.resize(153, 400);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 
     const qsizetype heapBefore = heapInUse();
     model.calls = 0;
+    model.indexes = 0;
     model.setRows(std::move(rows));
     view.repaint();
-    // Strings for the rows in sight, not for 100,000.
+    // Strings for the rows in sight, not for 100,000; nor a record per row
+    // laid out (a tree view asks for every row's index, and held the window
+    // 20 ms over this page).
     QVERIFY2(model.calls < 2000, qPrintable(QString::number(model.calls)));
+    QVERIFY2(model.indexes < 2000, qPrintable(QString::number(model.indexes)));
     QCOMPARE(view.indexAt(QPoint(5, 5)).data().toString(), QStringLiteral("第1集 长长的标题"));
     QCOMPARE(model.title(99'999), QStringLiteral("第100000集 长长的标题"));
     // The spans, the model and the view together, the page apart.

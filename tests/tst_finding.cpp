@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
-#include <QTreeView>
+#include <QAbstractItemView>
 
 using namespace korvani;
 using namespace korvani::test;
@@ -54,7 +54,7 @@ void TestFinding::cleanup()
 
 void TestFinding::markFromMenu(int shownRow, const QString& item)
 {
-    QTreeView* list = ui().episodeList;
+    QAbstractItemView* list = ui().episodeList;
     Q_EMIT list->customContextMenuRequested(list->visualRect(listIndex(shownRow)).center());
     auto* action = window().episodeMenu()->findChild<QAction*>(item);
     QVERIFY(action && action->isEnabled());

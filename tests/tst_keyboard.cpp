@@ -1,4 +1,5 @@
-// The keys of the window: Enter on a row plays it, Ctrl+Right/Left step,
+// The keys of the window: the list's keys move along its rows, Enter on a
+// row plays it, Ctrl+Right/Left step,
 // Ctrl+Shift+C continues watching, Ctrl+L goes to the address box, Ctrl+Q
 // quits, Tab walks from the address box, and a keyboard's media keys do what
 // the desktop's media controls do.
@@ -9,7 +10,7 @@
 #include "watch/WatchSession.h"
 
 #include <QSignalSpy>
-#include <QTreeView>
+#include <QAbstractItemView>
 
 using namespace korvani;
 using namespace korvani::test;
@@ -20,6 +21,8 @@ class TestKeyboard : public WindowFixture {
 private Q_SLOTS:
     void init();
     void cleanup();
+    void listKeysMoveAlongTheRows_data();
+    void listKeysMoveAlongTheRows();
     void enterOnRowPlaysIt_data();
     void enterOnRowPlaysIt();
     void ctrlRightAndLeftStepThroughEpisodes();
@@ -44,6 +47,33 @@ void TestKeyboard::cleanup()
     closeWindow();
 }
 
+void TestKeyboard::listKeysMoveAlongTheRows_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("row"); // -1: the last
+    QTest::newRow("down") << QList<int>{Qt::Key_Down, Qt::Key_Down} << 2;
+    QTest::newRow("up at the top") << QList<int>{Qt::Key_Up} << 0;
+    QTest::newRow("end") << QList<int>{Qt::Key_End} << -1;
+    QTest::newRow("home") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Home} << 0;
+    QTest::newRow("down at the bottom") << QList<int>{Qt::Key_End, Qt::Key_Down} << -1;
+    QTest::newRow("page down") << QList<int>{Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown} << -1;
+    QTest::newRow("left and right") << QList<int>{Qt::Key_Down, Qt::Key_Right, Qt::Key_Left} << 1;
+}
+
+void TestKeyboard::listKeysMoveAlongTheRows()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(int, row);
+    load(kSampleAlbum);
+    QAbstractItemView* list = ui().episodeList;
+    list->setFocus();
+    for (int key : keys)
+        QTest::keyClick(list, static_cast<Qt::Key>(key));
+    QCOMPARE(selectedListRows(), QList<int>{row < 0 ? listRowCount() - 1 : row});
+    QCOMPARE(list->currentIndex().row(), selectedListRows().first());
+    QCOMPARE(QApplication::focusWidget(), list);
+}
+
 void TestKeyboard::enterOnRowPlaysIt_data()
 {
     QTest::addColumn<int>("key");
@@ -55,7 +85,7 @@ void TestKeyboard::enterOnRowPlaysIt()
 {
     QFETCH(int, key);
     load(kSampleAlbum);
-    QTreeView* list = ui().episodeList;
+    QAbstractItemView* list = ui().episodeList;
     list->setFocus();
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(list, Qt::Key_Down);
@@ -136,6 +166,8 @@ void TestKeyboard::ctrlQQuitsLikeExitMenuItem()
 
 void TestKeyboard::tabWalksFromAddressBox()
 {
+    // With rows in the list: Tab leaves it rather than walking its rows.
+    load(kSampleAlbum);
     ui().addressBox->setFocus();
     QTRY_VERIFY(ui().addressBox->hasFocus());
     const QList<QWidget*> expected = {ui().playButton, ui().episodeList};
@@ -174,7 +206,7 @@ void TestKeyboard::mediaKeysDriveTheSession()
     QFETCH(int, playingRow);
     QFETCH(QList<int>, commands);
     load(kSampleAlbum);
-    QTreeView* list = ui().episodeList;
+    QAbstractItemView* list = ui().episodeList;
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Down);

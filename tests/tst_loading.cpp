@@ -14,7 +14,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeView>
+#include <QAbstractItemView>
 
 #include <atomic>
 #include <functional>

@@ -81,10 +81,10 @@ void TestResponsiveness::longestBlockDuringLoad_data()
                                  << QByteArray::fromStdString(large.body) << 4000 << 100.0;
     // 21 MB; the rows past the bound are never kept. No row differs from
     // another, so every row goes with whatever the first one's play touches
-    // (that alone held the window 40-80 ms; tst_episodelistmodel guards it
-    // without a clock). What is left is the listing of 100,000 rows, as on
-    // any page that long: near 20 ms here. The bound is the large album's,
-    // for a busy machine and a sanitizer's build.
+    // (that alone held the window 40-80 ms), and 100,000 rows are listed at
+    // once (a tree view's layout of them held it 16-23 ms): 5-13 ms here.
+    // tst_episodelistmodel guards both without a clock; the bound is the
+    // large album's, for a busy machine and a sanitizer's build.
     QTest::newRow("a million empty rows") << QStringLiteral("http://www.videosite.example/albumplay/EmptyRows.html")
                                           << QByteArray("iid:,title:\"\"icode:\"\"").repeated(1'000'000) << 100'000
                                           << 100.0;

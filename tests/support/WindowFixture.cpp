@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QPushButton>
-#include <QTreeView>
+#include <QAbstractItemView>
 #include <QSignalSpy>
 #include <QWebEngineScript>
 #include <QWebEngineView>

@@ -1,0 +1,73 @@
+#include "app/EpisodeListView.h"
+
+#include "watch/EpisodeListModel.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+
+namespace korvani {
+
+EpisodeListView::EpisodeListView(QWidget* parent)
+    : QTableView(parent)
+{
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    // Tab leaves the list, as it leaves any other control.
+    setTabKeyNavigation(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+
+    QHeaderView* rows = verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    QHeaderView* columns = horizontalHeader();
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setHighlightSections(false);
+    columns->setSectionsClickable(false);
+    columns->setStretchLastSection(false);
+    fitRowHeightToText();
+}
+
+void EpisodeListView::setModel(QAbstractItemModel* model)
+{
+    QTableView::setModel(model);
+    if (!model)
+        return;
+    setColumnWidth(EpisodeListModel::TitleColumn, kTitleColumnWidth);
+    setColumnHidden(EpisodeListModel::CodeColumn, true);
+    setColumnHidden(EpisodeListModel::ItemIdColumn, true);
+}
+
+QModelIndex EpisodeListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // A table's Home and End stay in the row; in a list of rows they go to
+    // its first and last, as Ctrl+Home and Ctrl+End do.
+    if (action == MoveHome || action == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void EpisodeListView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitRowHeightToText();
+    QTableView::changeEvent(event);
+}
+
+void EpisodeListView::fitRowHeightToText()
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    // A line of a title beside a watched mark's icon, the taller of the two;
+    // titles are mostly Chinese, whose fallback font has taller lines.
+    option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    option.text = QStringLiteral("第1集");
+    const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+    verticalHeader()->setDefaultSectionSize(height);
+}
+
+} // namespace korvani

@@ -1,0 +1,35 @@
+#pragma once
+// The episode list as the user sees it: a report-style list of one visible
+// column (the title, under its caption), the play code and the item id
+// carried in hidden columns, every row one line high, Home and End going to
+// the first and the last row.
+//
+// A table view, not a tree: a tree lays out a record per row whenever its
+// rows change, so listing 100,000 rows held the window for more than a
+// frame; a table of rows of one height keeps only each row's height, and
+// asks the model for the rows it draws.
+
+#include <QTableView>
+
+namespace korvani {
+
+class EpisodeListView : public QTableView {
+    Q_OBJECT
+public:
+    explicit EpisodeListView(QWidget* parent = nullptr);
+
+    // Shows the model's title column alone, at the list's width for it.
+    void setModel(QAbstractItemModel* model) override;
+
+    static constexpr int kTitleColumnWidth = 130;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // One line of text, or a watched mark, in the style's item margins.
+    void fitRowHeightToText();
+};
+
+} // namespace korvani
