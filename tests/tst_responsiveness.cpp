@@ -2,9 +2,9 @@
 // fetch on the UI thread could not hide: the longest stretch between two
 // ticks of a 1 ms timer, from the press of the button to the first row
 // playing, beside the same figure for the idle window. The pages: the demo
-// site's large album (2,000 episodes, 4,000 rows), and a page of a million
-// entries with empty titles and codes, where every row kept plays the same
-// code.
+// site's huge album (100,000 rows, the most one page lists) and large album
+// (2,000 episodes, 4,000 rows), and a page of a million entries with empty
+// titles and codes, where every row kept plays the same code.
 
 #include "DemoContent.h"
 #include "support/WindowFixture.h"
@@ -76,6 +76,10 @@ void TestResponsiveness::longestBlockDuringLoad_data()
     const demo::Reply large = demo::ServeAddress(demo::kLargeAlbumAddress);
     // The goal is one frame (16 ms); the bound leaves room for a busy test
     // machine, and a fetch on the UI thread would take ten times more.
+    const demo::Reply huge = demo::ServeAddress(demo::kHugeAlbumAddress);
+    QTest::newRow("huge album") << QString::fromUtf8(demo::kHugeAlbumAddress.data(),
+                                                      static_cast<qsizetype>(demo::kHugeAlbumAddress.size()))
+                                 << QByteArray::fromStdString(huge.body) << 100000 << 100.0;
     QTest::newRow("large album") << QString::fromUtf8(demo::kLargeAlbumAddress.data(),
                                                       static_cast<qsizetype>(demo::kLargeAlbumAddress.size()))
                                  << QByteArray::fromStdString(large.body) << 4000 << 100.0;
