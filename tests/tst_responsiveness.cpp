@@ -14,6 +14,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <string_view>
+
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -73,20 +75,20 @@ void TestResponsiveness::longestBlockDuringLoad_data()
     QTest::addColumn<QByteArray>("page");
     QTest::addColumn<int>("rows");
     QTest::addColumn<double>("boundMs");
-    const demo::Reply large = demo::ServeAddress(demo::kLargeAlbumAddress);
-    // The goal is one frame (16 ms); the bound leaves room for a busy test
-    // machine, and a fetch on the UI thread would take ten times more.
-    const demo::Reply huge = demo::ServeAddress(demo::kHugeAlbumAddress);
-    QTest::newRow("huge album") << QString::fromUtf8(demo::kHugeAlbumAddress.data(),
-                                                      static_cast<qsizetype>(demo::kHugeAlbumAddress.size()))
-                                 << QByteArray::fromStdString(huge.body) << 100000 << 100.0;
-    QTest::newRow("large album") << QString::fromUtf8(demo::kLargeAlbumAddress.data(),
-                                                      static_cast<qsizetype>(demo::kLargeAlbumAddress.size()))
-                                 << QByteArray::fromStdString(large.body) << 4000 << 100.0;
+    const auto demoPage = [](const char* name, std::string_view address, int rows) {
+        QTest::newRow(name)
+            << QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()))
+            << QByteArray::fromStdString(demo::ServeAddress(address).body) << rows
+            // The goal is one frame (16 ms); the bound leaves room for a busy
+            // test machine, and a fetch on the UI thread would take ten times more.
+            << 100.0;
+    };
+    demoPage("huge album", demo::kHugeAlbumAddress, 100'000);
+    demoPage("large album", demo::kLargeAlbumAddress, 4000);
     // 21 MB; the rows past the bound are never kept. No row differs from
     // another, so every row goes with whatever the first one's play touches
     // (that alone held the window 40-80 ms), and 100,000 rows are listed at
-    // once (a tree view's layout of them held it 16-23 ms): 5-13 ms here.
+    // once (a tree view's layout of them held it 16-26 ms): 5-10 ms here.
     // tst_episodelistmodel guards both without a clock; the bound is the
     // large album's, for a busy machine and a sanitizer's build.
     QTest::newRow("a million empty rows") << QStringLiteral("http://www.videosite.example/albumplay/EmptyRows.html")
