@@ -5,9 +5,34 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
 
 namespace korvani {
+namespace {
+
+// Measures a caption in the font it is drawn in. QHeaderView measures every
+// caption in bold, for a highlighted section this list never shows, and
+// that alone loads the bold face of the CJK font (1.4 MiB) for good.
+class CaptionHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        if (!model())
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.section = logicalIndex;
+        option.text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        option.fontMetrics = fontMetrics();
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
+    }
+};
+
+} // namespace
 
 EpisodeListView::EpisodeListView(QWidget* parent)
     : QTableView(parent)
@@ -24,6 +49,7 @@ EpisodeListView::EpisodeListView(QWidget* parent)
     QHeaderView* rows = verticalHeader();
     rows->hide();
     rows->setSectionResizeMode(QHeaderView::Fixed);
+    setHorizontalHeader(new CaptionHeader(Qt::Horizontal, this));
     QHeaderView* columns = horizontalHeader();
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     columns->setHighlightSections(false);

@@ -10,9 +10,11 @@
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QIcon>
 #include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 
 #include <malloc.h>
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void sharedCodeMarksCostTheViewOneListingAtMost_data();
     void sharedCodeMarksCostTheViewOneListingAtMost();
     void fullPageCostsTheViewOnlyWhatItShows();
+    void headerMeasuredInTheFontItIsDrawnIn();
 };
 
 namespace {
@@ -255,6 +258,24 @@ void TestEpisodeListModel::fullPageCostsTheViewOnlyWhatItShows()
     QVERIFY(!pageBytes.isDetached());
     model.clear();
     QVERIFY(pageBytes.isDetached());
+}
+
+void TestEpisodeListModel::headerMeasuredInTheFontItIsDrawnIn()
+{
+    // A Latin caption, whose bold is wider than its regular text.
+    QStandardItemModel model(0, 1);
+    model.setHorizontalHeaderLabels({QStringLiteral("Episode play addresses, the whole list of them")});
+    EpisodeListView view;
+    view.setModel(&model);
+    QTableView plain;
+    plain.setModel(&model);
+    // As high as Qt's own header, but measured without the bold face (which
+    // QHeaderView loads for the measure alone).
+    QCOMPARE(view.horizontalHeader()->sizeHint().height(), plain.horizontalHeader()->sizeHint().height());
+    QVERIFY2(view.horizontalHeader()->sectionSizeHint(0) < plain.horizontalHeader()->sectionSizeHint(0),
+             qPrintable(QStringLiteral("%1 against %2")
+                            .arg(view.horizontalHeader()->sectionSizeHint(0))
+                            .arg(plain.horizontalHeader()->sectionSizeHint(0))));
 }
 
 void TestEpisodeListModel::whichRowPlaysNext()
