@@ -55,14 +55,25 @@ EpisodeListView::EpisodeListView(QWidget* parent)
     columns->setHighlightSections(false);
     columns->setSectionsClickable(false);
     columns->setStretchLastSection(false);
-    fitRowHeightToText();
 }
 
 void EpisodeListView::setModel(QAbstractItemModel* model)
 {
+    disconnect(m_fitBeforeReset);
+    disconnect(m_fitBeforeInsert);
+    // The row height is set before the row header makes its rows: set later,
+    // it would be reported row by row.
+    if (model && model->rowCount() > 0 && !m_rowHeightFitted)
+        fitRowHeightToText();
     QTableView::setModel(model);
     if (!model)
         return;
+    const auto fitOnce = [this] {
+        if (!m_rowHeightFitted)
+            fitRowHeightToText();
+    };
+    m_fitBeforeReset = connect(model, &QAbstractItemModel::modelAboutToBeReset, this, fitOnce);
+    m_fitBeforeInsert = connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, fitOnce);
     setColumnWidth(EpisodeListModel::TitleColumn, kTitleColumnWidth);
     setColumnHidden(EpisodeListModel::CodeColumn, true);
     setColumnHidden(EpisodeListModel::ItemIdColumn, true);
@@ -79,8 +90,11 @@ QModelIndex EpisodeListView::moveCursor(CursorAction action, Qt::KeyboardModifie
 
 void EpisodeListView::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        fitRowHeightToText();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_rowHeightFitted = false;
+        if (model() && model()->rowCount() > 0)
+            fitRowHeightToText();
+    }
     QTableView::changeEvent(event);
 }
 
@@ -94,6 +108,7 @@ void EpisodeListView::fitRowHeightToText()
     option.text = QStringLiteral("第1集");
     const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
     verticalHeader()->setDefaultSectionSize(height);
+    m_rowHeightFitted = true;
 }
 
 } // namespace korvani

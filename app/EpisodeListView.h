@@ -29,7 +29,13 @@ protected:
 
 private:
     // One line of text, or a watched mark, in the style's item margins.
+    // Measured when the first rows are about to come, not while the window
+    // is built: the measure loads the CJK font, which would otherwise hold
+    // the window's first appearance.
     void fitRowHeightToText();
+    bool m_rowHeightFitted = false;
+    QMetaObject::Connection m_fitBeforeReset;
+    QMetaObject::Connection m_fitBeforeInsert;
 };
 
 } // namespace korvani

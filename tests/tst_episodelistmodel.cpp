@@ -34,6 +34,7 @@ private Q_SLOTS:
     void sharedCodeMarksCostTheViewOneListingAtMost();
     void fullPageCostsTheViewOnlyWhatItShows();
     void headerMeasuredInTheFontItIsDrawnIn();
+    void rowsAreOneTitleHigh();
 };
 
 namespace {
@@ -276,6 +277,40 @@ void TestEpisodeListModel::headerMeasuredInTheFontItIsDrawnIn()
              qPrintable(QStringLiteral("%1 against %2")
                             .arg(view.horizontalHeader()->sectionSizeHint(0))
                             .arg(plain.horizontalHeader()->sectionSizeHint(0))));
+}
+
+void TestEpisodeListModel::rowsAreOneTitleHigh()
+{
+    // Row 0 watched (a mark beside its title), row 1 not.
+    QTemporaryDir dir;
+    History history(dir.filePath(QStringLiteral("history.sqlite")));
+    history.recordPosition(QStringLiteral("c1"), 90'000, 600'000);
+    EpisodeListModel model;
+    model.setHistory(&history);
+    EpisodeListView view;
+    view.setModel(&model);
+    view.resize(153, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const auto rowFits = [&](int row) {
+        return view.sizeHintForIndex(model.index(row, EpisodeListModel::TitleColumn)).height();
+    };
+    const auto check = [&] {
+        // Every row as high as a marked title, whichever row comes first.
+        QCOMPARE(view.rowHeight(0), rowFits(0));
+        QCOMPARE(view.rowHeight(1), rowFits(0));
+        QVERIFY(rowFits(1) <= rowFits(0));
+    };
+    model.setRows({{QStringLiteral("第1集 长街小馆"), QStringLiteral("c1"), QStringLiteral("1")},
+                   {QStringLiteral("第2集 长街小馆"), QStringLiteral("c2"), QStringLiteral("2")}});
+    QVERIFY(model.index(0, 0).data(EpisodeListModel::WatchedRole).toBool());
+    check();
+
+    // A larger font with rows in the list: they follow it.
+    QFont larger = view.font();
+    larger.setPointSize(larger.pointSize() * 2);
+    view.setFont(larger);
+    check();
 }
 
 void TestEpisodeListModel::whichRowPlaysNext()
