@@ -5,6 +5,7 @@
 #include "watch/EpisodeListModel.h"
 #include "watch/WatchSession.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QShortcut>
 #include <QToolButton>
-#include <QAbstractItemView>
 
 namespace korvani {
 namespace {

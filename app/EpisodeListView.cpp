@@ -63,17 +63,15 @@ void EpisodeListView::setModel(QAbstractItemModel* model)
     disconnect(m_fitBeforeInsert);
     // The row height is set before the row header makes its rows: set later,
     // it would be reported row by row.
-    if (model && model->rowCount() > 0 && !m_rowHeightFitted)
-        fitRowHeightToText();
+    if (model && model->rowCount() > 0)
+        fitRowHeightOnce();
     QTableView::setModel(model);
     if (!model)
         return;
-    const auto fitOnce = [this] {
-        if (!m_rowHeightFitted)
-            fitRowHeightToText();
-    };
-    m_fitBeforeReset = connect(model, &QAbstractItemModel::modelAboutToBeReset, this, fitOnce);
-    m_fitBeforeInsert = connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, fitOnce);
+    m_fitBeforeReset =
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &EpisodeListView::fitRowHeightOnce);
+    m_fitBeforeInsert =
+        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &EpisodeListView::fitRowHeightOnce);
     setColumnWidth(EpisodeListModel::TitleColumn, kTitleColumnWidth);
     setColumnHidden(EpisodeListModel::CodeColumn, true);
     setColumnHidden(EpisodeListModel::ItemIdColumn, true);
@@ -93,13 +91,15 @@ void EpisodeListView::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         m_rowHeightFitted = false;
         if (model() && model()->rowCount() > 0)
-            fitRowHeightToText();
+            fitRowHeightOnce();
     }
     QTableView::changeEvent(event);
 }
 
-void EpisodeListView::fitRowHeightToText()
+void EpisodeListView::fitRowHeightOnce()
 {
+    if (m_rowHeightFitted)
+        return;
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     // A line of a title beside a watched mark's icon, the taller of the two;

@@ -28,11 +28,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // One line of text, or a watched mark, in the style's item margins.
-    // Measured when the first rows are about to come, not while the window
-    // is built: the measure loads the CJK font, which would otherwise hold
-    // the window's first appearance.
-    void fitRowHeightToText();
+    // One line of text, or a watched mark, in the style's item margins,
+    // unless measured already (a font or style change asks again). Measured
+    // when the first rows are about to come, not while the window is built:
+    // the measure loads the CJK font, which would otherwise hold the
+    // window's first appearance.
+    void fitRowHeightOnce();
     bool m_rowHeightFitted = false;
     QMetaObject::Connection m_fitBeforeReset;
     QMetaObject::Connection m_fitBeforeInsert;

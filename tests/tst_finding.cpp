@@ -10,10 +10,10 @@
 #include "episodes/PlayerAddress.h"
 #include "ui_MainWindow.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
-#include <QAbstractItemView>
 
 using namespace korvani;
 using namespace korvani::test;

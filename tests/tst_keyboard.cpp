@@ -1,16 +1,15 @@
 // The keys of the window: the list's keys move along its rows, Enter on a
-// row plays it, Ctrl+Right/Left step,
-// Ctrl+Shift+C continues watching, Ctrl+L goes to the address box, Ctrl+Q
-// quits, Tab walks from the address box, and a keyboard's media keys do what
-// the desktop's media controls do.
+// row plays it, Ctrl+Right/Left step, Ctrl+Shift+C continues watching,
+// Ctrl+L goes to the address box, Ctrl+Q quits, Tab walks from the address
+// box, and a keyboard's media keys do what the desktop's media controls do.
 
 #include "support/Fixtures.h"
 #include "support/WindowFixture.h"
 #include "ui_MainWindow.h"
 #include "watch/WatchSession.h"
 
-#include <QSignalSpy>
 #include <QAbstractItemView>
+#include <QSignalSpy>
 
 using namespace korvani;
 using namespace korvani::test;

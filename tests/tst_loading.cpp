@@ -10,11 +10,11 @@
 #include "ui_MainWindow.h"
 #include "web/HttpTransport.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
-#include <QAbstractItemView>
 
 #include <atomic>
 #include <functional>

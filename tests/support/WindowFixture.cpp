@@ -8,10 +8,10 @@
 #include "platform/CommandLine.h"
 #include "ui_MainWindow.h"
 
+#include <QAbstractItemView>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QPushButton>
-#include <QAbstractItemView>
 #include <QSignalSpy>
 #include <QWebEngineScript>
 #include <QWebEngineView>
