@@ -42,48 +42,6 @@ QString CauseOf(FetchFailureKind kind)
 
 } // namespace
 
-FetchFailureKind fetchFailureKindOf(CURLcode code)
-{
-    switch (code) {
-    case CURLE_FAILED_INIT:
-    case CURLE_OUT_OF_MEMORY:
-        return FetchFailureKind::CannotStart;
-    case CURLE_URL_MALFORMAT:
-        return FetchFailureKind::BadAddress;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        return FetchFailureKind::RefusedScheme;
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return FetchFailureKind::CannotResolveHost;
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return FetchFailureKind::CannotResolveProxy;
-    case CURLE_COULDNT_CONNECT:
-        return FetchFailureKind::CannotConnect;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-        return FetchFailureKind::SecureConnection;
-    case CURLE_OPERATION_TIMEDOUT:
-        return FetchFailureKind::TimedOut;
-    case CURLE_TOO_MANY_REDIRECTS:
-        return FetchFailureKind::TooManyRedirects;
-    case CURLE_FILESIZE_EXCEEDED:
-        return FetchFailureKind::TooLarge;
-    case CURLE_GOT_NOTHING:
-        return FetchFailureKind::NothingReceived;
-    case CURLE_PARTIAL_FILE:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_BAD_CONTENT_ENCODING:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-        return FetchFailureKind::CutOff;
-    default:
-        return FetchFailureKind::Other;
-    }
-}
-
 QString fetchFailureMessage(FetchFailureKind kind, const QString& address, const QString& detail)
 {
     QString cause = CauseOf(kind);

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <curl/curl.h>
-
 namespace korvani {
 
 // Why a fetch failed, in the terms a user can act on.
@@ -23,8 +21,6 @@ enum class FetchFailureKind {
     CutOff,            // the connection broke off before the body was complete
     Other,
 };
-
-FetchFailureKind fetchFailureKindOf(CURLcode code);
 
 // The Chinese message shown for a failed fetch of `address`. `detail` fills
 // the kinds that need a figure: the size cap (TooLarge), the redirect limit

@@ -1,6 +1,5 @@
 #include "web/FetchJob.h"
 
-#include "common/SystemError.h"
 #include "web/FetchFailure.h"
 #include "web/FetchWorker.h"
 #include "web/WebLog.h"
@@ -57,14 +56,14 @@ void FetchJob::submit(const QString& address, const QString& method, const QStri
     m_address = address;
     const quint64 generation = m_generation;
     try {
+        // The transfer itself is set up on the worker, where the transport
+        // lives: a request that cannot start fails there, posted as here.
         auto task = std::make_unique<FetchTask>();
-        task->transfer = std::make_unique<CurlTransfer>(address, method, body, limits);
-        try {
-            m_worker = FetchWorker::instance();
-        } catch (const SystemError& error) {
-            qCWarning(lcFetch).noquote() << "fetch of" << address << "failed:" << error.text();
-            throw SystemError(fetchFailureMessage(FetchFailureKind::CannotStart, address));
-        }
+        task->address = address;
+        task->method = method;
+        task->body = body;
+        task->limits = limits;
+        m_worker = FetchWorker::instance();
         task->id = m_worker->nextTaskId();
         task->generation = generation;
         task->charset = charset;
@@ -72,16 +71,18 @@ void FetchJob::submit(const QString& address, const QString& method, const QStri
         task->bodyProcess = std::move(bodyProcess);
         task->delivery = m_delivery;
         task->report = m_report.get();
-        task->transfer->setProgressFunction(
+        task->progress = TransferEngine::Progress(
             [delivery = m_delivery, report = m_report.get(), generation](qint64 received, qint64 total) {
                 delivery->post([report, generation, received, total] { report->progress(generation, received, total); });
             });
         m_taskId = task->id;
         m_worker->submit(std::move(task));
-    } catch (const SystemError& error) {
-        // Already logged where it was worded. Posted, not emitted: the
-        // caller's handler never runs inside start().
-        m_delivery->post([report = m_report.get(), generation, message = error.text()] {
+    } catch (const std::exception& error) {
+        // No worker thread could start. Posted, not emitted: the caller's
+        // handler never runs inside start().
+        qCWarning(lcFetch).noquote() << "fetch of" << address << "failed:" << error.what();
+        m_delivery->post([report = m_report.get(), generation,
+                          message = fetchFailureMessage(FetchFailureKind::CannotStart, address)] {
             report->failed(generation, message);
         });
     }

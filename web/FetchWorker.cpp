@@ -4,15 +4,15 @@
 #include "web/FetchFailure.h"
 #include "text/DecodeLog.h"
 #include "web/WebLog.h"
-#include "web/PageRequest.h"
-
+#include "text/DecodeBytes.h"
+#include "web/TransportLoader.h"
 
 #include <thread>
 
 namespace korvani {
 namespace {
 
-// Longest sleep of the thread when libcurl has no timer of its own due; a
+// Longest sleep of the thread when the engine has no timer of its own due; a
 // wake-up ends it early.
 constexpr int kIdlePollMs = 1000;
 // How long the process's exit lets the thread hand back its handles.
@@ -52,7 +52,6 @@ std::shared_ptr<FetchWorker> FetchWorker::instance()
     WorkerOwner& o = owner();
     std::lock_guard lock(o.mutex);
     if (!o.worker) {
-        ensureCurlReady();
         std::shared_ptr<FetchWorker> worker(new FetchWorker);
         o.thread = std::thread([worker] { worker->run(); });
         o.worker = std::move(worker);
@@ -60,19 +59,9 @@ std::shared_ptr<FetchWorker> FetchWorker::instance()
     return o.worker;
 }
 
-FetchWorker::FetchWorker() : m_multi(curl_multi_init())
-{
-    if (!m_multi)
-        throw SystemError(QStringLiteral("curl_multi_init failed"));
-}
+FetchWorker::FetchWorker() = default;
 
-FetchWorker::~FetchWorker()
-{
-    // Easy handles must leave the multi handle before it goes.
-    for (auto& [handle, task] : m_running)
-        curl_multi_remove_handle(m_multi.get(), handle);
-    m_running.clear();
-}
+FetchWorker::~FetchWorker() = default;
 
 quint64 FetchWorker::nextTaskId()
 {
@@ -82,32 +71,35 @@ quint64 FetchWorker::nextTaskId()
 
 void FetchWorker::submit(std::unique_ptr<FetchTask> task)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_stopping)
-            return;
-        m_incoming.push_back(std::move(task));
-    }
-    curl_multi_wakeup(m_multi.get());
+    std::lock_guard lock(m_mutex);
+    if (m_stopping)
+        return;
+    m_incoming.push_back(std::move(task));
+    wakeThread();
 }
 
 void FetchWorker::cancel(quint64 taskId)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_stopping)
-            return;
-        m_cancelled.push_back(taskId);
-    }
-    curl_multi_wakeup(m_multi.get());
+    std::lock_guard lock(m_mutex);
+    if (m_stopping)
+        return;
+    m_cancelled.push_back(taskId);
+    wakeThread();
 }
 
 bool FetchWorker::stop(std::chrono::milliseconds grace)
 {
     std::unique_lock lock(m_mutex);
     m_stopping = true;
-    curl_multi_wakeup(m_multi.get());
+    wakeThread();
     return m_stoppedCondition.wait_for(lock, grace, [this] { return m_stopped; });
+}
+
+void FetchWorker::wakeThread()
+{
+    if (m_engine)
+        m_engine->wakeUp();
+    m_commandsCondition.notify_one();
 }
 
 bool FetchWorker::takeCommands()
@@ -122,52 +114,42 @@ bool FetchWorker::takeCommands()
         cancelled.swap(m_cancelled);
     }
     for (auto& task : incoming) {
-        CURL* const handle = task->transfer->handle();
-        task->transfer->markStarted();
-        const CURLMcode added = curl_multi_add_handle(m_multi.get(), handle);
-        if (added != CURLM_OK) {
-            qCWarning(lcFetch).noquote() << "fetch of" << task->transfer->address()
-                                         << "failed:" << curl_multi_strerror(added);
-            const QString message = fetchFailureMessage(FetchFailureKind::CannotStart, task->transfer->address());
-            task->delivery->post([report = task->report, generation = task->generation, message] {
-                report->failed(generation, message);
+        const QString failure =
+            m_ownedEngine ? m_ownedEngine->start(task->id, task->address, task->method, task->body, task->limits,
+                                                 std::move(task->progress))
+                          : fetchFailureMessage(FetchFailureKind::CannotStart, task->address);
+        if (!failure.isEmpty()) {
+            task->delivery->post([report = task->report, generation = task->generation, failure] {
+                report->failed(generation, failure);
             });
             continue;
         }
-        m_running.emplace(handle, std::move(task));
+        m_running.emplace(task->id, std::move(task));
     }
     // Cancels come after starts, so a task cancelled right after its submit
     // never runs.
     for (const quint64 id : cancelled) {
-        for (auto it = m_running.begin(); it != m_running.end(); ++it) {
-            if (it->second->id == id) {
-                curl_multi_remove_handle(m_multi.get(), it->first);
-                qCDebug(lcFetch).noquote() << "cancelled" << it->second->transfer->address();
-                m_running.erase(it);
-                break;
-            }
+        if (m_running.contains(id)) {
+            m_ownedEngine->cancel(id);
+            m_running.erase(id);
         }
     }
     return true;
 }
 
-void FetchWorker::finish(FetchTask& task, CURLcode result)
+void FetchWorker::finish(FetchTask& task, TransferResult result)
 {
-    const QString address = task.transfer->address();
+    const QString& address = task.address;
     const auto fail = [&task](const QString& message) {
         task.delivery->post([report = task.report, generation = task.generation, message] {
             report->failed(generation, message);
         });
     };
-    const QString failure = task.transfer->failureText(result);
-    if (!failure.isEmpty()) {
-        fail(failure);
+    if (!result.failure.isEmpty()) {
+        fail(result.failure);
         return;
     }
-    const QByteArray bytes = task.transfer->takeBody();
-    curl_off_t totalMicroseconds = 0;
-    curl_easy_getinfo(task.transfer->handle(), CURLINFO_TOTAL_TIME_T, &totalMicroseconds);
-    qCDebug(lcFetch).noquote() << "fetched" << address << bytes.size() << "bytes in" << totalMicroseconds / 1000 << "ms";
+    const QByteArray bytes = std::move(result.body);
     // Nothing may escape this thread: a failure to decode or to process is
     // a failure of the load like any other.
     try {
@@ -199,27 +181,37 @@ void FetchWorker::finish(FetchTask& task, CURLcode result)
 
 void FetchWorker::run()
 {
-    while (takeCommands()) {
-        int stillRunning = 0;
-        curl_multi_perform(m_multi.get(), &stillRunning);
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(m_multi.get(), &queued)) {
-            if (message->msg != CURLMSG_DONE)
-                continue;
-            const auto it = m_running.find(message->easy_handle);
-            if (it == m_running.end())
-                continue;
-            const CURLcode result = message->data.result;
-            std::unique_ptr<FetchTask> task = std::move(it->second);
-            m_running.erase(it);
-            curl_multi_remove_handle(m_multi.get(), task->transfer->handle());
-            finish(*task, result);
-        }
-        curl_multi_poll(m_multi.get(), nullptr, 0, kIdlePollMs, nullptr);
+    if (const TransportEntry* transport = transportEntry(&m_engineFailure))
+        m_ownedEngine = transport->makeEngine(&m_engineFailure);
+    if (!m_ownedEngine)
+        qCWarning(lcFetch).noquote() << "no fetch can start:" << m_engineFailure;
+    {
+        std::lock_guard lock(m_mutex);
+        m_engine = m_ownedEngine.get();
     }
-    for (auto& [handle, task] : m_running)
-        curl_multi_remove_handle(m_multi.get(), handle);
+    const auto finished = [this](quint64 id, TransferResult result) {
+        const auto it = m_running.find(id);
+        if (it == m_running.end())
+            return;
+        std::unique_ptr<FetchTask> task = std::move(it->second);
+        m_running.erase(it);
+        finish(*task, std::move(result));
+    };
+    while (takeCommands()) {
+        if (m_ownedEngine) {
+            m_ownedEngine->runOnce(finished, std::chrono::milliseconds(kIdlePollMs));
+        } else {
+            // Nothing runs; each request only fails, as it comes.
+            std::unique_lock lock(m_mutex);
+            m_commandsCondition.wait(lock, [this] { return m_stopping || !m_incoming.empty(); });
+        }
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_engine = nullptr;
+    }
     m_running.clear();
+    m_ownedEngine.reset();
     std::lock_guard lock(m_mutex);
     m_stopped = true;
     m_stoppedCondition.notify_all();

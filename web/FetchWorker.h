@@ -1,15 +1,17 @@
 #pragma once
 // The one thread that runs every asynchronous fetch of the process. It drives
-// a libcurl multi handle, so any number of transfers share it, and a cancel
-// or a new request wakes it at once (curl_multi_wakeup) instead of waiting for
-// libcurl's next timer. Finished bodies are decoded (and post-processed) here
-// too, so the UI thread only receives the outcome.
+// the transport's engine, so any number of transfers share it, and a cancel
+// or a new request wakes it at once instead of waiting for the engine's next
+// timer. The transport is loaded here, by the first fetch, off the UI thread.
+// Finished bodies are decoded (and post-processed) here too, so the UI thread
+// only receives the outcome.
 //
 // At exit the thread is told to stop and given a moment to release its
 // handles; it is joined once it has stopped, and left behind only if it has
 // not, so a stalled peer cannot hold the process.
 
-#include "web/CurlTransfer.h"
+#include "web/HttpTransport.h"
+#include "web/TransferEngine.h"
 
 #include <QObject>
 #include <QString>
@@ -60,7 +62,11 @@ struct FetchReport {
 struct FetchTask {
     quint64 id = 0;
     quint64 generation = 0;
-    std::unique_ptr<CurlTransfer> transfer;
+    QString address;
+    QString method;
+    QString body;
+    TransportLimits limits;
+    TransferEngine::Progress progress;
     QString charset;
     // Runs on the worker over the decoded text; must be thread-safe.
     std::function<QVariant(const QString& text)> postProcess;
@@ -93,18 +99,27 @@ private:
     FetchWorker();
     void run();
     bool takeCommands();
-    void finish(FetchTask& task, CURLcode result);
+    // Under m_mutex: ends the thread's wait for commands.
+    void wakeThread();
+    void finish(FetchTask& task, TransferResult result);
 
-    CurlMultiHandle m_multi;
     std::mutex m_mutex;
+    // Set by the thread once the transport is loaded, cleared before the
+    // engine goes; wakeUp() through it is made under m_mutex.
+    TransferEngine* m_engine = nullptr;
     std::condition_variable m_stoppedCondition;
+    // Wakes a thread that has no engine to wait in.
+    std::condition_variable m_commandsCondition;
     std::vector<std::unique_ptr<FetchTask>> m_incoming;
     std::vector<quint64> m_cancelled;
     bool m_stopping = false;
     bool m_stopped = false;
     quint64 m_lastTaskId = 0;
     // Owned by the thread alone.
-    std::unordered_map<CURL*, std::unique_ptr<FetchTask>> m_running;
+    std::unique_ptr<TransferEngine> m_ownedEngine;
+    // Why there is no engine: every fetch fails with it.
+    QString m_engineFailure;
+    std::unordered_map<quint64, std::unique_ptr<FetchTask>> m_running;
 };
 
 } // namespace korvani

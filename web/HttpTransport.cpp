@@ -1,10 +1,8 @@
 #include "web/HttpTransport.h"
 
 #include "common/SystemError.h"
-#include "web/CurlTransfer.h"
-#include "web/WebLog.h"
-
-#include <QElapsedTimer>
+#include "web/FetchFailure.h"
+#include "web/TransportLoader.h"
 
 namespace korvani {
 
@@ -17,16 +15,13 @@ TransportLimits& defaultTransportLimits()
 QByteArray fetchBody(const QString& address, const QString& method, const QString& body,
                      const TransportLimits& limits)
 {
-    CurlTransfer transfer(address, method, body, limits);
-    QElapsedTimer timer;
-    timer.start();
-    transfer.markStarted();
-    const QString failure = transfer.failureText(curl_easy_perform(transfer.handle()));
-    if (!failure.isEmpty())
-        throw SystemError(failure);
-    QByteArray bytes = transfer.takeBody();
-    qCDebug(lcFetch).noquote() << "fetched" << address << bytes.size() << "bytes in" << timer.elapsed() << "ms";
-    return bytes;
+    const TransportEntry* const transport = transportEntry(nullptr);
+    if (!transport)
+        throw SystemError(fetchFailureMessage(FetchFailureKind::CannotStart, address));
+    TransferResult result = transport->fetch(address, method, body, limits);
+    if (!result.failure.isEmpty())
+        throw SystemError(result.failure);
+    return std::move(result.body);
 }
 
 } // namespace korvani

@@ -1,9 +1,10 @@
 #pragma once
 // One HTTP(S) request set up on a libcurl easy handle, with everything libcurl
-// reads from or writes to while it runs. The synchronous fetch performs it
-// directly; the fetch worker adds it to its multi handle. Either way the
+// reads from or writes to while it runs. The blocking fetch performs it
+// directly; CurlEngine adds it to its multi handle. Either way the
 // limits, the protocols and the failure texts are the same.
 
+#include "web/FetchFailure.h"
 #include "web/HttpTransport.h"
 
 #include <QByteArray>
@@ -29,6 +30,9 @@ struct CurlMultiDeleter {
 using CurlEasyHandle = std::unique_ptr<CURL, CurlEasyDeleter>;
 using CurlHeaderList = std::unique_ptr<curl_slist, CurlSlistDeleter>;
 using CurlMultiHandle = std::unique_ptr<CURLM, CurlMultiDeleter>;
+
+// The kind of failure a libcurl result code stands for.
+FetchFailureKind fetchFailureKindOf(CURLcode code);
 
 // Initialises libcurl once for the process, before any thread uses it.
 // Raises SystemError when libcurl cannot start.
