@@ -32,29 +32,46 @@ struct LoadedTransport {
     QString failure;
 };
 
-LoadedTransport loadModule()
+LoadedTransport loadBesideExecutable()
 {
+    LoadedTransport loaded;
     const QByteArray folder = executableFolder();
     if (folder.isEmpty())
-        return {nullptr, QStringLiteral("the program's own folder is unknown")};
-    const QByteArray path = folder + kTransportModuleName;
-    // Never closed: libcurl's TLS library stays loaded whatever is done.
-    void* const module = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!module)
-        return {nullptr, QString::fromLocal8Bit(dlerror())};
-    const auto entryFunction =
-        reinterpret_cast<KorvaniTransportEntryFunction>(dlsym(module, "korvani_transport_entry"));
-    if (!entryFunction)
-        return {nullptr, QStringLiteral("%1 has no transport entry").arg(QString::fromLocal8Bit(path))};
-    const TransportEntry* const entry = entryFunction(kTransportInterfaceVersion);
-    if (!entry)
-        return {nullptr, QStringLiteral("%1 was built for another version of the program")
-                             .arg(QString::fromLocal8Bit(path))};
-    qCDebug(lcFetch).noquote() << "transport loaded from" << QString::fromLocal8Bit(path);
-    return {entry, QString()};
+        loaded.failure = QStringLiteral("the program's own folder is unknown");
+    else
+        loaded.entry = loadTransportModule(folder + kTransportModuleName, &loaded.failure);
+    if (!loaded.entry)
+        qCWarning(lcFetch).noquote() << "no transport:" << loaded.failure;
+    return loaded;
 }
 
 } // namespace
+
+const TransportEntry* loadTransportModule(const QByteArray& path, QString* failure)
+{
+    const QString name = QString::fromLocal8Bit(path);
+    // Never closed: libcurl's TLS library stays loaded whatever is done.
+    void* const module = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        *failure = QString::fromLocal8Bit(dlerror());
+        return nullptr;
+    }
+    const auto entryFunction =
+        reinterpret_cast<KorvaniTransportEntryFunction>(dlsym(module, "korvani_transport_entry"));
+    if (!entryFunction) {
+        *failure = QStringLiteral("%1 has no transport entry").arg(name);
+        dlclose(module);
+        return nullptr;
+    }
+    const TransportEntry* const entry = entryFunction(kTransportInterfaceVersion);
+    if (!entry) {
+        *failure = QStringLiteral("%1 was built for another version of the program").arg(name);
+        dlclose(module);
+        return nullptr;
+    }
+    qCDebug(lcFetch).noquote() << "transport loaded from" << name;
+    return entry;
+}
 
 void useBuiltInTransport(const TransportEntry* entry)
 {
@@ -65,12 +82,7 @@ const TransportEntry* transportEntry(QString* failure)
 {
     if (const TransportEntry* entry = builtIn.load())
         return entry;
-    static const LoadedTransport loaded = [] {
-        LoadedTransport result = loadModule();
-        if (!result.entry)
-            qCWarning(lcFetch).noquote() << "no transport:" << result.failure;
-        return result;
-    }();
+    static const LoadedTransport loaded = loadBesideExecutable();
     if (!loaded.entry && failure)
         *failure = loaded.failure;
     return loaded.entry;

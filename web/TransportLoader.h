@@ -15,6 +15,11 @@ inline constexpr char kTransportModuleName[] = "korvani-transport.so";
 // transport. Thread-safe; the first call pays for the loading.
 const TransportEntry* transportEntry(QString* failure);
 
+// Loads the module at `path` and asks it for this interface version's entry:
+// null, with the reason in `failure`, when it cannot. What transportEntry()
+// does once with the module beside the executable.
+const TransportEntry* loadTransportModule(const QByteArray& path, QString* failure);
+
 // For a program that links the transport in: set before main() runs, by the
 // built-in transport's own static initialiser.
 void useBuiltInTransport(const TransportEntry* entry);
