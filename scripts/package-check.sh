@@ -60,7 +60,11 @@ printf '  %s\n' "${files[@]}"
 
 # Control flow protection needs C start files built with it, which Debian
 # 12's are not.
-hardening-check --nocfprotection /usr/bin/korvani-open /usr/bin/korvani /usr/libexec/korvani/korvani-handover /usr/libexec/korvani/korvani-window
+hardening-check --nocfprotection /usr/bin/korvani-open /usr/bin/korvani /usr/libexec/korvani/korvani-handover /usr/libexec/korvani/korvani-window \
+  /usr/libexec/korvani/korvani-transport.so
+# The transport module, where korvani-window's first fetch looks for it,
+# loads with the libraries the package depends on.
+python3 -c 'import ctypes, sys; ctypes.CDLL(sys.argv[1]).korvani_transport_entry' /usr/libexec/korvani/korvani-transport.so
 for page in korvani korvani-open; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   if [[ -n $warnings ]]; then

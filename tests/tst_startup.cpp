@@ -366,8 +366,12 @@ void TestStartup::contextMenuEntryFollowsTheProgram()
         const QString program = dir + QStringLiteral("/korvani");
         QFile::remove(program);
         QVERIFY(QFile::copy(QStringLiteral(KORVANI_EXECUTABLE), program));
-        QFile::remove(dir + QStringLiteral("/korvani-window"));
-        QVERIFY(QFile::copy(QStringLiteral(KORVANI_WINDOW_EXECUTABLE), dir + QStringLiteral("/korvani-window")));
+        // The program is its three files, as installed side by side.
+        for (const QString& part : {QStringLiteral(KORVANI_WINDOW_EXECUTABLE), QStringLiteral(KORVANI_TRANSPORT_MODULE)}) {
+            const QString copy = dir + QLatin1Char('/') + QFileInfo(part).fileName();
+            QFile::remove(copy);
+            QVERIFY(QFile::copy(part, copy));
+        }
 
         QProcess korvani;
         korvani.setProcessEnvironment(programEnvironment(home));
