@@ -6,7 +6,7 @@ namespace korvani {
 
 // Why a fetch failed, in the terms a user can act on.
 enum class FetchFailureKind {
-    CannotStart,       // no request could be set up (out of memory, libcurl unusable)
+    CannotStart,       // no request could be set up (out of memory, no transport, libcurl unusable)
     BadAddress,
     RefusedScheme,     // anything but http and https, also as a redirect's target
     CannotResolveHost,

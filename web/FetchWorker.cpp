@@ -20,7 +20,7 @@ constexpr std::chrono::milliseconds kExitGrace{200};
 
 // Tells the worker to stop at exit. A thread that has stopped within the
 // grace is joined, so that it is gone before the process's last exit
-// handlers run; one that has not is left behind, and exit does not wait.
+// handlers run; one held by a peer is left behind, and exit does not wait.
 struct WorkerOwner {
     std::mutex mutex;
     std::shared_ptr<FetchWorker> worker;
@@ -92,7 +92,15 @@ bool FetchWorker::stop(std::chrono::milliseconds grace)
     std::unique_lock lock(m_mutex);
     m_stopping = true;
     wakeThread();
-    return m_stoppedCondition.wait_for(lock, grace, [this] { return m_stopped; });
+    if (m_stoppedCondition.wait_for(lock, grace, [this] { return m_stopped; }))
+        return true;
+    if (!m_loadingTransport)
+        return false;
+    // Loading ends in bounded time, unlike a peer's stall, and what the
+    // thread does meanwhile (libraries set up, libcurl started) needs the
+    // process intact: it is waited for, and the thread stops right after.
+    m_stoppedCondition.wait(lock, [this] { return m_stopped; });
+    return true;
 }
 
 void FetchWorker::wakeThread()
@@ -181,12 +189,19 @@ void FetchWorker::finish(FetchTask& task, TransferResult result)
 
 void FetchWorker::run()
 {
-    if (const TransportEntry* transport = transportEntry(&m_engineFailure))
-        m_ownedEngine = transport->makeEngine(&m_engineFailure);
-    if (!m_ownedEngine)
-        qCWarning(lcFetch).noquote() << "no fetch can start:" << m_engineFailure;
     {
         std::lock_guard lock(m_mutex);
+        m_loadingTransport = !m_stopping;
+    }
+    if (m_loadingTransport) {
+        if (const TransportEntry* transport = transportEntry(&m_engineFailure))
+            m_ownedEngine = transport->makeEngine(&m_engineFailure);
+        if (!m_ownedEngine)
+            qCWarning(lcFetch).noquote() << "no fetch can start:" << m_engineFailure;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_loadingTransport = false;
         m_engine = m_ownedEngine.get();
     }
     const auto finished = [this](quint64 id, TransferResult result) {

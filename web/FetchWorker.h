@@ -114,6 +114,8 @@ private:
     std::vector<quint64> m_cancelled;
     bool m_stopping = false;
     bool m_stopped = false;
+    // While the thread loads the transport, which a stop waits out.
+    bool m_loadingTransport = false;
     quint64 m_lastTaskId = 0;
     // Owned by the thread alone.
     std::unique_ptr<TransferEngine> m_ownedEngine;

@@ -7,7 +7,7 @@ namespace korvani {
 QString HttpRequestText(const QString& address, const QString& method, const QString& body,
                         const QString& charset)
 {
-    // The transfer logs the fetch and any failure, once.
+    // The transport logs the fetch and any failure, once.
     return DecodeBytes(fetchBody(address, method, body), charset);
 }
 

@@ -50,16 +50,20 @@ LoadedTransport loadBesideExecutable()
 const TransportEntry* loadTransportModule(const QByteArray& path, QString* failure)
 {
     const QString name = QString::fromLocal8Bit(path);
-    // Never closed: libcurl's TLS library stays loaded whatever is done.
+    // Never closed once accepted: libcurl's TLS library would stay loaded
+    // whatever is done.
     void* const module = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         *failure = QString::fromLocal8Bit(dlerror());
         return nullptr;
     }
+    dlerror();
     const auto entryFunction =
         reinterpret_cast<KorvaniTransportEntryFunction>(dlsym(module, "korvani_transport_entry"));
     if (!entryFunction) {
-        *failure = QStringLiteral("%1 has no transport entry").arg(name);
+        const char* const why = dlerror();
+        *failure = QStringLiteral("%1 has no transport entry (%2)")
+                       .arg(name, why ? QString::fromLocal8Bit(why) : QStringLiteral("null"));
         dlclose(module);
         return nullptr;
     }

@@ -75,8 +75,8 @@ FetchFailureKind fetchFailureKindOf(CURLcode code)
 
 void ensureCurlReady()
 {
-    // curl_global_init is not thread-safe; doing it once up front keeps
-    // curl_easy_init from doing it lazily on some later thread.
+    // Once, behind a thread-safe static: curl_global_init must not run twice
+    // at once, nor lazily inside some later curl_easy_init.
     static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (result != CURLE_OK)
         throw failure(result, QString(), QString::fromUtf8(curl_easy_strerror(result)));

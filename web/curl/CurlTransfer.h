@@ -34,8 +34,9 @@ using CurlMultiHandle = std::unique_ptr<CURLM, CurlMultiDeleter>;
 // The kind of failure a libcurl result code stands for.
 FetchFailureKind fetchFailureKindOf(CURLcode code);
 
-// Initialises libcurl once for the process, before any thread uses it.
-// Raises SystemError when libcurl cannot start.
+// Initialises libcurl once for the process, before its first transfer (on
+// the thread that loads the transport). Raises SystemError when libcurl
+// cannot start.
 void ensureCurlReady();
 
 class CurlTransfer {
