@@ -1,11 +1,11 @@
 #include "web/FetchWorker.h"
 
 #include "common/SystemError.h"
-#include "web/FetchFailure.h"
-#include "text/DecodeLog.h"
-#include "web/WebLog.h"
 #include "text/DecodeBytes.h"
+#include "text/DecodeLog.h"
+#include "web/FetchFailure.h"
 #include "web/TransportLoader.h"
+#include "web/WebLog.h"
 
 #include <thread>
 
