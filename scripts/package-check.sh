@@ -60,8 +60,12 @@ printf '  %s\n' "${files[@]}"
 
 # Control flow protection needs C start files built with it, which Debian
 # 12's are not.
-hardening-check --nocfprotection /usr/bin/korvani-open /usr/bin/korvani /usr/libexec/korvani/korvani-handover /usr/libexec/korvani/korvani-window \
-  /usr/libexec/korvani/korvani-transport.so
+hardening-check --nocfprotection /usr/bin/korvani-open /usr/bin/korvani /usr/libexec/korvani/korvani-handover /usr/libexec/korvani/korvani-window
+# The transport module is built with the same flags, but the only C library
+# calls it makes that have checked forms (memset, memchr, strlen) never get
+# them: no size is known where it calls them. hardening-check counts that as
+# no fortification at all.
+hardening-check --nocfprotection --nofortify /usr/libexec/korvani/korvani-transport.so
 # The transport module, where korvani-window's first fetch looks for it,
 # loads with the libraries the package depends on.
 python3 -c 'import ctypes, sys; ctypes.CDLL(sys.argv[1]).korvani_transport_entry' /usr/libexec/korvani/korvani-transport.so
