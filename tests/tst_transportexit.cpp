@@ -12,6 +12,8 @@
 #include <QTest>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace korvani;
@@ -19,13 +21,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Twenty times the stop's grace below: how long the loading lasts against
+// that grace is the very thing tested, so here a fixed time is the point.
 constexpr auto kLoadingTime = 400ms;
+constexpr auto kStopGrace = 20ms;
 
 std::atomic<bool> loadingBegan{false};
 std::atomic<bool> engineMade{false};
 std::atomic<bool> engineGone{false};
 std::atomic<int> engineRounds{0};
 
+// Waits as an engine does: until woken or until its longest wait has passed.
 class IdleEngine final : public TransferEngine {
 public:
     ~IdleEngine() override { engineGone = true; }
@@ -34,12 +40,24 @@ public:
         return QString();
     }
     void cancel(quint64) override {}
-    void runOnce(const Finished&, std::chrono::milliseconds) override
+    void runOnce(const Finished&, std::chrono::milliseconds longest) override
     {
         ++engineRounds;
-        std::this_thread::sleep_for(5ms);
+        std::unique_lock lock(m_mutex);
+        m_woken.wait_for(lock, longest, [this] { return m_wakeUp; });
+        m_wakeUp = false;
     }
-    void wakeUp() override {}
+    void wakeUp() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_wakeUp = true;
+        m_woken.notify_one();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_woken;
+    bool m_wakeUp = false;
 };
 
 std::unique_ptr<TransferEngine> makeSlowly(QString*)
@@ -77,7 +95,7 @@ void TestTransportExit::stopWaitsOutTheTransportsLoading()
 
     QElapsedTimer waited;
     waited.start();
-    QVERIFY(FetchWorker::instance()->stop(20ms));
+    QVERIFY(FetchWorker::instance()->stop(kStopGrace));
     QVERIFY(engineMade);
     // The thread stopped right after the loading, its engine released, and
     // the request queued meanwhile never run.

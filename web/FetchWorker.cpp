@@ -193,11 +193,12 @@ void FetchWorker::run()
         std::lock_guard lock(m_mutex);
         m_loadingTransport = !m_stopping;
     }
-    if (m_loadingTransport) {
-        if (const TransportEntry* transport = transportEntry(&m_engineFailure))
-            m_ownedEngine = transport->makeEngine(&m_engineFailure);
+    // A missing transport is logged by the loader, once.
+    if (const TransportEntry* transport = m_loadingTransport ? transportEntry(nullptr) : nullptr) {
+        QString failure;
+        m_ownedEngine = transport->makeEngine(&failure);
         if (!m_ownedEngine)
-            qCWarning(lcFetch).noquote() << "no fetch can start:" << m_engineFailure;
+            qCWarning(lcFetch).noquote() << "no fetch can start:" << failure;
     }
     {
         std::lock_guard lock(m_mutex);

@@ -119,8 +119,6 @@ private:
     quint64 m_lastTaskId = 0;
     // Owned by the thread alone.
     std::unique_ptr<TransferEngine> m_ownedEngine;
-    // Why there is no engine: every fetch fails with it.
-    QString m_engineFailure;
     std::unordered_map<quint64, std::unique_ptr<FetchTask>> m_running;
 };
 

@@ -5,7 +5,6 @@
 #include "web/WebLog.h"
 #include "web/curl/CurlTransfer.h"
 
-
 #include <exception>
 #include <unordered_map>
 
