@@ -17,13 +17,11 @@
 #include "app/ShowTimeSteps.h"
 #include "app/StartupSequence.h"
 #include "app/UpNextCard.h"
-#include "app/ViewerPresence.h"
 #include "app/pages/AdvertPage.h"
 #include "app/pages/PlayerPage.h"
 #include "common/Hosts.h"
 #include "common/Product.h"
 #include "common/SystemError.h"
-#include "history/History.h"
 #include "platform/EdgeLayout.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/MessageBoxes.h"
@@ -32,7 +30,6 @@
 #include "watch/EpisodeFilterModel.h"
 #include "watch/EpisodeListModel.h"
 #include "watch/EpisodeLoad.h"
-#include "watch/PlaybackSettings.h"
 #include "watch/SeriesPace.h"
 #include "watch/WatchSession.h"
 #include "web/FetchAhead.h"
@@ -64,20 +61,16 @@ auto guard(Handler handler)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent)
+MainWindow::MainWindow(WatchSession& session, StartupSequence& startup, FetchAhead& updatePage, QWidget* parent)
     : QWidget(parent),
       m_ui(std::make_unique<Ui::MainWindow>()),
       m_version(kVersion),
-      // Made before the controls, so it goes before them: the playing
-      // episode's place is saved while the panes still stand.
-      m_session(new WatchSession(History::defaultPath(), PlaybackSettings::defaultPath(), this))
+      m_session(&session),
+      m_startup(&startup)
 {
     // A bare top-level QWidget reaches assistive technology as a filler; the
     // window is announced as a window, named by its caption.
     reportAccessibleRole<MainWindow, QAccessible::Window>();
-    // The show-time steps' pages are fetched while the web engine starts.
-    auto* updatePage = new FetchAhead(this);
-    fetchAheadOfShowTime(*updatePage, m_session->load());
     loadResources();
     m_ui->setupUi(this);
     auto* playerPage = new PlayerPage(m_ui->playerPane);
@@ -92,14 +85,12 @@ MainWindow::MainWindow(QWidget* parent)
                                  m_session);
     new SeriesPaceActions(m_episodeMenu, m_ui->quitAction, this, m_session);
     auto* upNext = new UpNextCard(m_ui->playerPane, m_session);
-    new ViewerPresence(m_session);
 
     m_loadIndicator = new LoadIndicator(m_ui->episodeList);
     m_refusalBar = new RefusalBar(m_ui->episodeList);
-    m_startup = new StartupSequence(this);
     addShowTimeSteps(*m_startup, {this, m_ui->playerPane, m_ui->advertStrip, &m_session->load(),
                                   [this](const QString& address) { m_session->open(address); },
-                                  [this] { return m_version; }, updatePage});
+                                  [this] { return m_version; }, &updatePage});
 
     connectControls();
     connectSession();
@@ -270,6 +261,11 @@ void MainWindow::showPlaying(const QString& title)
     m_captionTitle = title;
     setWindowTitle(title.isEmpty() ? kPlainCaption : kPlayingPrefix + title + speed);
     m_ui->episodeList->repaint();
+}
+
+void MainWindow::showRefusal(const QString& reason)
+{
+    m_refusalBar->showRefusal(reason);
 }
 
 void MainWindow::offerRecentAddresses()

@@ -1,8 +1,9 @@
 #pragma once
 // The program's one window: its controls (from MainWindow.ui) and one
-// handler per control event. It draws and forwards: the viewing session
-// (WatchSession) decides what plays, the start-up is a StartupSequence, the
-// channel pages are a ChannelBrowser. Handlers may fail by throwing; the
+// handler per control event. It draws and forwards what it is given: the
+// viewing session (WatchSession) decides what plays, the start-up
+// (StartupSequence) gets the window's show-time steps, and both outlive it.
+// The channel pages are a ChannelBrowser. Handlers may fail by throwing; the
 // connections in the constructor are the edge where failures are caught and
 // shown by the default exception handler.
 
@@ -20,6 +21,7 @@ namespace korvani {
 
 class ChannelBrowser;
 class EpisodeFinder;
+class FetchAhead;
 class EpisodeMenu;
 class LoadIndicator;
 class PlaybackWatcher;
@@ -34,14 +36,16 @@ class WindowAccess;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // `updatePage`: the update page, fetched ahead of the show-time steps.
+    MainWindow(WatchSession& session, StartupSequence& startup, FetchAhead& updatePage, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    WatchSession& session() const { return *m_session; }
-    // Says why an address from outside was refused, over the episode list.
-    RefusalBar* refusalBar() const { return m_refusalBar; }
     // The version this build compares with the published one.
     const QString& version() const { return m_version; }
+
+public Q_SLOTS:
+    // Says why an address from outside was refused, over the episode list.
+    void showRefusal(const QString& reason);
 
 Q_SIGNALS:
     // A load has ended: rows shown, failure reported, refused or cancelled.

@@ -7,7 +7,35 @@
 
 #include <QDebug>
 
+#include <cstdio>
+
 namespace korvani {
+
+std::optional<HandOverEnd> handOverIfWindowRuns(const QStringList& arguments)
+{
+    const std::optional<QString> address =
+        arguments.size() == 1 ? std::optional<QString>(addressFromArgument(arguments.first())) : std::nullopt;
+    const HandoverOutcome outcome = handOverToRunningWindow(playMessage(address, activationTokenFromEnvironment()));
+    switch (outcome.result) {
+    case HandoverOutcome::Result::Accepted:
+        return HandOverEnd{};
+    case HandoverOutcome::Result::Refused:
+        return HandOverEnd{1, outcome.error};
+    case HandoverOutcome::Result::Failed:
+        // A window listens: a second one would only compete with it.
+        return HandOverEnd{1, QStringLiteral("the running window did not answer: %1").arg(outcome.error)};
+    case HandoverOutcome::Result::NoWindow:
+        break;
+    }
+    return std::nullopt;
+}
+
+int finishHandOver(const HandOverEnd& end)
+{
+    if (!end.message.isEmpty())
+        std::fprintf(stderr, "korvani: %s\n", qUtf8Printable(end.message));
+    return end.status;
+}
 
 WindowClaim claimWindowOrHandOver(const QStringList& arguments)
 {
@@ -17,26 +45,12 @@ WindowClaim claimWindowOrHandOver(const QStringList& arguments)
     // The lock lives as long as the window: only a dead holder makes it stale.
     lock->setStaleLockTime(0);
     if (lock->tryLock(0))
-        return {false, {}, std::move(lock)};
+        return {std::nullopt, std::move(lock)};
     if (lock->error() != QLockFile::LockFailedError) {
         qWarning().noquote() << "Korvani: cannot take" << handoverLockPath() << "- this window receives no hand-overs";
         return {};
     }
-    const std::optional<QString> address =
-        arguments.size() == 1 ? std::optional<QString>(addressFromArgument(arguments.first())) : std::nullopt;
-    const HandoverOutcome outcome = handOverToRunningWindow(playMessage(address, activationTokenFromEnvironment()));
-    switch (outcome.result) {
-    case HandoverOutcome::Result::Accepted:
-        return {true, {}, nullptr};
-    case HandoverOutcome::Result::Refused:
-        return {true, outcome.error, nullptr};
-    case HandoverOutcome::Result::Failed:
-        // A window listens: a second one would only compete with it.
-        return {true, QStringLiteral("the running window did not answer: %1").arg(outcome.error), nullptr};
-    case HandoverOutcome::Result::NoWindow:
-        break;
-    }
-    return {};
+    return {handOverIfWindowRuns(arguments), nullptr};
 }
 
 QStringList rawArguments(int argc, char** argv)

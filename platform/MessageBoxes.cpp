@@ -1,6 +1,7 @@
 #include "platform/MessageBoxes.h"
 
 #include "common/Product.h"
+#include "handover/HandOverQueue.h"
 #include "platform/QuitOnSignal.h"
 
 #include <QApplication>
@@ -100,6 +101,12 @@ bool MessageBoxes::show(QWidget* owner, const BoxRequest& request)
     }
     const int answer = box.exec();
     return answer == QMessageBox::Ok || answer == QMessageBox::Yes || !isQuestion(request.kind);
+}
+
+void holdWhileBoxesOpen(HandOverQueue& queue)
+{
+    queue.setBoxesOpen([] { return OpenBoxes::instance().count() > 0; });
+    QObject::connect(&OpenBoxes::instance(), &OpenBoxes::allClosed, &queue, &HandOverQueue::boxesClosed);
 }
 
 } // namespace korvani

@@ -13,6 +13,8 @@ class QWidget;
 
 namespace korvani {
 
+class HandOverQueue;
+
 enum class BoxKind {
     Message,   // simple box, one OK button
     Error,     // error icon, one OK button: the default exception handler
@@ -66,5 +68,8 @@ private:
     static Hook& current();
     static bool show(QWidget* owner, const BoxRequest& request);
 };
+
+// Addresses from outside wait while any box is open, and play once all have closed.
+void holdWhileBoxesOpen(HandOverQueue& queue);
 
 } // namespace korvani

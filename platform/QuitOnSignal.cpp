@@ -70,6 +70,11 @@ void QuitOnSignal::quitNow()
     char bytes[64];
     while (::read(g_signalPipe[1], bytes, sizeof bytes) > 0) {
     }
+    quitProgram();
+}
+
+void QuitOnSignal::quitProgram()
+{
     g_quitRequested = true;
     QApplication::closeAllWindows();
     // Ends every loop that runs now, a box's included; when the main loop has

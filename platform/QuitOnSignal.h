@@ -24,6 +24,9 @@ public:
 
     // Whether the session has asked the program to end, while a QuitOnSignal lives.
     static bool quitRequested();
+    // Ends the program as a signal does: for other ways out that are the
+    // session's (the desktop's media controls).
+    static void quitProgram();
 
 private:
     void quitNow();

@@ -310,7 +310,7 @@ void TestChannels::videoLinkInNewWindowPlaysOnFirstTab()
     waitForLoad(kHot);
     const BrowserPane* pane = window().channels().pane();
     QSignalSpy tabChanges(ui().channelTabs, &QTabWidget::currentChanged);
-    QSignalSpy loaded(m_form.get(), &MainWindow::loadEnded);
+    QSignalSpy loaded(m_form, &MainWindow::loadEnded);
 
     if (script.isEmpty())
         window().session().open(kSampleAlbum);

@@ -42,7 +42,7 @@ void TestFinding::init()
 {
     prepareSite();
     openWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
     load(kSampleAlbum);
     QCOMPARE(selectedListRows(), QList<int>{0});
 }

@@ -65,7 +65,7 @@ void TestFullScreen::init()
     page.body = kVideoPageBody;
     SharedServer().setPage(kVideoPage, page);
     openWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
 }
 
 void TestFullScreen::cleanup()

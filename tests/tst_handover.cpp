@@ -476,7 +476,7 @@ void TestHandover::secondLaunchHandsItsArgumentOver()
     QVERIFY(!second.lock);
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     // The verdict is known when the launch returns.
-    QCOMPARE(second.refusal, refused ? kRefusal : QString());
+    QCOMPARE(second.handedOver->message, refused ? kRefusal : QString());
     QCOMPARE(m_refusals->size(), refused ? 1 : 0);
     if (refused) {
         QCOMPARE(m_addresses->size(), 0);
@@ -529,7 +529,7 @@ void TestHandover::overLongAddressIsRefusedWithItsReason()
     const WindowClaim second = Launch(
         {QStringLiteral("korvani:http%3A%2F%2Fa.example%2F") + QString(100 * 1024, QLatin1Char('B')) + QStringLiteral(".html")});
     QVERIFY(second.handedOver);
-    QVERIFY2(second.refusal.contains(QStringLiteral("over the limit")), qPrintable(second.refusal));
+    QVERIFY2(second.handedOver->message.contains(QStringLiteral("over the limit")), qPrintable(second.handedOver->message));
     QCoreApplication::processEvents();
     QCOMPARE(m_addresses->size(), 0);
 }
@@ -602,7 +602,7 @@ void TestHandover::connectionFloodMeetsTheClientCap()
 
     // The flood's connections are let go as the window notices them gone.
     bool accepted = false;
-    QTRY_VERIFY_WITH_TIMEOUT(accepted || (accepted = Launch({kAlbum}).refusal.isEmpty()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(accepted || (accepted = Launch({kAlbum}).handedOver->message.isEmpty()), 10000);
     QCOMPARE(m_addresses->size(), 1);
 }
 

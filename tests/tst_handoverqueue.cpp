@@ -3,7 +3,7 @@
 // refusals that open no box and hold nothing, also under a flood through
 // the real socket.
 
-#include "platform/HandOverQueue.h"
+#include "handover/HandOverQueue.h"
 #include "watch/AddressVerdict.h"
 #include "platform/WindowActivation.h"
 #include "episodes/AddressRules.h"
@@ -114,6 +114,7 @@ void TestHandOverQueue::handOversWaitForStartUpAndTheNewestPlays()
 {
     Boxes boxes;
     HandOverQueue queue;
+    holdWhileBoxesOpen(queue);
     QSignalSpy played(&queue, &HandOverQueue::play);
     queue.take(kAlbum);
     queue.take(kAlbum + QStringLiteral("?2"));
@@ -133,6 +134,7 @@ void TestHandOverQueue::nothingPlaysWhileABoxIsOpen()
 {
     Boxes boxes;
     HandOverQueue queue;
+    holdWhileBoxesOpen(queue);
     queue.startUpEnded();
     QSignalSpy played(&queue, &HandOverQueue::play);
     boxes.whileOpen = [&] {
@@ -156,6 +158,7 @@ void TestHandOverQueue::refusalsOpenNoBoxAndHoldNothing()
     // and the good one plays in the next turn, no box in between.
     Boxes boxes;
     HandOverQueue queue;
+    holdWhileBoxesOpen(queue);
     queue.startUpEnded();
     QSignalSpy refused(&queue, &HandOverQueue::refused);
     QSignalSpy played(&queue, &HandOverQueue::play);
@@ -190,6 +193,7 @@ void TestHandOverQueue::refusalFloodThroughTheSocket()
     RunningWindowServer server(std::move(claim.lock));
     QVERIFY(server.isListening());
     HandOverQueue queue;
+    holdWhileBoxesOpen(queue);
     server.setAddressCheck(&handOverRefusal);
     connect(&server, &RunningWindowServer::addressRefused, &queue, &HandOverQueue::refuse);
     connect(&server, &RunningWindowServer::addressHandedOver, &queue, &HandOverQueue::take);

@@ -173,7 +173,7 @@ void TestHostilePages::retiredChannelPaneRefusesEveryWindow()
 
 void TestHostilePages::windowIsAnnouncedAsWindow()
 {
-    QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(m_form.get());
+    QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(m_form);
     QVERIFY(announced);
     QCOMPARE(announced->role(), QAccessible::Window);
     QCOMPARE(announced->text(QAccessible::Name), QStringLiteral("Korvani无广告简易播放器Ver1.1"));

@@ -38,7 +38,7 @@ void TestKeyboard::init()
 {
     prepareSite();
     openWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
 }
 
 void TestKeyboard::cleanup()
@@ -146,7 +146,7 @@ void TestKeyboard::ctrlLSelectsAddressBox()
     // From another tab, with the focus elsewhere.
     ui().channelTabs->setCurrentIndex(ui().channelTabs->count() - 1);
     ui().channelTabs->setFocus();
-    QTest::keyClick(m_form.get(), Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(m_form, Qt::Key_L, Qt::ControlModifier);
     QCOMPARE(ui().channelTabs->currentWidget(), ui().playerTab);
     QTRY_VERIFY(ui().addressBox->hasFocus());
     QCOMPARE(ui().addressBox->selectedText(), kSampleAlbum);
@@ -211,7 +211,7 @@ void TestKeyboard::mediaKeysDriveTheSession()
     QTest::keyClick(list, Qt::Key_Down);
     QCOMPARE(selectedListRows(), QList<int>{2});
     QList<int> sent;
-    connect(&m_form->session(), &WatchSession::videoCommanded, this,
+    connect(&window().session(), &WatchSession::videoCommanded, this,
             [&sent](const VideoCommand& command) { sent << command.kind; });
 
     QWidget* target = list;
@@ -221,7 +221,7 @@ void TestKeyboard::mediaKeysDriveTheSession()
     }
     // Media keys type no text: sent as they are, not through an ASCII table.
     QTest::sendKeyEvent(QTest::Click, target, static_cast<Qt::Key>(key), QString(), Qt::NoModifier);
-    QCOMPARE(m_form->session().playingRow(), std::optional<int>(playingRow));
+    QCOMPARE(window().session().playingRow(), std::optional<int>(playingRow));
     QCOMPARE(sent, commands);
     QVERIFY(m_boxes->boxes.isEmpty());
 }

@@ -117,7 +117,7 @@ void TestLoading::cancelEndsLoadWithoutTrace()
     QTRY_VERIFY(ticks >= 20);
     QCOMPARE(ui().episodeList->geometry(), listPlace);
 
-    QSignalSpy ended(m_form.get(), &MainWindow::loadEnded);
+    QSignalSpy ended(m_form, &MainWindow::loadEnded);
     if (byEscape) {
         QTest::keyClick(ui().episodeList, Qt::Key_Escape);
     } else {
@@ -158,7 +158,7 @@ void TestLoading::loadActingBeforeTheFirstRowPlays(const std::function<void()>& 
     });
     const QMetaObject::Connection listed = connect(&window().load(), &EpisodeLoad::listed, &between,
                                                    qOverload<>(&QTimer::start));
-    QSignalSpy ended(m_form.get(), &MainWindow::loadEnded);
+    QSignalSpy ended(m_form, &MainWindow::loadEnded);
     ui().addressBox->setText(kSampleAlbum);
     QTest::mouseClick(ui().playButton, Qt::LeftButton);
     QTRY_COMPARE(ended.size(), 1);

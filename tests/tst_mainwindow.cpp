@@ -1,13 +1,11 @@
 // The window as a user meets it: its controls, the resize rule, loading an
 // address into the episode list and playing an episode.
 
-#include "app/HandOverRoutes.h"
 #include "app/MainWindow.h"
 #include "app/RefusalBar.h"
 #include "handover/HandoverChannel.h"
 #include "handover/RunningWindowServer.h"
 #include "handover/WindowClaim.h"
-#include "platform/HandOverQueue.h"
 #include "platform/WindowActivation.h"
 #include "watch/AddressVerdict.h"
 #include "common/Hosts.h"
@@ -480,13 +478,9 @@ void TestMainWindow::refusalFromOutsideHoldsNothing()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     const auto restoreRuntime = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", savedRuntime); });
     WindowClaim claim = claimWindowOrHandOver({});
-    RunningWindowServer server(std::move(claim.lock));
-    QVERIFY(server.isListening());
-    HandOverQueue queue;
-    queueHandOvers(server, queue);
-    WindowActivation activation(m_form.get());
-    routeHandOvers(server, queue, *m_form, activation);
-    queue.startUpEnded(); // the window's own start-up ended before the routes were laid
+    QVERIFY(claim.lock);
+    closeWindow();
+    showWindow({}, std::move(claim.lock));
     m_boxes->runsEventLoop = true;
 
     // A refused link: its reason in the bar over the list, an alert to
@@ -495,8 +489,8 @@ void TestMainWindow::refusalFromOutsideHoldsNothing()
     const QString reason = handOverRefusal(bad);
     QVERIFY(!reason.isEmpty());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("hand-over refused")));
-    QCOMPARE(Launch(QStringLiteral("korvani:") + bad).refusal, reason);
-    RefusalBar* bar = m_form->refusalBar();
+    QCOMPARE(Launch(QStringLiteral("korvani:") + bad).handedOver->message, reason);
+    RefusalBar* bar = window().refusalBar();
     QTRY_VERIFY(bar->isVisible());
     QCOMPARE(bar->reason(), reason);
     QCOMPARE(bar->parentWidget(), ui().episodeList);
@@ -508,7 +502,7 @@ void TestMainWindow::refusalFromOutsideHoldsNothing()
     QVERIFY(!QApplication::activeModalWidget());
 
     // A good one after it plays within a second: nothing waits for the bar.
-    QVERIFY(Launch(kSampleAlbum).refusal.isEmpty());
+    QVERIFY(Launch(kSampleAlbum).handedOver->message.isEmpty());
     QElapsedTimer clock;
     clock.start();
     QTRY_COMPARE_WITH_TIMEOUT(ui().playerPane->url(), QUrl(player(SampleEpisodes().first().code)), 1000);

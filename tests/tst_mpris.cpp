@@ -6,6 +6,7 @@
 
 #include "episodes/PlayerAddress.h"
 #include "history/EpisodeProgress.h"
+#include "history/History.h"
 #include "mpris/MprisService.h"
 #include "watch/EpisodeLoad.h"
 #include "watch/WatchSession.h"
@@ -78,6 +79,7 @@ private:
     QVariantMap waitForChange(const QString& property);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<History> m_history;
     std::unique_ptr<WatchSession> m_session;
     std::unique_ptr<MprisService> m_service;
     std::unique_ptr<BusSignals> m_signals;
@@ -92,8 +94,8 @@ void TestMpris::initTestCase()
 void TestMpris::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_session = std::make_unique<WatchSession>(m_dir->filePath(QStringLiteral("history.sqlite")),
-                                               m_dir->filePath(QStringLiteral("settings.ini")));
+    m_history = std::make_unique<History>(m_dir->filePath(QStringLiteral("history.sqlite")));
+    m_session = std::make_unique<WatchSession>(*m_history, m_dir->filePath(QStringLiteral("settings.ini")));
     // What the window does: its address box and its list's selection show
     // what the session says.
     connect(m_session.get(), &WatchSession::addressChanged, m_session.get(), &WatchSession::setAddressBoxText);
@@ -120,6 +122,7 @@ void TestMpris::cleanup()
     QDBusConnection::disconnectFromBus(QStringLiteral("client"));
     m_service.reset();
     m_session.reset();
+    m_history.reset();
     m_dir.reset();
 }
 
@@ -203,7 +206,8 @@ void TestMpris::whoThePlayerIs()
 
 void TestMpris::nameTakenGivesAnInstanceName()
 {
-    WatchSession other(m_dir->filePath(QStringLiteral("other.sqlite")), m_dir->filePath(QStringLiteral("other.ini")));
+    History otherHistory(m_dir->filePath(QStringLiteral("other.sqlite")));
+    WatchSession other(otherHistory, m_dir->filePath(QStringLiteral("other.ini")));
     MprisService second(other);
     // A connection of its own: one connection holds one object at a path.
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));

@@ -180,8 +180,8 @@ void TestPace::speedKeptForTheSeries()
     QVERIFY(waitForRequest(playerFor(0)));
     playUntilReported(0);
     // Two steps faster, by the keys.
-    QTest::keyClick(m_form.get(), Qt::Key_BracketRight, Qt::ControlModifier);
-    QTest::keyClick(m_form.get(), Qt::Key_BracketRight, Qt::ControlModifier);
+    QTest::keyClick(m_form, Qt::Key_BracketRight, Qt::ControlModifier);
+    QTest::keyClick(m_form, Qt::Key_BracketRight, Qt::ControlModifier);
     QTRY_COMPARE(runInPlayer(QStringLiteral("document.querySelector('video').playbackRate")).toDouble(), 1.5);
     QVERIFY2(m_form->windowTitle().endsWith(QStringLiteral(" (1.5×)")), qPrintable(m_form->windowTitle()));
     QVERIFY(action("Speed150")->isChecked());

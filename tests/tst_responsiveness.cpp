@@ -133,7 +133,7 @@ void TestResponsiveness::longestBlockDuringLoad()
     // The load ends at the earliest a turn after the click, so the loop is
     // running by then.
     QTest::mouseClick(ui().playButton, Qt::LeftButton);
-    QVERIFY(runEventLoopUntil(m_form.get(), &MainWindow::loadEnded, 30000));
+    QVERIFY(runEventLoopUntil(m_form, &MainWindow::loadEnded, 30000));
     // The load ends inside the turn that plays the first row: only the next
     // tick measures that turn.
     QVERIFY(runEventLoopUntil(&ticker, &QTimer::timeout, 1000));

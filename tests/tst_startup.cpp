@@ -247,7 +247,7 @@ void TestStartup::pagesFetchedWhileTheWindowIsBuilt()
 {
     {
         ArgumentsGuard commandLine({kSampleAlbum});
-        m_form = std::make_unique<MainWindow>();
+        makeProgram();
     }
     // Asked for before the window shows, while the web engine starts...
     QTRY_COMPARE(SharedServer().requestsFor(kUpdateInfoPage).size(), 1);
@@ -255,7 +255,7 @@ void TestStartup::pagesFetchedWhileTheWindowIsBuilt()
     // ...and shown by their steps, in their order, once it does.
     QCOMPARE(listRowCount(), 0);
     QVERIFY(ui().addressBox->text().isEmpty());
-    QSignalSpy ended(m_form.get(), &MainWindow::showTasksEnded);
+    QSignalSpy ended(m_form, &MainWindow::showTasksEnded);
     {
         ArgumentsGuard commandLine({kSampleAlbum});
         m_form->show();
@@ -313,8 +313,8 @@ void TestStartup::newerLoadDuringCommandLineLetsStepsGoOn()
     };
     SharedServer().setPage(stalled, stall);
     ArgumentsGuard commandLine({stalled});
-    m_form = std::make_unique<MainWindow>();
-    QSignalSpy ended(m_form.get(), &MainWindow::showTasksEnded);
+    makeProgram();
+    QSignalSpy ended(m_form, &MainWindow::showTasksEnded);
     m_form->show();
     // The command line's step has begun its load (the page itself was asked
     // for while the window was built).

@@ -10,49 +10,29 @@
 #include "watch/SeriesPace.h"
 #include "watch/SeriesRows.h"
 
-#include <QTimer>
-#include <QtNumeric>
-
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <utility>
 
 namespace korvani {
-namespace {
 
-// A timer's wake-up and the video's own clock differ by a few milliseconds:
-// the ending counts as reached this close to it.
-constexpr qint64 kReachedWithinMs = 50;
-// Back this far before the end, the end is a new one: it is announced, and
-// acted on, again.
-constexpr qint64 kBackFromEndMs = 1000;
-// A playing video reports every second; a report older than this is stale.
-constexpr qint64 kFreshReportMs = 1500;
-
-bool sameRate(double a, double b)
-{
-    return std::abs(a - b) < 1e-6;
-}
-
-} // namespace
-
-WatchSession::WatchSession(const QString& historyPath, const QString& settingsPath, QObject* parent)
+WatchSession::WatchSession(History& history, const QString& settingsPath, QObject* parent, MonotonicClock clock)
     : QObject(parent),
-      m_history(std::make_unique<History>(historyPath)),
-      m_progress(std::make_unique<EpisodeProgress>(m_history.get())),
+      m_history(history),
+      m_progress(std::make_unique<EpisodeProgress>(&m_history)),
       m_settings(std::make_unique<PlaybackSettings>(settingsPath)),
       m_episodes(new EpisodeListModel(this)),
       m_shown(new EpisodeFilterModel(m_episodes, this)),
-      m_load(new EpisodeLoad(this))
+      m_load(new EpisodeLoad(this)),
+      m_player(std::move(clock)),
+      m_pace(m_player)
 {
-    m_episodes->setHistory(m_history.get());
+    m_episodes->setHistory(&m_history);
 
     connect(m_load, &EpisodeLoad::listCleared, this, [this] {
         m_episodes->clear();
         m_playingRow.reset();
         m_selectedRow.reset();
-        showUpNext({});
+        followPace();
         Q_EMIT nowPlayingChanged();
     });
     connect(m_load, &EpisodeLoad::listed, this, &WatchSession::listRows);
@@ -60,9 +40,26 @@ WatchSession::WatchSession(const QString& historyPath, const QString& settingsPa
     connect(m_load, &EpisodeLoad::refused, this, &WatchSession::refused);
     connect(m_load, &EpisodeLoad::failed, this, &WatchSession::failed);
     connect(m_progress.get(), &EpisodeProgress::episodeEnded, this, &WatchSession::episodeEnded);
-    m_paceTimer.setSingleShot(true);
-    m_paceTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_paceTimer, &QTimer::timeout, this, &WatchSession::checkPace);
+
+    connect(&m_player, &PlayerState::commanded, this, &WatchSession::videoCommanded);
+    connect(&m_player, &PlayerState::stoppedChanged, this, &WatchSession::nowPlayingChanged);
+    connect(&m_player, &PlayerState::seekedPastEnd, this, [this] { stepEpisode(1, m_selectedRow); });
+    connect(&m_pace, &EpisodePace::upNextChanged, this, &WatchSession::upNextChanged);
+    connect(&m_pace, &EpisodePace::seekDue, this,
+            [this](qint64 positionMs) { m_player.command(VideoCommand::Seek, double(positionMs)); });
+    connect(&m_pace, &EpisodePace::rateDue, this, [this](double rate) { m_player.command(VideoCommand::Rate, rate); });
+    // The ending counts as the end: watched, and the next one follows.
+    connect(&m_pace, &EpisodePace::endingReached, this,
+            [this](qint64 durationMs) { m_progress->onEnded(durationMs, m_nowPlaying.playerAddress); });
+    connect(&m_pace, &EpisodePace::rateChosen, this, [this](double rate) {
+        SeriesSettings series = seriesSettings();
+        series.rate = rate;
+        keepSeries(series);
+    });
+    connect(&m_pace, &EpisodePace::nextDue, this, [this](int row) {
+        Q_EMIT rowChosen(row);
+        playChosenRow(row);
+    });
 }
 
 WatchSession::~WatchSession()
@@ -84,7 +81,7 @@ bool WatchSession::askStillWatching() const
 
 const QList<RecentAddress>& WatchSession::recentAddresses() const
 {
-    return m_history->recentAddresses();
+    return m_history.recentAddresses();
 }
 
 void WatchSession::open(const QString& address)
@@ -97,9 +94,9 @@ void WatchSession::open(const QString& address)
 void WatchSession::continueLatest()
 {
     // Its own load of the most recent address, playing the row it stopped in.
-    if (m_history->recentAddresses().isEmpty())
+    if (m_history.recentAddresses().isEmpty())
         return;
-    const RecentAddress latest = m_history->recentAddresses().first();
+    const RecentAddress latest = m_history.recentAddresses().first();
     open(latest.address);
     m_continueCode = latest.lastCode;
 }
@@ -107,6 +104,7 @@ void WatchSession::continueLatest()
 void WatchSession::setAddressBoxText(const QString& text)
 {
     m_boxText = text;
+    followPace();
 }
 
 QString WatchSession::addressToPlayBy() const
@@ -119,11 +117,11 @@ void WatchSession::listRows(const EpisodeRows& rows)
     m_episodes->setRows(rows);
     // A reset list keeps no selection.
     m_selectedRow.reset();
-    showUpNext({});
+    followPace();
     Q_EMIT rowsListed();
     Q_EMIT nowPlayingChanged();
     if (!rows.isEmpty()) {
-        m_history->recordAddress(m_load->address(), rows.first().title);
+        m_history.recordAddress(m_load->address(), rows.first().title);
         Q_EMIT recentAddressesChanged();
     }
 }
@@ -159,15 +157,11 @@ void WatchSession::playRow(int row, const QString& address)
     const QString title = m_episodes->title(row);
     const QString series = m_load->address().isEmpty() ? address : m_load->address();
     m_nowPlaying = {code, title, QUrl(player), series};
-    m_video = VideoState();
-    m_videoReportedAt.invalidate();
-    m_videoStopped = false;
-    m_paceTimer.stop();
-    m_startChecked = m_endReached = m_upNextCancelled = m_rateSettled = false;
-    m_reportedRate = SeriesSettings::kNormalRate;
-    showUpNext({});
-    m_history->recordAddress(address, title);
-    m_history->recordAlbumCode(address, code);
+    m_player.startEpisode();
+    m_pace.startEpisode(seriesSettings());
+    followPace();
+    m_history.recordAddress(address, title);
+    m_history.recordAlbumCode(address, code);
     m_episodes->watchedChanged(code);
     Q_EMIT recentAddressesChanged();
     Q_EMIT seriesChanged();
@@ -201,7 +195,7 @@ void WatchSession::playerProgressed(qint64 positionMs, qint64 durationMs, const 
 {
     // Past an end acted on (the ending plays on), the episode stays
     // watched: its place there is no place to continue from.
-    if (m_endReached && page == m_nowPlaying.playerAddress)
+    if (m_pace.endReached() && page == m_nowPlaying.playerAddress)
         return;
     m_progress->onProgress(positionMs, durationMs, page);
 }
@@ -216,103 +210,21 @@ void WatchSession::playerStateReported(const VideoState& state, bool seeked, con
     // A report still on its way from the page before is not this episode's.
     if (m_nowPlaying.code.isEmpty() || page != m_nowPlaying.playerAddress)
         return;
-    m_video = state;
-    m_videoReportedAt.start();
-    if (!state.paused)
-        m_videoStopped = false;
+    m_player.report(state);
     Q_EMIT nowPlayingChanged();
     if (seeked)
         Q_EMIT videoSeeked(state.positionMs);
-    followSeriesRate(state.rate);
-    // Once the length is known: past the opening, unless it started further in.
-    if (!m_startChecked && state.durationMs > 0) {
-        m_startChecked = true;
-        if (const std::optional<qint64> to = introSkipTo(seriesSettings(), state.positionMs, state.durationMs))
-            command(VideoCommand::Seek, double(*to));
+    m_pace.videoReported();
+}
+
+void WatchSession::followPace()
+{
+    EpisodePace::Following following{std::nullopt, autoNext(), askStillWatching()};
+    if (m_playingRow) {
+        if (const std::optional<int> next = rowAfterEnd(*m_episodes, *m_playingRow, addressToPlayBy(), m_nowPlaying.code))
+            following.next = EpisodePace::NextRow{*next, m_episodes->title(*next)};
     }
-    checkPace();
-}
-
-void WatchSession::followSeriesRate(double reportedRate)
-{
-    const double seriesRate = seriesSettings().rate;
-    if (!m_rateSettled) {
-        // The page starts at its own speed, and a report may still be on its
-        // way from before a command: nothing is learnt from the page until
-        // it has played at the series' speed.
-        if (sameRate(reportedRate, seriesRate)) {
-            m_rateSettled = true;
-            m_reportedRate = reportedRate;
-        } else {
-            command(VideoCommand::Rate, seriesRate);
-        }
-        return;
-    }
-    if (sameRate(reportedRate, m_reportedRate))
-        return;
-    // Changed by the viewer in the site's own controls (or the desktop's):
-    // the series keeps it, within its bounds.
-    m_reportedRate = reportedRate;
-    SeriesSettings series = seriesSettings();
-    if (sameRate(keptSeriesRate(reportedRate), series.rate))
-        return;
-    series.rate = keptSeriesRate(reportedRate);
-    keepSeries(series);
-}
-
-void WatchSession::checkPace()
-{
-    m_paceTimer.stop();
-    if (m_nowPlaying.code.isEmpty() || m_video.durationMs <= 0)
-        return;
-    const SeriesSettings series = seriesSettings();
-    const qint64 duration = m_video.durationMs;
-    const qint64 end = episodeEndMs(series, duration);
-    // Reports come every second while the video plays: an older one means it
-    // stalls (or the page has gone), and its position is all that is known.
-    const bool fresh = m_videoReportedAt.isValid() && m_videoReportedAt.elapsed() <= kFreshReportMs;
-    const qint64 now = fresh ? videoPositionNow() : m_video.positionMs;
-    if (now < end - kUpNextMs)
-        m_upNextCancelled = false; // back before the announcement: a new approach to the end
-    if (now < end - kBackFromEndMs)
-        m_endReached = false;
-    if (outroApplies(series, duration) && now >= series.outroStartMs - kReachedWithinMs && !m_endReached) {
-        // The ending counts as the end: watched, and the next one follows.
-        m_progress->onEnded(duration, m_nowPlaying.playerAddress);
-        return;
-    }
-    const std::optional<int> next = rowAfterPlaying();
-    const bool followsByItself = next && autoNext() && !m_upNextCancelled && !m_endReached
-        && !(askStillWatching() && m_unattended >= kUnattendedEpisodes);
-    if (followsByItself && inUpNextStretch(series, now, duration))
-        showUpNext({UpNext::NextEpisode, *next, m_episodes->title(*next)});
-    else if (m_upNext.kind == UpNext::NextEpisode)
-        showUpNext({});
-    if (m_video.paused || m_video.rate <= 0 || !fresh)
-        return;
-    // Wakes where the announcement starts, or where the ending does.
-    qint64 wake = -1;
-    if (now < end - kUpNextMs)
-        wake = end - kUpNextMs;
-    else if (outroApplies(series, duration) && now < series.outroStartMs)
-        wake = series.outroStartMs;
-    if (wake >= 0)
-        m_paceTimer.start(int(std::min<double>(std::ceil(double(wake - now) / m_video.rate), 24.0 * 3600 * 1000)));
-}
-
-void WatchSession::showUpNext(const UpNext& upNext)
-{
-    if (upNext == m_upNext)
-        return;
-    m_upNext = upNext;
-    Q_EMIT upNextChanged();
-}
-
-std::optional<int> WatchSession::rowAfterPlaying() const
-{
-    if (!m_playingRow)
-        return std::nullopt;
-    return rowAfterEnd(*m_episodes, *m_playingRow, addressToPlayBy(), m_nowPlaying.code);
+    m_pace.setFollowing(following);
 }
 
 SeriesSettings WatchSession::seriesSettings() const
@@ -320,7 +232,7 @@ SeriesSettings WatchSession::seriesSettings() const
     if (m_nowPlaying.series.isEmpty())
         return SeriesSettings();
     // As the file holds them: put within bounds before any reaches the video.
-    SeriesSettings series = m_history->series(m_nowPlaying.series);
+    SeriesSettings series = m_history.series(m_nowPlaying.series);
     series.rate = keptSeriesRate(series.rate);
     series.introEndMs = std::max<qint64>(series.introEndMs, -1);
     series.outroStartMs = std::max<qint64>(series.outroStartMs, -1);
@@ -329,32 +241,19 @@ SeriesSettings WatchSession::seriesSettings() const
 
 void WatchSession::keepSeries(const SeriesSettings& settings)
 {
-    m_history->recordSeries(m_nowPlaying.series, settings);
+    m_history.recordSeries(m_nowPlaying.series, settings);
     Q_EMIT seriesChanged();
-    checkPace();
-}
-
-void WatchSession::userActed()
-{
-    m_unattended = 0;
-    checkPace();
+    m_pace.setSeries(seriesSettings());
 }
 
 void WatchSession::playUpNextNow()
 {
-    if (m_upNext.kind == UpNext::None)
+    if (upNext().kind == UpNext::None)
         return;
-    const int row = m_upNext.row;
-    m_unattended = 0;
+    const int row = upNext().row;
+    m_pace.upNextTaken();
     Q_EMIT rowChosen(row);
     playChosenRow(row);
-}
-
-void WatchSession::cancelUpNext()
-{
-    if (m_upNext.kind == UpNext::NextEpisode)
-        m_upNextCancelled = true;
-    showUpNext({});
 }
 
 void WatchSession::stepSeriesRate(int steps)
@@ -368,14 +267,13 @@ void WatchSession::setSeriesRate(double rate)
         return;
     SeriesSettings series = seriesSettings();
     series.rate = steppedSeriesRate(rate, 0);
-    m_rateSettled = false;
     keepSeries(series);
-    command(VideoCommand::Rate, series.rate);
+    m_player.command(VideoCommand::Rate, series.rate);
 }
 
 void WatchSession::markIntroEnd()
 {
-    if (m_nowPlaying.code.isEmpty() || m_video.durationMs <= 0)
+    if (m_nowPlaying.code.isEmpty() || video().durationMs <= 0)
         return;
     SeriesSettings series = seriesSettings();
     const qint64 at = videoPositionNow();
@@ -385,8 +283,8 @@ void WatchSession::markIntroEnd()
 
 bool WatchSession::canMarkOutroStart() const
 {
-    return !m_nowPlaying.code.isEmpty() && m_video.durationMs > 0
-        && outroStartFits(videoPositionNow(), m_video.durationMs);
+    return !m_nowPlaying.code.isEmpty() && video().durationMs > 0
+        && outroStartFits(videoPositionNow(), video().durationMs);
 }
 
 void WatchSession::markOutroStart()
@@ -409,130 +307,24 @@ void WatchSession::clearIntroOutro()
     keepSeries(series);
 }
 
-qint64 WatchSession::videoPositionNow() const
-{
-    qint64 position = m_video.positionMs;
-    if (!m_video.paused && m_videoReportedAt.isValid())
-        position += qRound64(double(m_videoReportedAt.elapsed()) * m_video.rate);
-    return m_video.durationMs >= 0 ? std::min(position, m_video.durationMs) : position;
-}
-
-bool WatchSession::videoStopped() const
-{
-    return m_nowPlaying.code.isEmpty() || m_videoStopped;
-}
-
-void WatchSession::command(VideoCommand::Kind kind, double value)
-{
-    if (!m_nowPlaying.code.isEmpty())
-        Q_EMIT videoCommanded({kind, value});
-}
-
-void WatchSession::playVideo()
-{
-    command(VideoCommand::Play);
-}
-
-void WatchSession::pauseVideo()
-{
-    command(VideoCommand::Pause);
-}
-
-void WatchSession::playOrPauseVideo()
-{
-    command(m_video.paused ? VideoCommand::Play : VideoCommand::Pause);
-}
-
-void WatchSession::stopVideo()
-{
-    if (m_nowPlaying.code.isEmpty())
-        return;
-    command(VideoCommand::Pause);
-    command(VideoCommand::Seek, 0);
-    m_videoStopped = true;
-    Q_EMIT nowPlayingChanged();
-}
-
-void WatchSession::seekVideoBy(qint64 offsetMs)
-{
-    if (m_nowPlaying.code.isEmpty())
-        return;
-    // An offset comes from outside (a D-Bus client): held, not overflowed.
-    qint64 to = 0;
-    if (qAddOverflow(videoPositionNow(), offsetMs, &to))
-        to = offsetMs > 0 ? std::numeric_limits<qint64>::max() : 0;
-    if (m_video.durationMs >= 0 && to > m_video.durationMs) {
-        stepEpisode(1, m_selectedRow);
-        return;
-    }
-    command(VideoCommand::Seek, double(std::max<qint64>(to, 0)));
-}
-
-void WatchSession::setVideoPosition(qint64 positionMs)
-{
-    if (positionMs < 0 || m_video.durationMs < 0 || positionMs > m_video.durationMs)
-        return;
-    command(VideoCommand::Seek, double(positionMs));
-}
-
-void WatchSession::setVideoRate(double rate)
-{
-    if (rate == 0) {
-        pauseVideo();
-        return;
-    }
-    if (!(rate >= kMinimumRate && rate <= kMaximumRate))
-        return;
-    command(VideoCommand::Rate, rate);
-}
-
-void WatchSession::setVideoVolume(double volume)
-{
-    if (std::isnan(volume))
-        return;
-    command(VideoCommand::Volume, std::clamp(volume, 0.0, 1.0));
-}
-
 void WatchSession::episodeEnded(const QString& code)
 {
     m_episodes->watchedChanged(code);
-    // Its ending, then its real end: one end.
-    if (std::exchange(m_endReached, true))
-        return;
-    m_paceTimer.stop();
-    if (m_upNext.kind == UpNext::NextEpisode)
-        showUpNext({});
-    // On the event loop's next turn, not inside the player's report.
-    QTimer::singleShot(0, this, [this, code] { playNextAfter(code); });
-}
-
-void WatchSession::playNextAfter(const QString& endedCode)
-{
-    // Within the list it ended in; not at an end the viewer cancelled.
-    if (!autoNext() || !m_playingRow || m_upNextCancelled || endedCode != m_nowPlaying.code)
-        return;
-    const std::optional<int> next = rowAfterEnd(*m_episodes, *m_playingRow, addressToPlayBy(), endedCode);
-    if (!next)
-        return;
-    if (askStillWatching() && m_unattended >= kUnattendedEpisodes) {
-        showUpNext({UpNext::StillWatching, *next, m_episodes->title(*next)});
-        return;
-    }
-    Q_EMIT rowChosen(*next);
-    playChosenRow(*next);
-    ++m_unattended;
+    // What follows is decided a turn later, by what would follow then.
+    if (code == m_nowPlaying.code && m_pace.ended())
+        followPace();
 }
 
 void WatchSession::setAutoNext(bool on)
 {
     m_settings->setAutoNext(on);
-    checkPace();
+    followPace();
 }
 
 void WatchSession::setAskStillWatching(bool on)
 {
     m_settings->setAskStillWatching(on);
-    checkPace();
+    followPace();
 }
 
 void WatchSession::setFilter(const QString& text, bool hideWatched)
@@ -547,20 +339,20 @@ void WatchSession::markWatched(int row, bool watched)
     // The mark is the row's own code's, as the list draws it.
     const QString code = m_episodes->playCode(row);
     if (watched) {
-        const WatchedEpisode* seen = m_history->episode(code);
-        m_history->recordFinished(code, seen ? seen->durationMs : 0);
+        const WatchedEpisode* seen = m_history.episode(code);
+        m_history.recordFinished(code, seen ? seen->durationMs : 0);
     } else {
-        m_history->forgetEpisode(code);
+        m_history.forgetEpisode(code);
     }
     m_episodes->watchedChanged(code);
 }
 
 void WatchSession::clearHistory()
 {
-    m_history->clear();
+    m_history.clear();
     m_episodes->watchedChanged();
     // The series' speed goes with it: the video follows at its next report.
-    m_rateSettled = false;
+    m_pace.setSeries(seriesSettings());
     Q_EMIT seriesChanged();
     Q_EMIT recentAddressesChanged();
 }

@@ -11,23 +11,20 @@
 //   playerProgressed / playerEnded  the next row: rowChosen, then as playChosenRow
 //   clearHistory()                  watched marks and recent addresses gone
 //   playerStateReported             nowPlayingChanged, videoSeeked after a seek
-//   playVideo, seekVideoBy, …       videoCommanded (the window passes it to the video)
+//   player().play(), seekBy(), …    videoCommanded (the window passes it to the video)
 //   userActed()                     the unattended count starts again; upNextChanged
 //   playUpNextNow / cancelUpNext    the announced row plays / nothing follows this end
 //   stepSeriesRate, markIntroEnd, … seriesChanged, and the video follows at once
 //
 // Watching at one's own pace: the series (the album, by the address whose
 // list is shown) keeps a speed, an opening and an ending, stored with the
-// history. Each episode of it starts past the opening (a saved place further
-// in wins) at the series' speed, and counts as ended at the ending's start.
-// In the last kUpNextMs before that end, the next row is announced (upNext)
-// when it would follow by itself. After kUnattendedEpisodes episodes in a row
-// began by themselves with no sign of the viewer, the next one waits and the
-// announcement asks whether anyone is still watching.
+// history. The playing episode's pace (EpisodePace) applies them to the
+// video's reports (PlayerState); the session feeds both and acts on what the
+// pace decides.
 //
 // The desktop's controls (MPRIS, media keys) act only through these, so a
 // step from them is the step Ctrl+Right/Left takes, and a command is checked
-// here before it reaches the video.
+// by the player state before it reaches the video.
 //
 // A row plays by the address the box shows at that moment (the window
 // forwards every edit through setAddressBoxText), except between a listing
@@ -35,11 +32,9 @@
 // for the first row.
 
 #include "history/HistoryRecords.h"
-#include "watch/VideoState.h"
+#include "watch/EpisodePace.h"
+#include "watch/PlayerState.h"
 
-#include <QTimer>
-
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -60,16 +55,24 @@ class EpisodeRows;
 class WatchSession : public QObject {
     Q_OBJECT
 public:
-    // The history file and the settings file; tests give their own.
-    WatchSession(const QString& historyPath, const QString& settingsPath, QObject* parent = nullptr);
+    using UpNext = EpisodePace::UpNext;
+
+    // The history it reads and writes (it outlives the session) and the
+    // settings file; tests give their own, and their own clock.
+    WatchSession(History& history, const QString& settingsPath, QObject* parent = nullptr,
+                 MonotonicClock clock = steadyClock());
     ~WatchSession() override; // the playing episode's place is saved first
 
     EpisodeLoad& load() const { return *m_load; }
     EpisodeListModel& episodes() const { return *m_episodes; }
     // The rows as the list shows them; every other row number here is the album's.
     EpisodeFilterModel& shownEpisodes() const { return *m_shown; }
-    History& history() const { return *m_history; }
+    History& history() const { return m_history; }
     EpisodeProgress& progress() const { return *m_progress; }
+    // The playing episode's video: its state and the commands to it.
+    PlayerState& player() { return m_player; }
+    const PlayerState& player() const { return m_player; }
+    const EpisodePace& pace() const { return m_pace; }
 
     std::optional<int> playingRow() const { return m_playingRow; }
     // The row the list shows selected, as the window forwards it.
@@ -86,28 +89,16 @@ public:
         QString series; // the album's address: whose speed, opening and ending apply
     };
     const NowPlaying& nowPlaying() const { return m_nowPlaying; }
-    const VideoState& video() const { return m_video; }
-    // The reported position, moved on by the time since the report while
-    // the video plays.
-    qint64 videoPositionNow() const;
-    // Stopped: no episode yet, or stopVideo() and no play since.
-    bool videoStopped() const;
+    const VideoState& video() const { return m_player.video(); }
+    qint64 videoPositionNow() const { return m_player.positionNow(); }
+    bool videoStopped() const { return m_player.stopped(); }
     bool autoNext() const;
     bool askStillWatching() const;
     const QList<RecentAddress>& recentAddresses() const;
 
-    // The announcement over the player: the next row, or the question
-    // whether anyone is still watching before it plays.
-    struct UpNext {
-        enum Kind { None, NextEpisode, StillWatching };
-        Kind kind = None;
-        int row = -1;
-        QString title;
-        friend bool operator==(const UpNext&, const UpNext&) = default;
-    };
-    const UpNext& upNext() const { return m_upNext; }
+    const UpNext& upNext() const { return m_pace.upNext(); }
     // Episodes begun by themselves since the viewer was last seen.
-    int unattendedEpisodes() const { return m_unattended; }
+    int unattendedEpisodes() const { return m_pace.unattendedEpisodes(); }
     // The playing episode's series; the defaults when none plays.
     SeriesSettings seriesSettings() const;
 
@@ -137,26 +128,23 @@ public:
     // `seeked`: the report follows a seek (the page's own or a command's).
     void playerStateReported(const VideoState& state, bool seeked, const QUrl& page);
 
-    // Commands to the playing video; without an episode they do nothing.
-    void playVideo();
-    void pauseVideo();
-    void playOrPauseVideo();
-    void stopVideo(); // paused, back at the start
-    // Before the start: to the start; beyond a known end: the next episode,
-    // as a step forward.
-    void seekVideoBy(qint64 offsetMs);
-    // Ignored outside the video's length.
-    void setVideoPosition(qint64 positionMs);
-    // Outside kMinimumRate..kMaximumRate ignored; 0 pauses.
-    void setVideoRate(double rate);
-    void setVideoVolume(double volume); // held to 0..1
+    // Commands to the playing video, as the player state checks them.
+    void playVideo() { m_player.play(); }
+    void pauseVideo() { m_player.pause(); }
+    void playOrPauseVideo() { m_player.playOrPause(); }
+    void stopVideo() { m_player.stop(); }
+    // Beyond a known end: the next episode, as a step forward.
+    void seekVideoBy(qint64 offsetMs) { m_player.seekBy(offsetMs); }
+    void setVideoPosition(qint64 positionMs) { m_player.setPosition(positionMs); }
+    void setVideoRate(double rate) { m_player.setRate(rate); }
+    void setVideoVolume(double volume) { m_player.setVolume(volume); }
 
     // A key or click in the window, a desktop media control.
-    void userActed();
+    void userActed() { m_pace.viewerActed(); }
     // The announced row, now (立即播放, 继续播放).
     void playUpNextNow();
     // No row follows this end by itself (取消); auto-next stays on.
-    void cancelUpNext();
+    void cancelUpNext() { m_pace.cancelUpNext(); }
     // The playing series' speed: `steps` steps faster (or slower), or as given
     // (put on a step); the video follows at once.
     void stepSeriesRate(int steps);
@@ -185,7 +173,7 @@ Q_SIGNALS:
     // list's ends, the video's state.
     void nowPlayingChanged();
     void videoSeeked(qint64 positionMs);
-    void videoCommanded(const VideoCommand& command);
+    void videoCommanded(const korvani::VideoCommand& command);
     void upNextChanged();
     // The playing series' speed, opening or ending changed, or another series plays.
     void seriesChanged();
@@ -195,41 +183,23 @@ private:
     void playFirstRow(const QString& address);
     void playRow(int row, const QString& address);
     void episodeEnded(const QString& code);
-    void playNextAfter(const QString& endedCode);
     QString addressToPlayBy() const;
-    void command(VideoCommand::Kind kind, double value = 0);
-    std::optional<int> rowAfterPlaying() const;
+    void followPace();
     void keepSeries(const SeriesSettings& settings);
-    void followSeriesRate(double reportedRate);
-    void checkPace();
-    void showUpNext(const UpNext& upNext);
 
-    // The history first, so that the playing episode's progress (after it)
-    // is saved into it before it closes.
-    std::unique_ptr<History> m_history;
+    History& m_history;
     std::unique_ptr<EpisodeProgress> m_progress;
     std::unique_ptr<PlaybackSettings> m_settings;
     EpisodeListModel* m_episodes;
     EpisodeFilterModel* m_shown;
     EpisodeLoad* m_load;
+    PlayerState m_player;
+    EpisodePace m_pace;
     QString m_boxText;
     std::optional<int> m_playingRow; // in the list as it is, for the next episode
     QString m_continueCode;          // the row 继续观看's load plays first
     std::optional<int> m_selectedRow;
     NowPlaying m_nowPlaying;
-    VideoState m_video;
-    QElapsedTimer m_videoReportedAt;
-    bool m_videoStopped = false;
-
-    // The pace of the episode playing.
-    UpNext m_upNext;
-    QTimer m_paceTimer;          // wakes at the next announcement or ending
-    int m_unattended = 0;
-    bool m_startChecked = false; // its opening skipped, or found not to apply
-    bool m_endReached = false;   // its end (or ending) has been acted on
-    bool m_upNextCancelled = false;
-    bool m_rateSettled = false;  // the video has reported the series' speed
-    double m_reportedRate = 1.0;
 };
 
 } // namespace korvani

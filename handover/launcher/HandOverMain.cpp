@@ -4,9 +4,6 @@
 // becomes the window program, keeping its process id. Links only the
 // hand-over library: no Qt Widgets or WebEngine to load for a hand-over.
 
-#include "handover/AddressArgument.h"
-#include "handover/AddressMessage.h"
-#include "handover/HandoverClient.h"
 #include "handover/HelpAndVersion.h"
 #include "handover/WindowClaim.h"
 #include "handover/launcher/SiblingProgram.h"
@@ -21,23 +18,8 @@ int main(int argc, char* argv[])
 {
     if (const std::optional<int> answered = korvani::answerHelpOrVersion(argc, argv))
         return *answered;
-    const QStringList arguments = korvani::rawArguments(argc, argv);
-    const std::optional<QString> address =
-        arguments.size() == 1 ? std::optional<QString>(korvani::addressFromArgument(arguments.first())) : std::nullopt;
-    const korvani::HandoverOutcome outcome =
-        korvani::handOverToRunningWindow(korvani::playMessage(address, korvani::activationTokenFromEnvironment()));
-    switch (outcome.result) {
-    case korvani::HandoverOutcome::Result::Accepted:
-        return 0;
-    case korvani::HandoverOutcome::Result::Refused:
-        std::fprintf(stderr, "korvani: %s\n", qUtf8Printable(outcome.error));
-        return 1;
-    case korvani::HandoverOutcome::Result::Failed:
-        std::fprintf(stderr, "korvani: the running window did not answer: %s\n", qUtf8Printable(outcome.error));
-        return 1;
-    case korvani::HandoverOutcome::Result::NoWindow:
-        break;
-    }
+    if (const std::optional<korvani::HandOverEnd> end = korvani::handOverIfWindowRuns(korvani::rawArguments(argc, argv)))
+        return korvani::finishHandOver(*end);
     const std::string program = korvani::siblingProgram("korvani-window", KORVANI_LIBEXEC_FROM_BIN);
     if (program.empty()) {
         std::fputs("korvani: the window program korvani-window is not installed\n", stderr);

@@ -8,6 +8,7 @@
 #include "app/EpisodeMenu.h"
 #include "app/MainWindow.h"
 #include "app/PlaybackWatcher.h"
+#include "app/RefusalBar.h"
 #include "app/StartupSequence.h"
 #include "history/EpisodeProgress.h"
 #include "history/History.h"
@@ -36,6 +37,7 @@ public:
     EpisodeProgress& progress() const { return session().progress(); }
     History& history() const { return session().history(); }
     ChannelBrowser& channels() const { return *m_window.m_channels; }
+    RefusalBar* refusalBar() const { return m_window.m_refusalBar; }
     QAction* autoNextAction() const { return m_window.m_episodeMenu->autoNextAction(); }
     QAction* continueAction() const { return m_window.m_episodeMenu->continueAction(); }
     QAction* clearHistoryAction() const { return m_window.m_episodeMenu->clearHistoryAction(); }

@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLockFile>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QWebEngineScript>
@@ -34,15 +35,15 @@ void WindowFixture::prepareSite()
     QFile::remove(PlaybackSettings::defaultPath());
 }
 
-void WindowFixture::showWindow(const QStringList& arguments)
+void WindowFixture::showWindow(const QStringList& arguments, std::unique_ptr<QLockFile> lock)
 {
     if (!m_boxes)
         m_boxes = std::make_unique<BoxRecorder>();
     ArgumentsGuard commandLine(arguments);
-    m_form = std::make_unique<MainWindow>();
-    QSignalSpy ended(m_form.get(), &MainWindow::showTasksEnded);
+    makeProgram(std::move(lock));
+    QSignalSpy ended(m_form, &MainWindow::showTasksEnded);
     m_visibleWhenShowTasksEnded = false;
-    connect(m_form.get(), &MainWindow::showTasksEnded, this, [this] { m_visibleWhenShowTasksEnded = m_form->isVisible(); });
+    connect(m_form, &MainWindow::showTasksEnded, this, [this] { m_visibleWhenShowTasksEnded = m_form->isVisible(); });
     m_form->show();
     QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
 }
@@ -50,14 +51,23 @@ void WindowFixture::showWindow(const QStringList& arguments)
 void WindowFixture::openWindow()
 {
     showWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
     m_boxes->boxes.clear();
     SharedServer().clearRequests();
 }
 
+void WindowFixture::makeProgram(std::unique_ptr<QLockFile> lock)
+{
+    m_form = nullptr;
+    m_program.reset();
+    m_program = std::make_unique<Program>(std::move(lock));
+    m_form = &m_program->window();
+}
+
 void WindowFixture::closeWindow()
 {
-    m_form.reset();
+    m_form = nullptr;
+    m_program.reset();
     m_probe.reset();
     m_boxes.reset();
 }
@@ -65,7 +75,7 @@ void WindowFixture::closeWindow()
 void WindowFixture::load(const QString& address)
 {
     ui().addressBox->setText(address);
-    QSignalSpy ended(m_form.get(), &MainWindow::loadEnded);
+    QSignalSpy ended(m_form, &MainWindow::loadEnded);
     QTest::mouseClick(ui().playButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
 }

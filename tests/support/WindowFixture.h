@@ -6,7 +6,9 @@
 #include "WindowHarness.h"
 
 #include "app/MainWindow.h"
+#include "program/Program.h"
 
+#include <QLockFile>
 #include <QObject>
 #include <QStringList>
 
@@ -27,8 +29,8 @@ protected:
     // window. A test adds its own pages after this.
     void prepareSite();
     // A new window with the given command line, shown: its show-time tasks
-    // have run (or been cut short) when this returns.
-    void showWindow(const QStringList& arguments = {});
+    // have run (or been cut short) when this returns. `lock`: as makeProgram.
+    void showWindow(const QStringList& arguments = {}, std::unique_ptr<QLockFile> lock = nullptr);
     // As showWindow, then exposed, with its start's boxes and requests forgotten.
     void openWindow();
     // The window goes first, while the boxes it may raise are still recorded.
@@ -69,8 +71,13 @@ protected:
     QList<int> selectedListRows();
     void selectListRow(int row);
 
+    // The program's objects as main() builds them, not shown; `lock`: the
+    // window's claim on the hand-over socket.
+    void makeProgram(std::unique_ptr<QLockFile> lock = nullptr);
+
     std::unique_ptr<BoxRecorder> m_boxes;
-    std::unique_ptr<MainWindow> m_form;
+    std::unique_ptr<Program> m_program;
+    MainWindow* m_form = nullptr; // the program's window
     // Whether the window was still open as its show-time tasks ended: an
     // accepted update closes it only afterwards, back in the event loop.
     bool m_visibleWhenShowTasksEnded = false;

@@ -1,9 +1,8 @@
-#include "app/HandOverRoutes.h"
+#include "program/HandOverRoutes.h"
 
 #include "app/MainWindow.h"
-#include "app/RefusalBar.h"
+#include "handover/HandOverQueue.h"
 #include "handover/RunningWindowServer.h"
-#include "platform/HandOverQueue.h"
 #include "platform/WindowActivation.h"
 #include "watch/AddressVerdict.h"
 #include "watch/WatchSession.h"
@@ -17,15 +16,15 @@ void queueHandOvers(RunningWindowServer& server, HandOverQueue& queue)
     QObject::connect(&server, &RunningWindowServer::addressRefused, &queue, &HandOverQueue::refuse);
 }
 
-void routeHandOvers(RunningWindowServer& server, HandOverQueue& queue, MainWindow& window, WindowActivation& activation)
+void routeHandOvers(RunningWindowServer& server, HandOverQueue& queue, WatchSession& session, MainWindow& window,
+                    WindowActivation& activation)
 {
-    QObject::connect(&window, &MainWindow::showTasksEnded, &queue, &HandOverQueue::startUpEnded);
     QObject::connect(&server, &RunningWindowServer::activationTokenReceived, &window,
                      [&activation](const ActivationToken& token) { activation.keepToken(token); });
     QObject::connect(&server, &RunningWindowServer::raiseRequested, &window, [&activation] { activation.bringToFront(); });
-    QObject::connect(&queue, &HandOverQueue::refused, window.refusalBar(), &RefusalBar::showRefusal);
+    QObject::connect(&queue, &HandOverQueue::refused, &window, &MainWindow::showRefusal);
     QObject::connect(&queue, &HandOverQueue::play, &window, [&activation] { activation.bringToFront(); });
-    QObject::connect(&queue, &HandOverQueue::play, &window.session(), &WatchSession::open);
+    QObject::connect(&queue, &HandOverQueue::play, &session, &WatchSession::open);
 }
 
 } // namespace korvani

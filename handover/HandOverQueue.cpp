@@ -1,13 +1,16 @@
-#include "platform/HandOverQueue.h"
-
-#include "platform/MessageBoxes.h"
-#include "platform/StartupLog.h"
+#include "handover/HandOverQueue.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 
 #include <utility>
 
 namespace korvani {
+namespace {
+
+Q_LOGGING_CATEGORY(lcHandOverQueue, "korvani.startup", QtInfoMsg)
+
+} // namespace
 
 HandOverQueue::HandOverQueue(QObject* parent) : QObject(parent)
 {
@@ -16,12 +19,16 @@ HandOverQueue::HandOverQueue(QObject* parent) : QObject(parent)
     m_turn.setSingleShot(true);
     m_turn.setInterval(0);
     connect(&m_turn, &QTimer::timeout, this, [this] {
-        if (OpenBoxes::instance().count() > 0 || !m_waiting)
+        if ((m_boxesOpen && m_boxesOpen()) || !m_waiting)
             return;
         const QString address = *std::exchange(m_waiting, std::nullopt);
         Q_EMIT play(address);
     });
-    connect(&OpenBoxes::instance(), &OpenBoxes::allClosed, this, &HandOverQueue::playWhenFree);
+}
+
+void HandOverQueue::boxesClosed()
+{
+    playWhenFree();
 }
 
 void HandOverQueue::startUpEnded()
@@ -43,7 +50,7 @@ void HandOverQueue::playWhenFree()
     if (!m_waiting)
         return;
     if (!m_startUpEnded) {
-        qCDebug(lcStartup).noquote() << "hand-over of" << *m_waiting << "waits for the start-up steps";
+        qCDebug(lcHandOverQueue).noquote() << "hand-over of" << *m_waiting << "waits for the start-up steps";
         return;
     }
     m_turn.start();

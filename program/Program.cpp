@@ -1,0 +1,73 @@
+#include "program/Program.h"
+
+#include "app/MainWindow.h"
+#include "app/ShowTimeSteps.h"
+#include "app/StartupSequence.h"
+#include "app/ViewerPresence.h"
+#include "handover/HandOverQueue.h"
+#include "handover/RunningWindowServer.h"
+#include "history/EpisodeProgress.h"
+#include "history/History.h"
+#include "mpris/MprisService.h"
+#include "platform/MessageBoxes.h"
+#include "platform/QuitOnSignal.h"
+#include "platform/WindowActivation.h"
+#include "program/HandOverRoutes.h"
+#include "watch/PlaybackSettings.h"
+#include "watch/WatchSession.h"
+#include "web/FetchAhead.h"
+
+#include <QDBusConnection>
+#include <QLockFile>
+#include <QTimer>
+
+namespace korvani {
+
+Program::Files Program::Files::standard()
+{
+    return {History::defaultPath(), PlaybackSettings::defaultPath()};
+}
+
+Program::Program(std::unique_ptr<QLockFile> windowLock, const Files& files)
+    : m_history(std::make_unique<History>(files.history)),
+      m_session(std::make_unique<WatchSession>(*m_history, files.settings)),
+      m_mediaControls(std::make_unique<MprisService>(*m_session)),
+      m_handOvers(std::make_unique<RunningWindowServer>(std::move(windowLock))),
+      m_handOverQueue(std::make_unique<HandOverQueue>()),
+      m_updatePage(std::make_unique<FetchAhead>()),
+      m_startup(std::make_unique<StartupSequence>())
+{
+    new ViewerPresence(m_session.get());
+    queueHandOvers(*m_handOvers, *m_handOverQueue);
+    holdWhileBoxesOpen(*m_handOverQueue);
+    // Hand-overs play once the start-up steps (and the command line's load) are done.
+    connect(m_startup.get(), &StartupSequence::ended, m_handOverQueue.get(), &HandOverQueue::startUpEnded);
+    connect(m_mediaControls.get(), &MprisService::addressOffered, m_handOverQueue.get(), &HandOverQueue::take);
+    // Asked of the desktop, the program ends as it does on SIGTERM: every
+    // window, a box included, and the event loop.
+    connect(m_mediaControls.get(), &MprisService::quitRequested, this, &QuitOnSignal::quitProgram);
+    // The show-time steps' pages are fetched while the web engine starts.
+    fetchAheadOfShowTime(*m_updatePage, m_session->load());
+
+    m_window = std::make_unique<MainWindow>(*m_session, *m_startup, *m_updatePage);
+    m_activation = std::make_unique<WindowActivation>(m_window.get());
+    routeHandOvers(*m_handOvers, *m_handOverQueue, *m_session, *m_window, *m_activation);
+    connect(m_mediaControls.get(), &MprisService::raiseRequested, m_window.get(),
+            [this] { m_activation->bringToFront(); });
+}
+
+Program::~Program()
+{
+    // The playing episode's place is saved while the panes still stand.
+    m_session->progress().stop();
+}
+
+void Program::show()
+{
+    m_window->show();
+    // The session bus's connection waits until the window is on the screen.
+    QTimer::singleShot(0, m_mediaControls.get(),
+                       [this] { m_mediaControls->registerOn(QDBusConnection::sessionBus()); });
+}
+
+} // namespace korvani
