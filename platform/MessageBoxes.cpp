@@ -5,16 +5,31 @@
 #include "platform/QuitOnSignal.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QScopeGuard>
+
+#include <algorithm>
 
 namespace korvani {
 namespace {
 
+Q_LOGGING_CATEGORY(lcBoxes, "korvani.boxes", QtInfoMsg)
+
+// The window a box belongs to: the active one, else the program's window on
+// the screen, so that a box raised while another program has the focus still
+// has an owner and goes with it.
 QWidget* defaultOwner()
 {
-    QWidget* owner = QApplication::activeWindow();
-    return owner ? owner : QApplication::activeModalWidget();
+    if (QWidget* owner = QApplication::activeWindow())
+        return owner;
+    if (QWidget* owner = QApplication::activeModalWidget())
+        return owner;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto shown = std::find_if(windows.cbegin(), windows.cend(), [](const QWidget* window) {
+        return window->isVisible() && window->windowType() == Qt::Window;
+    });
+    return shown != windows.cend() ? *shown : nullptr;
 }
 
 } // namespace
@@ -99,6 +114,7 @@ bool MessageBoxes::show(QWidget* owner, const BoxRequest& request)
         box.setEscapeButton(QMessageBox::No);
         break;
     }
+    qCDebug(lcBoxes) << "box shown:" << request.text;
     const int answer = box.exec();
     return answer == QMessageBox::Ok || answer == QMessageBox::Yes || !isQuestion(request.kind);
 }

@@ -11,9 +11,12 @@
 #include "watch/WatchSession.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -46,6 +49,7 @@ class TestProgram : public WindowFixture {
     Q_OBJECT
 private Q_SLOTS:
     void everyWayInReachesTheSameOpen();
+    void quitFromTheDesktopEndsTheProgramWithABoxOpen();
 };
 
 void TestProgram::everyWayInReachesTheSameOpen()
@@ -96,6 +100,47 @@ void TestProgram::everyWayInReachesTheSameOpen()
     QVERIFY(!answer.isError());
     QVERIFY(!m_form->isVisible());
     closeWindow();
+}
+
+void TestProgram::quitFromTheDesktopEndsTheProgramWithABoxOpen()
+{
+    // The real program with a box open (an ill-formed command line's) and no
+    // window of it active (nothing has the focus offscreen), as when a panel
+    // or a phone sends Quit: the program ends as on SIGTERM, the box with it.
+    prepareSite();
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    environment.insert(QStringLiteral("http_proxy"), SharedServer().origin());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("korvani.boxes.debug=true"));
+    QProcess korvani;
+    korvani.setProcessEnvironment(environment);
+    korvani.start(QStringLiteral(KORVANI_EXECUTABLE), {QStringLiteral("not-an-address")});
+    QVERIFY(korvani.waitForStarted());
+    const auto end = qScopeGuard([&] {
+        korvani.kill();
+        korvani.waitForFinished();
+    });
+    QString log;
+    QTRY_VERIFY_WITH_TIMEOUT((log += QString::fromUtf8(korvani.readAllStandardError())).contains(QStringLiteral("box shown")),
+                             30000);
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    QTRY_VERIFY_WITH_TIMEOUT(bus->isServiceRegistered(MprisService::kServiceName), 10000);
+
+    QElapsedTimer clock;
+    clock.start();
+    const QDBusMessage quit = QDBusMessage::createMethodCall(MprisService::kServiceName, MprisService::kObjectPath,
+                                                             QStringLiteral("org.mpris.MediaPlayer2"),
+                                                             QStringLiteral("Quit"));
+    QDBusConnection::sessionBus().asyncCall(quit);
+    QVERIFY2(korvani.waitForFinished(2000), "still running 2 s after Quit");
+    qInfo("ended %lld ms after Quit", static_cast<long long>(clock.elapsed()));
+    QCOMPARE(korvani.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(korvani.exitCode(), 0);
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestProgram)
