@@ -64,19 +64,6 @@ int programFetches()
     }));
 }
 
-// Another launch, from a thread of its own, while the window's event loop runs.
-WindowClaim Launch(const QString& argument)
-{
-    WindowClaim claim;
-    QEventLoop loop;
-    std::unique_ptr<QThread> launch(QThread::create([&] { claim = claimWindowOrHandOver({argument}); }));
-    QObject::connect(launch.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    launch->start();
-    loop.exec();
-    launch->wait();
-    return claim;
-}
-
 CannedResponse htmlPage(const QByteArray& body)
 {
     CannedResponse page;
@@ -489,7 +476,7 @@ void TestMainWindow::refusalFromOutsideHoldsNothing()
     const QString reason = handOverRefusal(bad);
     QVERIFY(!reason.isEmpty());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("hand-over refused")));
-    QCOMPARE(Launch(QStringLiteral("korvani:") + bad).handedOver->message, reason);
+    QCOMPARE(launchBeside({QStringLiteral("korvani:") + bad}).handedOver->message, reason);
     RefusalBar* bar = window().refusalBar();
     QTRY_VERIFY(bar->isVisible());
     QCOMPARE(bar->reason(), reason);
@@ -502,7 +489,7 @@ void TestMainWindow::refusalFromOutsideHoldsNothing()
     QVERIFY(!QApplication::activeModalWidget());
 
     // A good one after it plays within a second: nothing waits for the bar.
-    QVERIFY(Launch(kSampleAlbum).handedOver->message.isEmpty());
+    QVERIFY(launchBeside({kSampleAlbum}).handedOver->message.isEmpty());
     QElapsedTimer clock;
     clock.start();
     QTRY_COMPARE_WITH_TIMEOUT(ui().playerPane->url(), QUrl(player(SampleEpisodes().first().code)), 1000);

@@ -15,12 +15,10 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
 
 using namespace korvani;
 using namespace korvani::test;
@@ -29,19 +27,6 @@ namespace {
 
 const QString kPlaylist = QStringLiteral("http://www.videosite.example/listplay/pxNEvm7DBls.html");
 const QString kSingle = QStringLiteral("http://www.videosite.example/programs/view/DtAGe_NJQzI/");
-
-// Another launch, from a thread of its own, while this one's event loop runs.
-WindowClaim launch(const QString& argument)
-{
-    WindowClaim claim;
-    QEventLoop loop;
-    std::unique_ptr<QThread> thread(QThread::create([&] { claim = claimWindowOrHandOver({argument}); }));
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    thread->start();
-    loop.exec();
-    thread->wait();
-    return claim;
-}
 
 } // namespace
 
@@ -82,7 +67,7 @@ void TestProgram::everyWayInReachesTheSameOpen()
     QCOMPARE(opened.takeFirst().first().toString(), kSampleAlbum);
 
     // A second launch's, through the hand-over socket.
-    QVERIFY(launch(kPlaylist).handedOver);
+    QVERIFY(launchBeside({kPlaylist}).handedOver);
     QTRY_COMPARE(opened.size(), 1);
     QCOMPARE(opened.takeFirst().first().toString(), kPlaylist);
 

@@ -9,17 +9,31 @@
 #include "ui_MainWindow.h"
 
 #include <QAbstractItemView>
+#include <QEventLoop>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLockFile>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QThread>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <algorithm>
 
 namespace korvani::test {
+
+WindowClaim launchBeside(const QStringList& arguments)
+{
+    WindowClaim claim;
+    QEventLoop loop;
+    std::unique_ptr<QThread> launch(QThread::create([&] { claim = claimWindowOrHandOver(arguments); }));
+    QObject::connect(launch.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    launch->start();
+    loop.exec();
+    launch->wait();
+    return claim;
+}
 
 WindowFixture::WindowFixture() = default;
 WindowFixture::~WindowFixture() = default;

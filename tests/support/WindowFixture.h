@@ -6,6 +6,7 @@
 #include "WindowHarness.h"
 
 #include "app/MainWindow.h"
+#include "handover/WindowClaim.h"
 #include "program/Program.h"
 
 #include <QLockFile>
@@ -17,6 +18,10 @@
 class QWebEngineView;
 
 namespace korvani::test {
+
+// Another launch of the program, from a thread of its own, while this one's
+// event loop runs; what it claimed or was answered.
+WindowClaim launchBeside(const QStringList& arguments);
 
 class WindowFixture : public QObject {
     Q_OBJECT
