@@ -38,7 +38,7 @@ public:
     ~MainWindow() override;
 
     WatchSession& session() const { return *m_session; }
-    // Says why an address from outside was refused, over the episode list.
+    // Says why an address from outside was refused, above the list and the player.
     RefusalBar* refusalBar() const { return m_refusalBar; }
     // The version this build compares with the published one.
     const QString& version() const { return m_version; }
@@ -50,8 +50,6 @@ Q_SIGNALS:
     void showTasksEnded();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -74,7 +72,6 @@ private:
     void offerRecentAddresses();
     void showAddress(const QString& address);
     void showPlaying(const QString& title);
-    void placePlayerPane();
     std::optional<int> selectedRow() const;
 
     std::unique_ptr<Ui::MainWindow> m_ui;

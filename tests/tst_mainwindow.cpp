@@ -367,7 +367,7 @@ void TestMainWindow::failedFetchShowsErrorAndEmptyList()
     QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Error);
     QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("Korvani"));
     QCOMPARE(m_boxes->boxes.first().text,
-             QStringLiteral("无法打开 http://www.videosite.example/albumplay/hangup.html:服务器没有返回任何内容."));
+             QStringLiteral("无法打开 http://www.videosite.example/albumplay/hangup.html：\n服务器没有返回任何内容."));
     // The window goes on working.
     load(kSampleAlbum);
     QCOMPARE(listRowCount(), 6);

@@ -229,7 +229,7 @@ void TestStartup::unreachableUpdatePageStopsEverything()
     QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Error);
     // An unreachable proxy looks like an unreachable server.
     QCOMPARE(m_boxes->boxes.first().text,
-             QStringLiteral("无法打开 http://weblog.example/trelvane/korvani-version.html:无法连接到服务器."));
+             QStringLiteral("无法打开 http://weblog.example/trelvane/korvani-version.html：\n无法连接到服务器."));
     QVERIFY(!ui().playerPane->isSilent());
     QVERIFY(ui().addressBox->text().isEmpty());
     QVERIFY(!QFile::exists(TRegistry::StoragePath()));
@@ -278,7 +278,7 @@ void TestStartup::albumFetchedAheadIsNeverShownWhenTheUpdateCheckFails()
     showWindow({kSampleAlbum});
     QTRY_COMPARE(SharedServer().requestsFor(kSampleAlbum).size(), 1);
     QCOMPARE(m_boxes->boxes.size(), 1);
-    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("无法打开 %1:服务器没有返回任何内容.").arg(kUpdateInfoPage));
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("无法打开 %1：\n服务器没有返回任何内容.").arg(kUpdateInfoPage));
     // The sequence has ended and dropped the page fetched ahead: nothing of
     // it can arrive any more. The sentinel lets the turns pass on which it would have.
     QVERIFY(!window().load().hasFetchAhead());
@@ -295,7 +295,7 @@ void TestStartup::failedCommandLineFetchStopsBeforeSilentMode()
     SharedServer().setPage(kSampleAlbum, hangUp);
     showWindow({kSampleAlbum});
     QCOMPARE(m_boxes->boxes.size(), 1);
-    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("无法打开 %1:服务器没有返回任何内容.").arg(kSampleAlbum));
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("无法打开 %1：\n服务器没有返回任何内容.").arg(kSampleAlbum));
     QVERIFY(!ui().playerPane->isSilent());
     QVERIFY(!QFile::exists(TRegistry::StoragePath()));
     QTRY_VERIFY(!SharedServer().requestsFor(kStartPage).isEmpty());

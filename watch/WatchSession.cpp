@@ -60,6 +60,9 @@ WatchSession::WatchSession(const QString& historyPath, const QString& settingsPa
     connect(m_load, &EpisodeLoad::refused, this, &WatchSession::refused);
     connect(m_load, &EpisodeLoad::failed, this, &WatchSession::failed);
     connect(m_progress.get(), &EpisodeProgress::episodeEnded, this, &WatchSession::episodeEnded);
+    // How far the playing episode got shows in its rows as it is saved.
+    connect(m_progress.get(), &EpisodeProgress::positionSaved, m_episodes,
+            qOverload<const QString&>(&EpisodeListModel::watchedChanged));
     m_paceTimer.setSingleShot(true);
     m_paceTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_paceTimer, &QTimer::timeout, this, &WatchSession::checkPace);
@@ -168,6 +171,7 @@ void WatchSession::playRow(int row, const QString& address)
     showUpNext({});
     m_history->recordAddress(address, title);
     m_history->recordAlbumCode(address, code);
+    m_episodes->setPlayingCode(code);
     m_episodes->watchedChanged(code);
     Q_EMIT recentAddressesChanged();
     Q_EMIT seriesChanged();
