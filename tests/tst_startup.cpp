@@ -231,7 +231,8 @@ void TestStartup::unreachableUpdatePageStopsEverything()
     QCOMPARE(m_boxes->boxes.first().text,
              QStringLiteral("无法打开 http://weblog.example/trelvane/korvani-version.html：\n无法连接到服务器."));
     QVERIFY(!ui().playerPane->isSilent());
-    QVERIFY(ui().addressBox->text().isEmpty());
+    // The command line's album waits in the box, loaded by nothing but 开始播放.
+    QCOMPARE(ui().addressBox->text(), kSampleAlbum);
     QVERIFY(!QFile::exists(TRegistry::StoragePath()));
     // Asked of the panes, not of the server's log: a pane of the previous
     // test may still have a request for the same pages on the way. A pane
@@ -241,6 +242,14 @@ void TestStartup::unreachableUpdatePageStopsEverything()
     QVERIFY(ui().playerPane->url().isEmpty());
     QVERIFY(ui().advertStrip->url().isEmpty());
     QVERIFY(m_form->isVisible());
+    QCOMPARE(listRowCount(), 0);
+
+    // The network back, 开始播放 loads it.
+    qputenv("http_proxy", SharedServer().origin().toUtf8());
+    QSignalSpy ended(&window().load(), &EpisodeLoad::ended);
+    QTest::mouseClick(ui().playButton, Qt::LeftButton);
+    QVERIFY(ended.wait(20000));
+    QCOMPARE(listRowCount(), 6);
 }
 
 void TestStartup::pagesFetchedWhileTheWindowIsBuilt()
@@ -284,7 +293,7 @@ void TestStartup::albumFetchedAheadIsNeverShownWhenTheUpdateCheckFails()
     QVERIFY(!window().load().hasFetchAhead());
     awaitSentinel();
     QCOMPARE(listRowCount(), 0);
-    QVERIFY(ui().addressBox->text().isEmpty());
+    QCOMPARE(ui().addressBox->text(), kSampleAlbum);
     QVERIFY(ui().playerPane->url().isEmpty());
 }
 

@@ -71,7 +71,7 @@ void EpisodeListModel::logWatchedRows() const
     QStringList named;
     int count = 0;
     for (int row = 0; row < rowCount(); ++row) {
-        if (data(index(row, TitleColumn), WatchedRole).toBool() && ++count <= kNamed)
+        if (data(index(row, TitleColumn), SeenRole).toBool() && ++count <= kNamed)
             named << QString::number(row);
     }
     if (count > kNamed)
