@@ -12,7 +12,6 @@
 #include "platform/HandOverQueue.h"
 #include "platform/WindowActivation.h"
 #include "watch/AddressVerdict.h"
-#include "watch/PlaybackSettings.h"
 #include "common/Hosts.h"
 #include "common/Product.h"
 #include "platform/Shell.h"
@@ -31,7 +30,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
-#include <QSettings>
 #include <QSplitter>
 #include <QMenu>
 #include <QSignalSpy>
@@ -302,11 +300,6 @@ void TestMainWindow::splitterKeptAcrossRestart()
     QTest::mouseRelease(handle, Qt::LeftButton, {}, grab + QPoint(147, 0));
     const int dragged = splitter->sizes().value(0);
     QVERIFY2(qAbs(dragged - 300) <= 2, qPrintable(QString::number(dragged)));
-    const auto restore = qScopeGuard([this] {
-        // The next tests start at the design's widths again.
-        QSettings(PlaybackSettings::defaultPath(), QSettings::IniFormat).remove(QStringLiteral("Window"));
-    });
-
     closeWindow();
     m_boxes = std::make_unique<BoxRecorder>();
     openWindow();
