@@ -2,6 +2,7 @@
 
 #include "watch/EpisodeListModel.h"
 
+#include <QApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -23,6 +24,18 @@ void EpisodeRowDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
 {
     QStyledItemDelegate::initStyleOption(option, index);
     option->textElideMode = Qt::ElideMiddle;
+    // Titles start in one column, marked or not: an unmarked row keeps the
+    // mark's room empty.
+    if (!(option->features & QStyleOptionViewItem::HasDecoration) && index.column() == EpisodeListModel::TitleColumn) {
+        static const QIcon blank = [] {
+            QPixmap empty(kMarkSize, kMarkSize);
+            empty.fill(Qt::transparent);
+            return QIcon(empty);
+        }();
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->icon = blank;
+        option->decorationSize = QSize(kMarkSize, kMarkSize);
+    }
 }
 
 void EpisodeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -38,7 +51,10 @@ void EpisodeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->fillRect(QRect(option.rect.left(), option.rect.top(), kPlayingBarWidth, option.rect.height()), colour);
     if (share.isValid()) {
         // Under the title, from where it starts to the row's right end.
-        const int left = option.rect.left() + kPlayingBarWidth + option.decorationSize.width() + 4;
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+        const int left = style->subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget).left();
         const QRect track(left, option.rect.bottom() - kProgressBarHeight, std::max(0, option.rect.right() - 3 - left),
                           kProgressBarHeight);
         QColor dim = colour;

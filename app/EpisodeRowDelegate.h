@@ -13,6 +13,7 @@ class EpisodeRowDelegate : public QStyledItemDelegate {
 public:
     static constexpr int kPlayingBarWidth = 3;
     static constexpr int kProgressBarHeight = 2;
+    static constexpr int kMarkSize = 12; // the model's icons
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
