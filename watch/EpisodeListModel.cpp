@@ -18,18 +18,27 @@ namespace {
 // The one caption of the list's header: its rows are the episodes' play addresses.
 const QString kTitleHeader = QStringLiteral("分集播放地址");
 
+// A mark before a row's title, as big as the list's row lets it be.
+constexpr int kMarkSize = 12;
+
+template <typename Draw>
+QIcon markIcon(Draw draw)
+{
+    QPixmap mark(kMarkSize, kMarkSize);
+    mark.fill(Qt::transparent);
+    QPainter painter(&mark);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+    return QIcon(mark);
+}
+
 // A tick, drawn once, before a watched row's title.
 QIcon watchedIcon()
 {
-    static const QIcon icon = [] {
-        QPixmap tick(12, 12);
-        tick.fill(Qt::transparent);
-        QPainter painter(&tick);
-        painter.setRenderHint(QPainter::Antialiasing);
+    static const QIcon icon = markIcon([](QPainter& painter) {
         painter.setPen(QPen(watchedColour(QGuiApplication::palette()), 2));
         painter.drawPolyline(QPolygonF({QPointF(2, 6.5), QPointF(5, 9.5), QPointF(10, 2.5)}));
-        return QIcon(tick);
-    }();
+    });
     return icon;
 }
 
@@ -37,16 +46,11 @@ QIcon watchedIcon()
 // on a selected row as on any other.
 QIcon playingIcon()
 {
-    static const QIcon icon = [] {
-        QPixmap mark(12, 12);
-        mark.fill(Qt::transparent);
-        QPainter painter(&mark);
-        painter.setRenderHint(QPainter::Antialiasing);
+    static const QIcon icon = markIcon([](QPainter& painter) {
         painter.setPen(QPen(QColor(0x1d, 0x17, 0x0d), 1));
         painter.setBrush(QColor(0xff, 0xd7, 0x5e));
         painter.drawPolygon(QPolygonF({QPointF(2.5, 1.5), QPointF(10.5, 6), QPointF(2.5, 10.5)}));
-        return QIcon(mark);
-    }();
+    });
     return icon;
 }
 
