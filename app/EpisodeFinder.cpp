@@ -48,9 +48,15 @@ EpisodeFinder::EpisodeFinder(QWidget* window, QWidget* panel, QAbstractItemView*
     });
     m_hideButton = new QToolButton(bar);
     m_hideButton->setObjectName(QStringLiteral("HideWatchedButton"));
-    m_hideButton->setDefaultAction(hideWatched);
+    // Shares the action's state, not its text: a default action would
+    // rename the button after the menu's longer label at its first change.
+    m_hideButton->setCheckable(true);
+    m_hideButton->setChecked(hideWatched->isChecked());
     m_hideButton->setText(kHideWatchedShort);
+    m_hideButton->setToolTip(hideWatched->text());
     m_hideButton->setAccessibleName(hideWatched->text());
+    connect(m_hideButton, &QToolButton::toggled, hideWatched, &QAction::setChecked);
+    connect(hideWatched, &QAction::toggled, m_hideButton, &QToolButton::setChecked);
     m_hideButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     // Out of the Tab chain (box, button, list, player); Ctrl+F reaches the field.
     m_field->setFocusPolicy(Qt::ClickFocus);

@@ -1,5 +1,6 @@
 #include "app/EpisodeListView.h"
 
+#include "app/EpisodeRowDelegate.h"
 #include "watch/EpisodeListModel.h"
 
 #include <QEvent>
@@ -45,6 +46,8 @@ EpisodeListView::EpisodeListView(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setTextElideMode(Qt::ElideMiddle);
+    setItemDelegate(new EpisodeRowDelegate(this));
 
     QHeaderView* rows = verticalHeader();
     rows->hide();
@@ -72,7 +75,8 @@ void EpisodeListView::setModel(QAbstractItemModel* model)
         connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &EpisodeListView::fitRowHeightOnce);
     m_fitBeforeInsert =
         connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &EpisodeListView::fitRowHeightOnce);
-    setColumnWidth(EpisodeListModel::TitleColumn, kTitleColumnWidth);
+    // Titles take what the list column is given, however it is widened.
+    horizontalHeader()->setSectionResizeMode(EpisodeListModel::TitleColumn, QHeaderView::Stretch);
     setColumnHidden(EpisodeListModel::CodeColumn, true);
     setColumnHidden(EpisodeListModel::ItemIdColumn, true);
 }

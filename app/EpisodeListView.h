@@ -18,10 +18,8 @@ class EpisodeListView : public QTableView {
 public:
     explicit EpisodeListView(QWidget* parent = nullptr);
 
-    // Shows the model's title column alone, at the list's width for it.
+    // Shows the model's title column alone, as wide as the list.
     void setModel(QAbstractItemModel* model) override;
-
-    static constexpr int kTitleColumnWidth = 130;
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;

@@ -48,11 +48,11 @@ EpisodeMenu::EpisodeMenu(QAction* download, QAction* quit, bool autoNext, QWidge
     });
 }
 
-void EpisodeMenu::popupFor(const QPoint& globalPosition, std::optional<int> row, bool watched)
+void EpisodeMenu::popupFor(const QPoint& globalPosition, std::optional<int> row, bool watched, bool seen)
 {
     m_row = row;
     m_markWatched->setEnabled(row && !watched);
-    m_markUnwatched->setEnabled(row && watched);
+    m_markUnwatched->setEnabled(row && seen);
     popup(globalPosition);
 }
 

@@ -23,8 +23,8 @@ public:
     QAction* jumpToPlayingAction() const { return m_jumpToPlaying; }
 
     // Opens at `globalPosition` for the album's row `row` (none: no row
-    // under the pointer), marked watched or not as `watched` says.
-    void popupFor(const QPoint& globalPosition, std::optional<int> row, bool watched);
+    // under the pointer): `watched` to its end or not, `seen` (begun) at all.
+    void popupFor(const QPoint& globalPosition, std::optional<int> row, bool watched, bool seen);
 
 Q_SIGNALS:
     void markWatchedRequested(int row, bool watched);

@@ -17,7 +17,7 @@ class BrowserPane;
 // full-screen button), the page moves into a window of its own that covers the
 // screen; Esc, or the page, ends it and the page goes back into the pane. The
 // program's window is never resized or moved for it, so it is exactly as it
-// was afterwards and its resize rule has nothing to undo.
+// was afterwards and its layout has nothing to undo.
 class FullScreenVideo : public QObject {
     Q_OBJECT
 public:

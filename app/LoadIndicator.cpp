@@ -6,17 +6,21 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QProgressBar>
 #include <QShortcut>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace korvani {
 namespace {
 
 const QString kLoadingText = QStringLiteral("正在读取 %1");
-const QString kLoadingShareText = QStringLiteral("正在读取 %1 (%2%)");
+const QString kLoadingShareText = QStringLiteral("正在读取 %1（%2%）");
 const QString kCancelText = QStringLiteral("取消");
-const QString kCancelHint = QStringLiteral("取消读取 (Esc)");
+const QString kCancelHint = QStringLiteral("取消读取（Esc）");
 constexpr int kHeight = 22;
+constexpr int kBarWidth = 120;
 
 // The program speaks Chinese whatever the system's locale.
 QString sizeText(qint64 bytes)
@@ -26,7 +30,8 @@ QString sizeText(qint64 bytes)
 
 } // namespace
 
-LoadIndicator::LoadIndicator(QWidget* over) : QFrame(over), m_text(new QLabel(this)), m_cancel(new QToolButton(this))
+LoadIndicator::LoadIndicator(QWidget* over)
+    : QFrame(over), m_text(new QLabel(this)), m_bar(new QProgressBar(this)), m_cancel(new QToolButton(this))
 {
     setObjectName(QStringLiteral("LoadIndicator"));
     setFrameShape(QFrame::StyledPanel);
@@ -37,8 +42,15 @@ LoadIndicator::LoadIndicator(QWidget* over) : QFrame(over), m_text(new QLabel(th
     m_cancel->setAutoRaise(true);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 0, 0, 0);
-    row->setSpacing(2);
-    row->addWidget(m_text, 1);
+    row->setSpacing(6);
+    // The whole text first, then the bar in what is left.
+    m_text->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    m_bar->setTextVisible(false);
+    m_bar->setMaximumHeight(kHeight / 2);
+    m_bar->setMaximumWidth(kBarWidth);
+    row->addWidget(m_text);
+    row->addWidget(m_bar, 1);
+    row->addStretch();
     row->addWidget(m_cancel);
     connect(m_cancel, &QToolButton::clicked, this, &LoadIndicator::cancelRequested);
     over->installEventFilter(this);
@@ -84,6 +96,11 @@ void LoadIndicator::begin()
 void LoadIndicator::setProgress(qint64 received, qint64 total)
 {
     m_text->setText(progressText(received, total));
+    // A bar of no range runs to and fro: the length is not known.
+    constexpr int kSteps = 1000;
+    m_bar->setRange(0, total > 0 ? kSteps : 0);
+    if (total > 0)
+        m_bar->setValue(int(std::min<qint64>(kSteps, received * kSteps / total)));
 }
 
 void LoadIndicator::end()

@@ -3,6 +3,7 @@
 #include <QFrame>
 
 class QLabel;
+class QProgressBar;
 class QToolButton;
 
 namespace korvani {
@@ -10,7 +11,8 @@ namespace korvani {
 class EpisodeLoad;
 
 // A small strip over the bottom edge of a control that shows how far a load
-// has come and offers to cancel it. It is no part of any layout, so showing
+// has come, in words and as a bar (one that only runs while the length is
+// unknown), and offers to cancel it. It is no part of any layout, so showing
 // it moves nothing.
 class LoadIndicator : public QFrame {
     Q_OBJECT
@@ -38,6 +40,7 @@ private:
     void place();
 
     QLabel* m_text;
+    QProgressBar* m_bar;
     QToolButton* m_cancel;
 };
 

@@ -6,6 +6,7 @@
 #include "app/ChannelBrowser.h"
 #include "app/EpisodeFinder.h"
 #include "app/EpisodeMenu.h"
+#include "app/FocusWithin.h"
 #include "app/FullScreenVideo.h"
 #include "app/KeyboardShortcuts.h"
 #include "app/LoadIndicator.h"
@@ -15,6 +16,7 @@
 #include "app/RefusalBar.h"
 #include "app/SeriesPaceActions.h"
 #include "app/ShowTimeSteps.h"
+#include "app/SplitterMemory.h"
 #include "app/StartupSequence.h"
 #include "app/UpNextCard.h"
 #include "app/pages/AdvertPage.h"
@@ -30,6 +32,7 @@
 #include "watch/EpisodeFilterModel.h"
 #include "watch/EpisodeListModel.h"
 #include "watch/EpisodeLoad.h"
+#include "watch/PlaybackSettings.h"
 #include "watch/SeriesPace.h"
 #include "watch/WatchSession.h"
 #include "web/FetchAhead.h"
@@ -49,8 +52,11 @@ namespace {
 const QString kPlainCaption = QStringLiteral("Korvani无广告简易播放器Ver1.1");
 const QString kPlayingPrefix = kPlainCaption + QStringLiteral("  正在播放: ");
 const QString kNotAvailableMessage = QStringLiteral("功能头疼中");
-const QString kClearHistoryQuestion = QStringLiteral("清除全部观看记录?");
+const QString kClearHistoryQuestion = QStringLiteral("清除全部观看记录？");
 constexpr int kPlayerTab = 0;
+// The list column and the player's at the window's design size.
+const QList<int> kDesignColumnWidths = {153, 642};
+const QString kSplitterKey = QStringLiteral("Window/EpisodeSplitter");
 
 // Runs a handler through guarded(): no failure leaves it towards Qt's event loop.
 template <typename Handler>
@@ -86,10 +92,13 @@ MainWindow::MainWindow(WatchSession& session, StartupSequence& startup, FetchAhe
     new SeriesPaceActions(m_episodeMenu, m_ui->quitAction, this, m_session);
     auto* upNext = new UpNextCard(m_ui->playerPane, m_session);
 
-    m_loadIndicator = new LoadIndicator(m_ui->episodeList);
-    m_refusalBar = new RefusalBar(m_ui->episodeList);
+    m_loadIndicator = new LoadIndicator(m_ui->playerTab);
+    m_refusalBar = m_ui->refusalBar;
+    new SplitterMemory(m_ui->episodeSplitter, PlaybackSettings::defaultPath(), kSplitterKey, kDesignColumnWidths);
+    showFocusWithin(m_ui->playerFrame);
     addShowTimeSteps(*m_startup, {this, m_ui->playerPane, m_ui->advertStrip, &m_session->load(),
                                   [this](const QString& address) { m_session->open(address); },
+                                  [this](const QString& address) { showAddress(address); },
                                   [this] { return m_version; }, &updatePage});
 
     connectControls();
@@ -150,7 +159,8 @@ void MainWindow::connectControls()
         const std::optional<int> row =
             under.isValid() ? std::optional<int>(m_session->shownEpisodes().albumRow(under.row())) : std::nullopt;
         m_episodeMenu->popupFor(m_ui->episodeList->viewport()->mapToGlobal(at), row,
-                                under.data(EpisodeListModel::WatchedRole).toBool());
+                                under.data(EpisodeListModel::WatchedRole).toBool(),
+                                under.data(EpisodeListModel::SeenRole).toBool());
     });
     connect(m_ui->episodeList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { m_session->setSelectedRow(selectedRow()); });
@@ -203,20 +213,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void MainWindow::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    guarded([this] { placePlayerPane(); });
-}
-
-void MainWindow::moveEvent(QMoveEvent* event)
-{
-    QWidget::moveEvent(event);
-    // The window manager's frame is known only once the window is mapped, and
-    // it arrives with a move, not a resize: the rule counts the frame in.
-    guarded([this] { placePlayerPane(); });
-}
-
 void MainWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -231,13 +227,6 @@ void MainWindow::showEvent(QShowEvent* event)
         move(frame.topLeft());
     }
     guarded([this] { m_startup->run(); });
-}
-
-void MainWindow::placePlayerPane()
-{
-    // Fixed pixel offsets from the window's outer size, frame included.
-    const QRect outer = frameGeometry();
-    m_ui->playerPane->setGeometry(156, 25, std::max(0, outer.width() - 175), std::max(0, outer.height() - 165));
 }
 
 // --- What the session reports ------------------------------------------------
@@ -255,9 +244,9 @@ void MainWindow::showAddress(const QString& address)
 
 void MainWindow::showPlaying(const QString& title)
 {
-    // The series' speed, when it is not the normal one: "… 正在播放: TITLE (1.5×)".
+    // The series' speed, when it is not the normal one: "… 正在播放: TITLE（1.5×）".
     const double rate = m_session->seriesSettings().rate;
-    const QString speed = rate != SeriesSettings::kNormalRate ? QStringLiteral(" (%1)").arg(rateText(rate)) : QString();
+    const QString speed = rate != SeriesSettings::kNormalRate ? QStringLiteral("（%1）").arg(rateText(rate)) : QString();
     m_captionTitle = title;
     setWindowTitle(title.isEmpty() ? kPlainCaption : kPlayingPrefix + title + speed);
     m_ui->episodeList->repaint();

@@ -54,8 +54,6 @@ Q_SIGNALS:
     void showTasksEnded();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -78,7 +76,6 @@ private:
     void offerRecentAddresses();
     void showAddress(const QString& address);
     void showPlaying(const QString& title);
-    void placePlayerPane();
     std::optional<int> selectedRow() const;
 
     std::unique_ptr<Ui::MainWindow> m_ui;

@@ -2,13 +2,10 @@
 
 #include "app/AccessibleRole.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
 #include <QToolButton>
-
-#include <algorithm>
 
 namespace korvani {
 namespace {
@@ -19,7 +16,7 @@ const QString kCloseText = QStringLiteral("关闭提示");
 
 const QString RefusalBar::kAccessibleName = QStringLiteral("地址被拒绝");
 
-RefusalBar::RefusalBar(QWidget* over) : QFrame(over), m_text(new QLabel(this)), m_close(new QToolButton(this))
+RefusalBar::RefusalBar(QWidget* parent) : QFrame(parent), m_text(new QLabel(this)), m_close(new QToolButton(this))
 {
     // An alert, which screen readers speak when it appears.
     reportAccessibleRole<RefusalBar, QAccessible::AlertMessage>();
@@ -32,6 +29,8 @@ RefusalBar::RefusalBar(QWidget* over) : QFrame(over), m_text(new QLabel(this)), 
     setFocusPolicy(Qt::NoFocus);
     m_text->setWordWrap(true);
     m_text->setTextFormat(Qt::PlainText);
+    // As wide as the bar, however long a line: it wraps at its blanks, and
+    // a line with none (an address) where it must.
     m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     m_close->setToolTip(kCloseText);
@@ -43,7 +42,6 @@ RefusalBar::RefusalBar(QWidget* over) : QFrame(over), m_text(new QLabel(this)), 
     row->addWidget(m_text, 1);
     row->addWidget(m_close, 0, Qt::AlignTop);
     connect(m_close, &QToolButton::clicked, this, &QWidget::hide);
-    over->installEventFilter(this);
     hide();
 }
 
@@ -54,27 +52,10 @@ void RefusalBar::showRefusal(const QString& reason)
     m_text->setText(QString(reason).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     setToolTip(reason);
     setAccessibleDescription(reason);
-    place();
     show();
-    raise();
     // A flood of the same refusal is said once.
     if (news)
         announceAlert(this);
-}
-
-bool RefusalBar::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parent() && event->type() == QEvent::Resize)
-        place();
-    return QFrame::eventFilter(watched, event);
-}
-
-void RefusalBar::place()
-{
-    // As tall as the wrapped reason, at most half the control.
-    const QWidget* over = parentWidget();
-    const int height = std::min(layout()->totalHeightForWidth(over->width()), std::max(over->height() / 2, 24));
-    setGeometry(0, 0, over->width(), height);
 }
 
 } // namespace korvani

@@ -34,7 +34,7 @@ QAction* named(QAction* action, const QString& objectName)
 // "片头到此结束  (片头 1:30)": the place set shown with the action that sets it.
 QString withPlace(const QString& text, const QString& what, qint64 ms)
 {
-    return ms > 0 ? QStringLiteral("%1  (%2 %3)").arg(text, what, clockText(ms)) : text;
+    return ms > 0 ? QStringLiteral("%1（%2 %3）").arg(text, what, clockText(ms)) : text;
 }
 
 } // namespace

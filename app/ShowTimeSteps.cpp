@@ -16,6 +16,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 #include <optional>
 
 namespace korvani {
@@ -105,8 +107,16 @@ void fetchAheadOfShowTime(FetchAhead& updatePage, EpisodeLoad& load)
 void addShowTimeSteps(StartupSequence& sequence, const ShowTimeParts& parts)
 {
     // What was fetched ahead for a step the sequence did not reach is never shown.
-    QObject::connect(&sequence, &StartupSequence::ended, parts.load,
-                     [load = parts.load] { load->dropFetchAhead(); });
+    // Cut short before the command line's step (no network for the update
+    // check), its address still waits in the box for 开始播放.
+    auto commandLineReached = std::make_shared<bool>(false);
+    QObject::connect(&sequence, &StartupSequence::ended, parts.load, [parts, commandLineReached] {
+        parts.load->dropFetchAhead();
+        if (*commandLineReached || !parts.showAddress)
+            return;
+        if (const std::optional<QString> address = commandLineAddress())
+            parts.showAddress(*address);
+    });
     sequence.addStep(QStringLiteral("update check"), [&sequence, parts](const StartupSequence::StepDone& done) {
         checkForUpdate(sequence, parts, done);
     });
@@ -115,7 +125,9 @@ void addShowTimeSteps(StartupSequence& sequence, const ShowTimeParts& parts)
         parts.advert->navigate(kAdvertPage);
         done.next();
     });
-    sequence.addStep(QStringLiteral("command line"), [&sequence, parts](const StartupSequence::StepDone& done) {
+    sequence.addStep(QStringLiteral("command line"), [&sequence, parts, commandLineReached](
+                                                         const StartupSequence::StepDone& done) {
+        *commandLineReached = true;
         loadCommandLineAddress(sequence, parts, done);
     });
     sequence.addStep(QStringLiteral("silent player"), [parts](const StartupSequence::StepDone& done) {

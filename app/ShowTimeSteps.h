@@ -24,6 +24,8 @@ struct ShowTimeParts {
     EpisodeLoad* load = nullptr;
     // Loads an address as the address box and its button do.
     std::function<void(const QString& address)> loadAddress;
+    // Puts an address into the address box, loading nothing.
+    std::function<void(const QString& address)> showAddress;
     // The version this build compares with the published one.
     std::function<QString()> version;
     // The update page, fetched ahead by fetchAheadOfShowTime.

@@ -75,6 +75,7 @@ void EpisodeProgress::save()
         return;
     m_unsaved = false;
     m_history->recordPosition(m_code, m_positionMs, m_durationMs);
+    Q_EMIT positionSaved(m_code);
 }
 
 } // namespace korvani

@@ -40,6 +40,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     // The started episode was watched to its end.
     void episodeEnded(const QString& code);
+    // Where the started episode is went into the history.
+    void positionSaved(const QString& code);
 
 private:
     void save();

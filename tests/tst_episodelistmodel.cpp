@@ -112,10 +112,13 @@ void TestEpisodeListModel::rowsGoInAndOutInOneStep()
 
 void TestEpisodeListModel::watchedRowsAreMarked()
 {
+    // Every fourth code played to its end, every fourth (two on) begun.
     QTemporaryDir dir;
     History history(dir.filePath(QStringLiteral("history.sqlite")));
-    for (int i = 0; i < 10'000; i += 2)
-        history.recordPosition(QStringLiteral("c%1").arg(i), 90'000, 600'000);
+    for (int i = 0; i < 10'000; i += 4) {
+        history.recordFinished(QStringLiteral("c%1").arg(i), 600'000);
+        history.recordPosition(QStringLiteral("c%1").arg(i + 2), 90'000, 600'000);
+    }
     EpisodeListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     EpisodeRows rows;
@@ -127,26 +130,49 @@ void TestEpisodeListModel::watchedRowsAreMarked()
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     model.setHistory(&history);
     QCOMPARE(changed.size(), 1);
-    const QModelIndex seen = model.index(0, EpisodeListModel::TitleColumn);
+    const QModelIndex watched = model.index(0, EpisodeListModel::TitleColumn);
+    const QModelIndex begun = model.index(2, EpisodeListModel::TitleColumn);
     const QModelIndex unseen = model.index(1, EpisodeListModel::TitleColumn);
-    QVERIFY(seen.data(EpisodeListModel::WatchedRole).toBool());
-    QVERIFY(!seen.data(Qt::DecorationRole).value<QIcon>().isNull());
-    QCOMPARE(seen.data(Qt::ForegroundRole).value<QColor>(), watchedColour(QGuiApplication::palette()));
-    QVERIFY(seen.data(Qt::ToolTipRole).toString().contains(QStringLiteral("看到 01:30 / 10:00")));
-    // The title itself stays as the page gave it.
-    QCOMPARE(seen.data().toString(), QStringLiteral("第0集"));
-    for (const int role : {int(Qt::DecorationRole), int(Qt::ForegroundRole), int(Qt::ToolTipRole)}) {
+    QVERIFY(watched.data(EpisodeListModel::WatchedRole).toBool());
+    QVERIFY(!watched.data(EpisodeListModel::ProgressRole).isValid());
+    QVERIFY(!watched.data(Qt::DecorationRole).value<QIcon>().isNull());
+    QCOMPARE(watched.data(Qt::ForegroundRole).value<QColor>(), watchedColour(QGuiApplication::palette()));
+    QVERIFY(watched.data(Qt::ToolTipRole).toString().endsWith(QStringLiteral("，已看完")));
+    // Begun: how far, in the tooltip and as a share; neither ticked nor dimmed.
+    QVERIFY(!begun.data(EpisodeListModel::WatchedRole).toBool());
+    QVERIFY(begun.data(EpisodeListModel::SeenRole).toBool());
+    QCOMPARE(begun.data(EpisodeListModel::ProgressRole).toDouble(), 0.15);
+    QVERIFY(begun.data(Qt::DecorationRole).isNull());
+    QVERIFY(begun.data(Qt::ForegroundRole).isNull());
+    QVERIFY(begun.data(Qt::ToolTipRole).toString().contains(QStringLiteral("，看到 1:30 / 10:00")));
+    QCOMPARE(begun.data(Qt::AccessibleTextRole).toString(), QStringLiteral("第2集，看到 1:30 / 10:00"));
+    // The title itself stays as the page gave it; the tooltip has it whole.
+    QCOMPARE(watched.data().toString(), QStringLiteral("第0集"));
+    QVERIFY(watched.data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("第0集\n")));
+    QCOMPARE(unseen.data(Qt::ToolTipRole).toString(), QStringLiteral("第1集"));
+    QCOMPARE(unseen.data(Qt::AccessibleTextRole).toString(), QStringLiteral("第1集"));
+    for (const int role : {int(Qt::DecorationRole), int(Qt::ForegroundRole)})
         QVERIFY(unseen.data(role).isNull());
-        QVERIFY(seen.siblingAtColumn(EpisodeListModel::CodeColumn).data(role).isNull());
-    }
+    for (const int role : {int(Qt::DecorationRole), int(Qt::ForegroundRole), int(Qt::ToolTipRole)})
+        QVERIFY(watched.siblingAtColumn(EpisodeListModel::CodeColumn).data(role).isNull());
     QVERIFY(!unseen.data(EpisodeListModel::WatchedRole).toBool());
+
+    // The playing one: its own icon and words, on every row of its code.
+    model.setPlayingCode(QStringLiteral("c0"));
+    QVERIFY(watched.data(EpisodeListModel::NowPlayingRole).toBool());
+    QVERIFY(!unseen.data(EpisodeListModel::NowPlayingRole).toBool());
+    QVERIFY(watched.data(Qt::DecorationRole).value<QIcon>().cacheKey()
+            != model.index(4, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey());
+    QCOMPARE(watched.data(Qt::AccessibleTextRole).toString(), QStringLiteral("第0集，正在播放，已看完"));
 
     // What a view asks for a screenful of rows, with marks, costs far less than a frame.
     QElapsedTimer clock;
     clock.start();
     for (int i = 50'000; i < 50'100; ++i) {
         const QModelIndex index = model.index(i, EpisodeListModel::TitleColumn);
-        for (const int role : {int(Qt::DisplayRole), int(Qt::DecorationRole), int(Qt::ForegroundRole), int(Qt::ToolTipRole)})
+        for (const int role : {int(Qt::DisplayRole), int(Qt::DecorationRole), int(Qt::ForegroundRole),
+                               int(Qt::ToolTipRole), int(EpisodeListModel::ProgressRole),
+                               int(EpisodeListModel::NowPlayingRole)})
             index.data(role);
     }
     QVERIFY2(clock.nsecsElapsed() < 2'000'000, qPrintable(QStringLiteral("%1 ns").arg(clock.nsecsElapsed())));
@@ -284,7 +310,7 @@ void TestEpisodeListModel::rowsAreOneTitleHigh()
     // Row 0 watched (a mark beside its title), row 1 not.
     QTemporaryDir dir;
     History history(dir.filePath(QStringLiteral("history.sqlite")));
-    history.recordPosition(QStringLiteral("c1"), 90'000, 600'000);
+    history.recordFinished(QStringLiteral("c1"), 600'000);
     EpisodeListModel model;
     model.setHistory(&history);
     EpisodeListView view;

@@ -338,15 +338,15 @@ void TestFetchJob::failuresMatchSynchronousFetch_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("refused scheme") << "file:///etc/passwd" << "UTF-8" << qint64(120000) << qint64(-1)
-                                    << "无法打开 file:///etc/passwd:只能打开 http 和 https 地址";
+                                    << "无法打开 file:///etc/passwd：\n只能打开 http 和 https 地址";
     QTest::newRow("larger than the cap") << "http://www.videosite.example/big.html" << "UTF-8" << qint64(120000)
                                          << qint64(1000)
-                                         << "无法打开 http://www.videosite.example/big.html:内容超过大小上限 1000 字节";
+                                         << "无法打开 http://www.videosite.example/big.html：\n内容超过大小上限 1000 字节";
     QTest::newRow("connection refused") << "http://127.0.0.1:1/x.html" << "UTF-8" << qint64(120000) << qint64(-1)
-                                        << "无法打开 http://127.0.0.1:1/x.html:无法连接到服务器";
+                                        << "无法打开 http://127.0.0.1:1/x.html：\n无法连接到服务器";
     QTest::newRow("deadline while trickling") << "http://www.videosite.example/endless.html" << "UTF-8"
                                               << qint64(400) << qint64(-1)
-                                              << "无法打开 http://www.videosite.example/endless.html:加载超过时间上限 400 毫秒";
+                                              << "无法打开 http://www.videosite.example/endless.html：\n加载超过时间上限 400 毫秒";
     QTest::newRow("unknown charset") << "http://www.videosite.example/big.html" << "no-such-charset"
                                      << qint64(120000) << qint64(-1) << "Unknown charset: no-such-charset";
 }

@@ -116,11 +116,21 @@ void TestFinding::nothingMatchesLeavesAHint()
 
 void TestFinding::hiddenWatchedRowsStayUntilTheFilterChanges()
 {
-    // The first row played, so it is watched; the toggle beside the field hides it.
+    // The first row plays: begun, not watched, so the toggle beside the
+    // field leaves it; once played to its end (marked so here), it hides it.
     auto* toggle = m_form->findChild<QToolButton*>(QStringLiteral("HideWatchedButton"));
     QVERIFY(toggle);
     QTest::mouseClick(toggle, Qt::LeftButton);
     QVERIFY(window().hideWatchedAction()->isChecked());
+    QVERIFY(listTitles().contains(QStringLiteral("第1集 喆的旅程")));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(!window().hideWatchedAction()->isChecked());
+    // Its own short label, whatever the menu's action is called, after either change.
+    QCOMPARE(toggle->text(), QStringLiteral("隐藏已看"));
+    markFromMenu(shownRowTitled(QStringLiteral("第1集 喆的旅程")), QStringLiteral("MarkWatched"));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(window().hideWatchedAction()->isChecked());
+    QCOMPARE(toggle->text(), QStringLiteral("隐藏已看"));
     QVERIFY(!listTitles().contains(QStringLiteral("第1集 喆的旅程")));
     const int second = shownRowTitled(QStringLiteral("第2集 镕与昇"));
     QVERIFY(second >= 0);

@@ -154,7 +154,7 @@ void TestHostile::brokenServerEndsInErrorBox_data()
     };
     QTest::newRow("connection closed in the middle of the body")
         << cut << closedMidBody << 0
-        << QStringLiteral("无法打开 %1:连接中途断开,内容不完整.");
+        << QStringLiteral("无法打开 %1：\n连接中途断开，内容不完整.");
 
     CannedResponse stalled;
     stalled.raw = [album](int socket) {
@@ -163,23 +163,23 @@ void TestHostile::brokenServerEndsInErrorBox_data()
     };
     QTest::newRow("body that stops coming")
         << hostileAddress("stall") << stalled << 0
-        << QStringLiteral("无法打开 %1:服务器响应超时.");
+        << QStringLiteral("无法打开 %1：\n服务器响应超时.");
 
     const QString loop = hostileAddress("loop");
     CannedResponse redirect;
     redirect.status = 302;
     redirect.headers = {{"Location", loop.toUtf8()}};
-    QTest::newRow("redirect loop") << loop << redirect << 0 << QStringLiteral("无法打开 %1:重定向超过 10 次.");
+    QTest::newRow("redirect loop") << loop << redirect << 0 << QStringLiteral("无法打开 %1：\n重定向超过 10 次.");
 
     CannedResponse bomb;
     bomb.headers = {{"Content-Encoding", "gzip"}};
     bomb.body = gzipOfZeros(3 * 1024 * 1024);
     QTest::newRow("compressed body expanding past the cap")
-        << hostileAddress("bomb") << bomb << 1024 * 1024 << QStringLiteral("无法打开 %1:内容超过大小上限 1 MiB.");
+        << hostileAddress("bomb") << bomb << 1024 * 1024 << QStringLiteral("无法打开 %1：\n内容超过大小上限 1 MiB.");
 
     CannedResponse big = gbkPage(QByteArray(2 * 1024 * 1024, 'x'));
     QTest::newRow("announced body past the cap")
-        << hostileAddress("big") << big << 1024 * 1024 << QStringLiteral("无法打开 %1:内容超过大小上限 1 MiB.");
+        << hostileAddress("big") << big << 1024 * 1024 << QStringLiteral("无法打开 %1：\n内容超过大小上限 1 MiB.");
 }
 
 void TestHostile::brokenServerEndsInErrorBox()
@@ -281,7 +281,7 @@ void TestHostile::realSizeCapStopsCompressedBody()
     SharedServer().setPage(address, bomb);
     load(address);
     QCOMPARE(m_boxes->boxes.size(), 1);
-    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("无法打开 %1:内容超过大小上限 64 MiB.").arg(address));
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("无法打开 %1：\n内容超过大小上限 64 MiB.").arg(address));
     QCOMPARE(listRowCount(), 0);
     expectWindowStillWorks();
 }

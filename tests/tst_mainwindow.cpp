@@ -1,7 +1,9 @@
-// The window as a user meets it: its controls, the resize rule, loading an
-// address into the episode list and playing an episode.
+// The window as a user meets it: its controls, the room it gives them at
+// any size, loading an address into the episode list and playing an episode.
 
+#include "episodes/AddressRules.h"
 #include "app/MainWindow.h"
+#include "app/LoadIndicator.h"
 #include "app/RefusalBar.h"
 #include "handover/HandoverChannel.h"
 #include "handover/RunningWindowServer.h"
@@ -24,6 +26,9 @@
 #include <QThread>
 #include <QToolButton>
 #include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSplitter>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QToolBar>
@@ -81,8 +86,12 @@ private Q_SLOTS:
     void cleanup();
 
     void controlsAndCaptions();
-    void resizeRulePlacesPlayerPane_data();
-    void resizeRulePlacesPlayerPane();
+    void layoutGivesRoom_data();
+    void layoutGivesRoom();
+    void minimumSizeShowsEveryControl();
+    void splitterKeptAcrossRestart();
+    void playerPageCoversItsPaneFromTheFirstShow();
+    void textsFitTheirPlaces();
     void enterInAddressBoxLoadsNothing();
     void emptyAddressIsAnsweredAfterEmptyingList();
     void illFormedAddressGetsFormatMessage_data();
@@ -142,18 +151,15 @@ void TestMainWindow::controlsAndCaptions()
 
     QCOMPARE(ui().episodeList->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("分集播放地址"));
     QCOMPARE(ui().episodeList->model()->columnCount(), 3);
-    QCOMPARE(ui().episodeList->columnWidth(0), 130);
+    QCOMPARE(ui().episodeList->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
     QVERIFY(ui().episodeList->isColumnHidden(1) && ui().episodeList->isColumnHidden(2));
     QCOMPARE(ui().addressLabel->text(), QStringLiteral("自定义播放地址:"));
-    QCOMPARE(ui().addressLabel->geometry(), QRect(155, 4, 88, 13));
-    QCOMPARE(ui().addressBox->geometry(), QRect(244, 1, 375, 21));
     QVERIFY(ui().addressBox->text().isEmpty());
     const QString longAddress = QStringLiteral("http://www.videosite.example/") + QString(40000, QLatin1Char('a'));
     ui().addressBox->setText(longAddress); // no length limit
     QCOMPARE(ui().addressBox->text(), longAddress);
     ui().addressBox->clear();
     QCOMPARE(ui().playButton->text(), QStringLiteral("开始播放"));
-    QCOMPARE(ui().playButton->geometry(), QRect(622, 1, 58, 21));
 
     const QStringList subCategories = {QStringLiteral("热点"), QStringLiteral("财富"), QStringLiteral("汽车"),
                                        QStringLiteral("科技"), QStringLiteral("体育"), QStringLiteral("娱乐"),
@@ -192,35 +198,153 @@ void TestMainWindow::controlsAndCaptions()
     QCOMPARE(ui().advertPanel->width(), m_form->width());
     QCOMPARE(ui().advertStrip->geometry(), ui().advertPanel->contentsRect());
     QCOMPARE(m_form->size(), QSize(798, 503));
+    QCOMPARE(m_form->minimumSize(), QSize(520, 340));
 }
 
-void TestMainWindow::resizeRulePlacesPlayerPane_data()
+void TestMainWindow::layoutGivesRoom_data()
 {
     QTest::addColumn<QSize>("size");
-    QTest::newRow("start size") << QSize(798, 503);
-    QTest::newRow("larger") << QSize(1200, 800);
-    QTest::newRow("smaller") << QSize(500, 300);
-    QTest::newRow("too small for the pane") << QSize(150, 120);
+    QTest::newRow("design size") << QSize(798, 503);
+    QTest::newRow("larger") << QSize(1600, 1000);
+    QTest::newRow("minimum size") << QSize(520, 340);
+    QTest::newRow("below the minimum, held at it") << QSize(300, 200);
 }
 
-void TestMainWindow::resizeRulePlacesPlayerPane()
+void TestMainWindow::layoutGivesRoom()
 {
     QFETCH(QSize, size);
+    const QSize held = size.expandedTo(m_form->minimumSize());
     m_form->resize(size);
-    QTRY_COMPARE(m_form->size(), size);
-    // The rule counts the frame in; without one (an X server without a
-    // window manager) the client size would pass for the outer one.
-    const QRect outer = m_form->frameGeometry();
-    QVERIFY2(outer.size() != size, "no window frame to tell the outer size from the client size");
-    QCOMPARE(ui().playerPane->geometry(),
-             QRect(156, 25, std::max(0, outer.width() - 175), std::max(0, outer.height() - 165)));
-    // The list and the filter field above it fill the left edge.
-    QCOMPARE(ui().episodePanel->geometry(), QRect(0, 0, 153, ui().playerTab->height()));
-    QCOMPARE(ui().episodeList->geometry(), QRect(0, 24, 153, std::max(0, ui().playerTab->height() - 24)));
-    QCOMPARE(ui().addressLabel->geometry(), QRect(155, 4, 88, 13));
-    QCOMPARE(ui().addressBox->geometry(), QRect(244, 1, 375, 21));
-    QCOMPARE(ui().playButton->geometry(), QRect(622, 1, 58, 21));
-    QCOMPARE(ui().advertPanel->geometry(), QRect(0, size.height() - 77, size.width(), 77));
+    QTRY_COMPARE(m_form->size(), held);
+    // The list column keeps the design's width; the player's column takes the rest.
+    QCOMPARE(ui().episodePanel->width(), 153);
+    const QRect column = ui().playerColumn->geometry();
+    QCOMPARE(column.left(), 156);
+    QCOMPARE(column.right(), ui().playerTab->width() - 1);
+    // The address row: label, box, button, the box stretching between them.
+    const QRect box = ui().addressBox->geometry();
+    QVERIFY(ui().addressLabel->geometry().right() < box.left());
+    QCOMPARE(ui().playButton->geometry().right(), column.width() - 3);
+    QCOMPARE(ui().playButton->geometry().left(), box.right() + 4);
+    QCOMPARE(ui().playButton->size(), ui().playButton->sizeHint());
+    QVERIFY(box.height() >= 21);
+    // The player fills what is below it.
+    const QRect frame = ui().playerFrame->geometry();
+    const int rowBottom = std::max(box.bottom(), ui().playButton->geometry().bottom());
+    QVERIFY(frame.top() > rowBottom && frame.top() <= rowBottom + 3);
+    QCOMPARE(frame.width(), column.width());
+    QCOMPARE(frame.bottom(), column.height() - 1);
+    QCOMPARE(ui().playerPane->geometry(), ui().playerFrame->contentsRect());
+    // The list and the filter field above it fill the list column.
+    QCOMPARE(ui().episodeList->geometry(), QRect(0, 24, 153, std::max(0, ui().episodePanel->height() - 24)));
+    QCOMPARE(ui().advertPanel->geometry(), QRect(0, held.height() - 77, held.width(), 77));
+}
+
+void TestMainWindow::minimumSizeShowsEveryControl()
+{
+    m_form->resize(m_form->minimumSize());
+    QTRY_COMPARE(m_form->size(), m_form->minimumSize());
+    const QList<QWidget*> controls = {ui().channelTabs->tabBar(), ui().addressLabel, ui().addressBox, ui().playButton,
+                                      ui().episodeList, ui().playerPane, ui().advertStrip,
+                                      window().finder().field(),
+                                      m_form->findChild<QWidget*>(QStringLiteral("HideWatchedButton"))};
+    for (QWidget* control : controls) {
+        QVERIFY(control);
+        const QString name = control->objectName();
+        QVERIFY2(control->isVisible(), qPrintable(name));
+        const QRect inWindow(control->mapTo(m_form, QPoint(0, 0)), control->size());
+        QVERIFY2(m_form->rect().contains(inWindow), qPrintable(name + QStringLiteral(" outside the window")));
+        QVERIFY2(control->width() >= control->minimumSizeHint().width(), qPrintable(name + QStringLiteral(" squeezed")));
+        // Nothing of the window lies over it: its corners and its middle are its own.
+        for (const QPoint& at : {inWindow.topLeft() + QPoint(1, 1), inWindow.bottomRight() - QPoint(1, 1),
+                                 inWindow.center()}) {
+            QWidget* top = m_form->childAt(at);
+            QVERIFY2(top && (top == control || control->isAncestorOf(top)),
+                     qPrintable(name + QStringLiteral(" covered by ") + (top ? top->objectName() : QStringLiteral("nothing"))));
+        }
+    }
+    // The buttons' captions whole.
+    QVERIFY(ui().playButton->width() >= ui().playButton->fontMetrics().horizontalAdvance(ui().playButton->text()));
+    auto* hide = m_form->findChild<QToolButton*>(QStringLiteral("HideWatchedButton"));
+    QVERIFY(hide->width() >= hide->sizeHint().width());
+    // Every tab reachable: shown, or behind the bar's scroll buttons.
+    QVERIFY(ui().channelTabs->usesScrollButtons());
+}
+
+void TestMainWindow::splitterKeptAcrossRestart()
+{
+    QSplitter* splitter = ui().episodeSplitter;
+    QCOMPARE(splitter->sizes().value(0), 153);
+    // Dragged by its handle, as a user does.
+    QSplitterHandle* handle = splitter->handle(1);
+    const QPoint grab = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grab);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(grab + QPoint(147, 0)), handle->mapToGlobal(QPointF(grab + QPoint(147, 0))),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(handle, &drag);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grab + QPoint(147, 0));
+    const int dragged = splitter->sizes().value(0);
+    QVERIFY2(qAbs(dragged - 300) <= 2, qPrintable(QString::number(dragged)));
+    closeWindow();
+    m_boxes = std::make_unique<BoxRecorder>();
+    openWindow();
+    QCOMPARE(ui().episodeSplitter->sizes().value(0), dragged);
+    QCOMPARE(ui().episodePanel->width(), dragged);
+    // Wider titles then show whole.
+    QVERIFY(ui().episodeList->columnWidth(0) > 250);
+}
+
+void TestMainWindow::playerPageCoversItsPaneFromTheFirstShow()
+{
+    // The web view draws through a child of its own: it must be the pane's
+    // size at once, not after a later resize.
+    QWidget* drawn = ui().playerPane->focusProxy();
+    QVERIFY(drawn);
+    QTRY_VERIFY(drawn->isVisible());
+    QCOMPARE(drawn->geometry(), ui().playerPane->rect());
+    QCOMPARE(ui().playerPane->geometry(), ui().playerFrame->contentsRect());
+}
+
+void TestMainWindow::textsFitTheirPlaces()
+{
+    m_form->resize(m_form->minimumSize());
+    QTRY_COMPARE(m_form->size(), m_form->minimumSize());
+
+    // The loading strip: its whole text, then its bar.
+    auto* strip = m_form->findChild<LoadIndicator*>(QStringLiteral("LoadIndicator"));
+    QVERIFY(strip);
+    strip->begin();
+    strip->setProgress(636'518, 1'468'006);
+    auto* text = strip->findChild<QLabel*>();
+    auto* bar = strip->findChild<QProgressBar*>();
+    QVERIFY(bar && bar->isVisible());
+    QCOMPARE(bar->maximum() > 0, true);
+    QTRY_VERIFY(text->width() >= text->fontMetrics().horizontalAdvance(text->text()));
+    QVERIFY(text->text().endsWith(QStringLiteral("（43%）")));
+    auto* cancel = strip->findChild<QToolButton*>();
+    QVERIFY(text->geometry().right() < bar->geometry().left());
+    QVERIFY(bar->geometry().right() < cancel->geometry().left());
+    QVERIFY(strip->rect().contains(cancel->geometry()));
+    // Without a length: a bar that runs, the text whole.
+    strip->setProgress(5'000'000, -1);
+    QCOMPARE(bar->maximum(), 0);
+    QTRY_VERIFY(text->width() >= text->fontMetrics().horizontalAdvance(text->text()));
+    strip->end();
+
+    // The refusal bar: above the list and the player, every line of its
+    // text, the longest it says (the format and its three examples).
+    RefusalBar* refusal = window().refusalBar();
+    refusal->showRefusal(kAddressFormatMessage);
+    QTRY_VERIFY(refusal->isVisible());
+    QCOMPARE(refusal->width(), ui().playerTab->width());
+    QTRY_VERIFY(refusal->geometry().bottom() < ui().episodeSplitter->geometry().top());
+    auto* reason = refusal->findChild<QLabel*>();
+    const QRect needed = reason->fontMetrics().boundingRect(QRect(0, 0, reason->width(), 100'000),
+                                                            Qt::TextWordWrap, reason->text());
+    QVERIFY2(needed.height() <= reason->height(),
+             qPrintable(QStringLiteral("%1 px of text in %2 px").arg(needed.height()).arg(reason->height())));
+    QVERIFY(needed.width() <= reason->width());
+    QCOMPARE(reason->text().count(QLatin1Char('\n')), 3);
 }
 
 void TestMainWindow::enterInAddressBoxLoadsNothing()
@@ -352,7 +476,7 @@ void TestMainWindow::failedFetchShowsErrorAndEmptyList()
     QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Error);
     QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("Korvani"));
     QCOMPARE(m_boxes->boxes.first().text,
-             QStringLiteral("无法打开 http://www.videosite.example/albumplay/hangup.html:服务器没有返回任何内容."));
+             QStringLiteral("无法打开 http://www.videosite.example/albumplay/hangup.html：\n服务器没有返回任何内容."));
     // The window goes on working.
     load(kSampleAlbum);
     QCOMPARE(listRowCount(), 6);
@@ -480,7 +604,7 @@ void TestMainWindow::refusalFromOutsideHoldsNothing()
     RefusalBar* bar = window().refusalBar();
     QTRY_VERIFY(bar->isVisible());
     QCOMPARE(bar->reason(), reason);
-    QCOMPARE(bar->parentWidget(), ui().episodeList);
+    QCOMPARE(bar->parentWidget(), ui().playerTab);
     QCOMPARE(bar->y(), 0);
     QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(bar);
     QCOMPARE(announced->role(), QAccessible::AlertMessage);

@@ -183,7 +183,7 @@ void TestPace::speedKeptForTheSeries()
     QTest::keyClick(m_form, Qt::Key_BracketRight, Qt::ControlModifier);
     QTest::keyClick(m_form, Qt::Key_BracketRight, Qt::ControlModifier);
     QTRY_COMPARE(runInPlayer(QStringLiteral("document.querySelector('video').playbackRate")).toDouble(), 1.5);
-    QVERIFY2(m_form->windowTitle().endsWith(QStringLiteral(" (1.5×)")), qPrintable(m_form->windowTitle()));
+    QVERIFY2(m_form->windowTitle().endsWith(QStringLiteral("（1.5×）")), qPrintable(m_form->windowTitle()));
     QVERIFY(action("Speed150")->isChecked());
 
     // A page cannot forge a change: an event of its own, a property of its own.
@@ -203,7 +203,7 @@ void TestPace::speedKeptForTheSeries()
     // Changed in the site's own controls (a real change of the video's speed): kept.
     runInPlayer(QStringLiteral("document.querySelector('video').playbackRate = 1.25"));
     QTRY_COMPARE(window().session().seriesSettings().rate, 1.25);
-    QTRY_VERIFY(m_form->windowTitle().endsWith(QStringLiteral(" (1.25×)")));
+    QTRY_VERIFY(m_form->windowTitle().endsWith(QStringLiteral("（1.25×）")));
 
     // After a restart, as it was left.
     closeWindow();
@@ -232,7 +232,7 @@ void TestPace::openingAndEndingSkipped()
     // The opening ends at 20 s.
     pauseAt(20);
     action("MarkIntroEnd")->trigger();
-    QCOMPARE(action("MarkIntroEnd")->text(), QStringLiteral("片头到此结束  (片头 0:20)"));
+    QCOMPARE(action("MarkIntroEnd")->text(), QStringLiteral("片头到此结束（片头 0:20）"));
 
     // The next episode starts there.
     selectListRow(1);
@@ -247,7 +247,7 @@ void TestPace::openingAndEndingSkipped()
     action("MarkOutroStart")->trigger();
     QVERIFY(waitForRequest(playerFor(2), 500));
     QVERIFY(listIndex(1).data(EpisodeListModel::WatchedRole).toBool());
-    QCOMPARE(action("MarkOutroStart")->text(), QStringLiteral("片尾从此开始  (片尾 0:50)"));
+    QCOMPARE(action("MarkOutroStart")->text(), QStringLiteral("片尾从此开始（片尾 0:50）"));
 
     // Playing into it: the next episode is requested on reaching 50 s.
     playUntilReported(2);

@@ -210,25 +210,25 @@ void TestPageRequest::failureNamesAddressAndCause_data()
 
     // Asked for directly, not through the proxy (see no_proxy below).
     QTest::newRow("unresolvable host")
-        << "http://no-such-host.invalid/x.html" << "无法打开 http://no-such-host.invalid/x.html:找不到服务器,无法解析主机名"
+        << "http://no-such-host.invalid/x.html" << "无法打开 http://no-such-host.invalid/x.html：\n找不到服务器，无法解析主机名"
         << "Could not resolve host: no-such-host.invalid";
-    QTest::newRow("closed port") << "http://127.0.0.1:1/x.html" << "无法打开 http://127.0.0.1:1/x.html:无法连接到服务器"
+    QTest::newRow("closed port") << "http://127.0.0.1:1/x.html" << "无法打开 http://127.0.0.1:1/x.html：\n无法连接到服务器"
                                  << "Failed to connect to 127.0.0.1 port 1";
     // Through the proxy: the test server plays the broken peer.
     QTest::newRow("body that stops coming")
-        << "http://www.videosite.example/stall.html" << "无法打开 http://www.videosite.example/stall.html:服务器响应超时"
+        << "http://www.videosite.example/stall.html" << "无法打开 http://www.videosite.example/stall.html：\n服务器响应超时"
         << "Operation too slow";
     QTest::newRow("body over the size cap")
         << "http://www.videosite.example/big.html"
-        << "无法打开 http://www.videosite.example/big.html:内容超过大小上限 1000 字节" << "body larger than 1000 bytes";
+        << "无法打开 http://www.videosite.example/big.html：\n内容超过大小上限 1000 字节" << "body larger than 1000 bytes";
     QTest::newRow("connection closed mid-body")
         << "http://www.videosite.example/cut.html"
-        << "无法打开 http://www.videosite.example/cut.html:连接中途断开,内容不完整" << "transfer closed with 97 bytes remaining";
+        << "无法打开 http://www.videosite.example/cut.html：\n连接中途断开，内容不完整" << "transfer closed with 97 bytes remaining";
     QTest::newRow("connection closed before any answer")
         << "http://www.videosite.example/empty.html"
-        << "无法打开 http://www.videosite.example/empty.html:服务器没有返回任何内容" << "Empty reply from server";
+        << "无法打开 http://www.videosite.example/empty.html：\n服务器没有返回任何内容" << "Empty reply from server";
     QTest::newRow("redirect loop") << "http://www.videosite.example/loop.html"
-                                   << "无法打开 http://www.videosite.example/loop.html:重定向超过 3 次"
+                                   << "无法打开 http://www.videosite.example/loop.html：\n重定向超过 3 次"
                                    << "Maximum \\(3\\) redirects followed";
 }
 
@@ -315,7 +315,7 @@ void TestPageRequest::nonHttpSchemesAreRefused()
         const QString text = HttpRequestText(address, QStringLiteral("GET"), QString(), QStringLiteral("UTF-8"));
         QFAIL(qPrintable(QStringLiteral("fetched: ") + text.left(40)));
     } catch (const SystemError& error) {
-        QCOMPARE(error.text(), QStringLiteral("无法打开 %1:只能打开 http 和 https 地址").arg(address));
+        QCOMPARE(error.text(), QStringLiteral("无法打开 %1：\n只能打开 http 和 https 地址").arg(address));
     }
     if (!address.endsWith(QLatin1String("to-file.html")))
         QCOMPARE(m_server->requests().size(), 0);

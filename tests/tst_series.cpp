@@ -116,9 +116,11 @@ void TestSeries::stoppedEpisodeContinuesAndIsMarked()
     load(kAlbum);
     QVERIFY(waitForRequest(playerFor(0)));
     playUntilReported(0);
-    QVERIFY(listIndex(0).data(EpisodeListModel::WatchedRole).toBool());
-    QVERIFY(!listIndex(1).data(EpisodeListModel::WatchedRole).toBool());
-    QVERIFY(listIndex(1).data(Qt::ToolTipRole).isNull());
+    // Begun, not watched: that takes its end.
+    QVERIFY(listIndex(0).data(EpisodeListModel::SeenRole).toBool());
+    QVERIFY(!listIndex(0).data(EpisodeListModel::WatchedRole).toBool());
+    QVERIFY(!listIndex(1).data(EpisodeListModel::SeenRole).toBool());
+    QCOMPARE(listIndex(1).data(Qt::ToolTipRole).toString(), listText(1));
     // Paused first: playing on while the seek's report travels would move
     // the position past the one checked below.
     QSignalSpy progress(&window().watcher(), &PlaybackWatcher::progressed);
@@ -131,16 +133,18 @@ void TestSeries::stoppedEpisodeContinuesAndIsMarked()
     QVERIFY(waitForRequest(playerFor(1)));
     const qint64 saved = window().history().episode(window().episodes().playCode(0))->positionMs;
     QVERIFY2(saved >= 25'000 && saved < 26'000, qPrintable(QString::number(saved)));
-    QVERIFY(listIndex(0).data(Qt::ToolTipRole).toString().contains(QStringLiteral("看到 00:25")));
+    QVERIFY(listIndex(0).data(Qt::ToolTipRole).toString().contains(QStringLiteral("看到 0:25 / ")));
+    QVERIFY(listIndex(0).data(EpisodeListModel::ProgressRole).isValid());
 
     // A restart of the window: marked, and continued within a second of it.
     closeWindow();
     m_boxes = std::make_unique<BoxRecorder>();
     openWindow();
     load(kAlbum);
-    QVERIFY(listIndex(0).data(EpisodeListModel::WatchedRole).toBool());
-    QVERIFY(listIndex(1).data(EpisodeListModel::WatchedRole).toBool());
-    QVERIFY(!listIndex(2).data(EpisodeListModel::WatchedRole).toBool());
+    QVERIFY(listIndex(0).data(EpisodeListModel::ProgressRole).isValid());
+    QVERIFY(!listIndex(0).data(EpisodeListModel::WatchedRole).toBool());
+    QVERIFY(listIndex(1).data(EpisodeListModel::SeenRole).toBool());
+    QVERIFY(!listIndex(2).data(EpisodeListModel::SeenRole).toBool());
     playUntilReported(0);
     // Where its playing began, not where it is by now.
     const QString playedFrom = QStringLiteral("(ranges => ranges.length ? ranges.start(ranges.length - 1) : -1)(document.querySelector('video').played)");
@@ -176,17 +180,17 @@ void TestSeries::clearingAsksFirst()
     load(kAlbum);
     QVERIFY(waitForRequest(playerFor(0)));
     playUntilReported(0);
-    QVERIFY(listIndex(0).data(EpisodeListModel::WatchedRole).toBool());
+    QVERIFY(listIndex(0).data(EpisodeListModel::SeenRole).toBool());
 
     m_boxes->answerOk = false;
     window().clearHistoryAction()->trigger();
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().kind, BoxKind::YesNo);
-    QVERIFY(listIndex(0).data(EpisodeListModel::WatchedRole).toBool());
+    QVERIFY(listIndex(0).data(EpisodeListModel::SeenRole).toBool());
 
     m_boxes->answerOk = true;
     window().clearHistoryAction()->trigger();
-    QVERIFY(!listIndex(0).data(EpisodeListModel::WatchedRole).toBool());
+    QVERIFY(!listIndex(0).data(EpisodeListModel::SeenRole).toBool());
     QVERIFY(window().history().recentAddresses().isEmpty());
     QCOMPARE(ui().addressBox->completer()->model()->rowCount(), 0);
 }

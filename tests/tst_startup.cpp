@@ -229,9 +229,10 @@ void TestStartup::unreachableUpdatePageStopsEverything()
     QCOMPARE(m_boxes->boxes.first().kind, BoxKind::Error);
     // An unreachable proxy looks like an unreachable server.
     QCOMPARE(m_boxes->boxes.first().text,
-             QStringLiteral("无法打开 http://weblog.example/trelvane/korvani-version.html:无法连接到服务器."));
+             QStringLiteral("无法打开 http://weblog.example/trelvane/korvani-version.html：\n无法连接到服务器."));
     QVERIFY(!ui().playerPane->isSilent());
-    QVERIFY(ui().addressBox->text().isEmpty());
+    // The command line's album waits in the box, loaded by nothing but 开始播放.
+    QCOMPARE(ui().addressBox->text(), kSampleAlbum);
     QVERIFY(!QFile::exists(TRegistry::StoragePath()));
     // Asked of the panes, not of the server's log: a pane of the previous
     // test may still have a request for the same pages on the way. A pane
@@ -241,6 +242,14 @@ void TestStartup::unreachableUpdatePageStopsEverything()
     QVERIFY(ui().playerPane->url().isEmpty());
     QVERIFY(ui().advertStrip->url().isEmpty());
     QVERIFY(m_form->isVisible());
+    QCOMPARE(listRowCount(), 0);
+
+    // The network back, 开始播放 loads it.
+    qputenv("http_proxy", SharedServer().origin().toUtf8());
+    QSignalSpy ended(&window().load(), &EpisodeLoad::ended);
+    QTest::mouseClick(ui().playButton, Qt::LeftButton);
+    QVERIFY(ended.wait(20000));
+    QCOMPARE(listRowCount(), 6);
 }
 
 void TestStartup::pagesFetchedWhileTheWindowIsBuilt()
@@ -278,13 +287,13 @@ void TestStartup::albumFetchedAheadIsNeverShownWhenTheUpdateCheckFails()
     showWindow({kSampleAlbum});
     QTRY_COMPARE(SharedServer().requestsFor(kSampleAlbum).size(), 1);
     QCOMPARE(m_boxes->boxes.size(), 1);
-    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("无法打开 %1:服务器没有返回任何内容.").arg(kUpdateInfoPage));
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("无法打开 %1：\n服务器没有返回任何内容.").arg(kUpdateInfoPage));
     // The sequence has ended and dropped the page fetched ahead: nothing of
     // it can arrive any more. The sentinel lets the turns pass on which it would have.
     QVERIFY(!window().load().hasFetchAhead());
     awaitSentinel();
     QCOMPARE(listRowCount(), 0);
-    QVERIFY(ui().addressBox->text().isEmpty());
+    QCOMPARE(ui().addressBox->text(), kSampleAlbum);
     QVERIFY(ui().playerPane->url().isEmpty());
 }
 
@@ -295,7 +304,7 @@ void TestStartup::failedCommandLineFetchStopsBeforeSilentMode()
     SharedServer().setPage(kSampleAlbum, hangUp);
     showWindow({kSampleAlbum});
     QCOMPARE(m_boxes->boxes.size(), 1);
-    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("无法打开 %1:服务器没有返回任何内容.").arg(kSampleAlbum));
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("无法打开 %1：\n服务器没有返回任何内容.").arg(kSampleAlbum));
     QVERIFY(!ui().playerPane->isSilent());
     QVERIFY(!QFile::exists(TRegistry::StoragePath()));
     QTRY_VERIFY(!SharedServer().requestsFor(kStartPage).isEmpty());

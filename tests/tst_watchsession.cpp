@@ -174,8 +174,13 @@ private Q_SLOTS:
     void pace_data();
     void pace();
     void seriesKeptAcrossRestarts();
+    void listMarks_data();
+    void listMarks();
 
 private:
+    // Each row of the list as it is marked: "*" playing, then "w" watched,
+    // "pNN" begun and NN% in, "-" neither; "*- w p50".
+    QString marksShown() const;
     // Runs one event of a script; false when the event is unknown.
     bool run(const QString& event);
 
@@ -301,6 +306,9 @@ bool TestWatchSession::run(const QString& event)
         runPendingTurns();
     } else if (verb == QLatin1String("unmark")) {
         session.clearIntroOutro();
+    } else if (verb == QLatin1String("watched") || verb == QLatin1String("unwatched")) {
+        // 标记为已看 / 标记为未看 on a row.
+        session.markWatched(argument.toInt(), verb == QLatin1String("watched"));
     } else if (verb == QLatin1String("mark")) {
         return true; // the reports before this are the script's preamble
     } else {
@@ -641,6 +649,67 @@ void TestWatchSession::seriesKeptAcrossRestarts()
     m_session->setAskStillWatching(false);
     makeSession();
     QVERIFY(!m_session->askStillWatching());
+}
+
+QString TestWatchSession::marksShown() const
+{
+    const EpisodeListModel& episodes = m_session->episodes();
+    QStringList rows;
+    for (int row = 0; row < episodes.rowCount(); ++row) {
+        const QModelIndex index = episodes.index(row, EpisodeListModel::TitleColumn);
+        QString mark = index.data(EpisodeListModel::NowPlayingRole).toBool() ? QStringLiteral("*") : QString();
+        const QVariant share = index.data(EpisodeListModel::ProgressRole);
+        if (index.data(EpisodeListModel::WatchedRole).toBool())
+            mark += QLatin1Char('w');
+        else if (share.isValid())
+            mark += QStringLiteral("p%1").arg(qRound(share.toDouble() * 100));
+        else
+            mark += QLatin1Char('-');
+        rows << mark;
+    }
+    return rows.join(QLatin1Char(' '));
+}
+
+void TestWatchSession::listMarks_data()
+{
+    // c1 is listed twice (rows 0 and 2): its marks are on both.
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("marks");
+    const QStringList album = list({"open album", "rows c1 c2 c1 c3", "turn"});
+    // c1 left a third of the way in, c2 playing.
+    const QStringList leftEarly = album + list({"progress 20000 60000", "choose 1"});
+
+    QTest::newRow("the first row plays, in both its rows; begun is no mark yet") << album << QStringLiteral("*- - *- -");
+    QTest::newRow("left early: how far, in both rows") << leftEarly << QStringLiteral("p33 *- p33 -");
+    QTest::newRow("played to its end: watched; the next row plays")
+        << leftEarly + list({"end"}) << QStringLiteral("*p33 w *p33 -");
+    QTest::newRow("a seek back, then left: how far it then was")
+        << leftEarly + list({"choose 0", "progress 50000 60000", "seeked 10000 60000 paused", "progress 10000 60000",
+                             "choose 3"})
+        << QStringLiteral("p17 - p17 *-");
+    QTest::newRow("a seek past the ending: watched")
+        << album + list({"state 50000 60000 paused", "outro", "choose 3", "choose 0", "progress 10000 60000",
+                         "seeked 55000 60000 paused"})
+        << QStringLiteral("*w - *w -");
+    QTest::newRow("the ending reached: watched, not how far it got")
+        << album + list({"autonext off", "state 50000 60000 paused", "outro", "progress 55000 60000", "choose 1"})
+        << QStringLiteral("w *- w -");
+    QTest::newRow("marked watched by hand") << leftEarly + list({"watched 3"}) << QStringLiteral("p33 *- p33 w");
+    QTest::newRow("marked unwatched: neither watched nor begun")
+        << leftEarly + list({"end", "unwatched 1", "unwatched 0"}) << QStringLiteral("*- - *- -");
+    QTest::newRow("another album: the playing episode's rows there are marked")
+        << leftEarly + list({"open other", "rows c3 c2 c2"}) << QStringLiteral("- *- *-");
+    QTest::newRow("history cleared: only the playing mark stays")
+        << leftEarly + list({"end", "clear"}) << QStringLiteral("*- - *- -");
+}
+
+void TestWatchSession::listMarks()
+{
+    QFETCH(QStringList, events);
+    QFETCH(QString, marks);
+    for (const QString& event : events)
+        QVERIFY2(run(event), qPrintable(event));
+    QCOMPARE(marksShown(), marks);
 }
 
 QTEST_GUILESS_MAIN(TestWatchSession)

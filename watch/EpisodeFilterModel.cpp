@@ -53,8 +53,11 @@ QList<int> EpisodeFilterModel::choose(const QString& text, bool hideWatched) con
         if (const History* history = m_episodes->history()) {
             QList<QByteArray> codes;
             codes.reserve(history->episodes().size());
-            for (auto it = history->episodes().cbegin(); it != history->episodes().cend(); ++it)
-                codes.append(it.key().toUtf8());
+            // Only those played to their end: a begun one stays to be finished.
+            for (auto it = history->episodes().cbegin(); it != history->episodes().cend(); ++it) {
+                if (it->finished)
+                    codes.append(it.key().toUtf8());
+            }
             watched = rows.rowsWithCodeIn(codes);
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The episode list as it is shown: the rows whose title holds the filter's
 // text (ASCII letters in either case, everything else as typed), without the
-// watched ones when those are hidden. It is worked out once per change of
+// watched ones (played to their end) when those are hidden. It is worked out once per change of
 // the filter, from the page's bytes, and then stands: a row that becomes
 // watched while watched rows are hidden stays until the filter changes, so
 // the list does not jump under the pointer. Rows are the album's; this only

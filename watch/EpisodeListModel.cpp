@@ -10,24 +10,47 @@
 #include <QPixmap>
 #include <QStringList>
 
+#include <utility>
+
 namespace korvani {
 namespace {
 
 // The one caption of the list's header: its rows are the episodes' play addresses.
 const QString kTitleHeader = QStringLiteral("分集播放地址");
 
+// A mark before a row's title, as big as the list's row lets it be.
+constexpr int kMarkSize = 12;
+
+template <typename Draw>
+QIcon markIcon(Draw draw)
+{
+    QPixmap mark(kMarkSize, kMarkSize);
+    mark.fill(Qt::transparent);
+    QPainter painter(&mark);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+    return QIcon(mark);
+}
+
 // A tick, drawn once, before a watched row's title.
 QIcon watchedIcon()
 {
-    static const QIcon icon = [] {
-        QPixmap tick(12, 12);
-        tick.fill(Qt::transparent);
-        QPainter painter(&tick);
-        painter.setRenderHint(QPainter::Antialiasing);
+    static const QIcon icon = markIcon([](QPainter& painter) {
         painter.setPen(QPen(watchedColour(QGuiApplication::palette()), 2));
         painter.drawPolyline(QPolygonF({QPointF(2, 6.5), QPointF(5, 9.5), QPointF(10, 2.5)}));
-        return QIcon(tick);
-    }();
+    });
+    return icon;
+}
+
+// A play triangle before the playing rows' titles, outlined so that it shows
+// on a selected row as on any other.
+QIcon playingIcon()
+{
+    static const QIcon icon = markIcon([](QPainter& painter) {
+        painter.setPen(QPen(QColor(0x1d, 0x17, 0x0d), 1));
+        painter.setBrush(QColor(0xff, 0xd7, 0x5e));
+        painter.drawPolygon(QPolygonF({QPointF(2.5, 1.5), QPointF(10.5, 6), QPointF(2.5, 10.5)}));
+    });
     return icon;
 }
 
@@ -52,7 +75,7 @@ void EpisodeListModel::logWatchedRows() const
     QStringList named;
     int count = 0;
     for (int row = 0; row < rowCount(); ++row) {
-        if (data(index(row, TitleColumn), WatchedRole).toBool() && ++count <= kNamed)
+        if (data(index(row, TitleColumn), SeenRole).toBool() && ++count <= kNamed)
             named << QString::number(row);
     }
     if (count > kNamed)
@@ -106,10 +129,20 @@ void EpisodeListModel::watchedChanged(const QString& playCode)
     }
 }
 
+void EpisodeListModel::setPlayingCode(const QString& playCode)
+{
+    if (playCode == m_playingCode)
+        return;
+    const QString before = std::exchange(m_playingCode, playCode);
+    watchedChanged(before);
+    watchedChanged(playCode);
+}
+
 void EpisodeListModel::marksChanged(int first, int last)
 {
     Q_EMIT dataChanged(index(first, TitleColumn), index(last, TitleColumn),
-                       {Qt::DecorationRole, Qt::ForegroundRole, Qt::ToolTipRole, WatchedRole});
+                       {Qt::DecorationRole, Qt::ForegroundRole, Qt::ToolTipRole, Qt::AccessibleTextRole, WatchedRole,
+                        SeenRole, ProgressRole, NowPlayingRole});
 }
 
 const WatchedEpisode* EpisodeListModel::watched(const QString& playCode) const
@@ -158,23 +191,50 @@ QVariant EpisodeListModel::data(const QModelIndex& index, int role) const
     case PlayCodeRole:
         return m_rows.code(row);
     case WatchedRole:
-        return watched(m_rows.code(row)) != nullptr;
+    case SeenRole:
+    case ProgressRole:
+    case NowPlayingRole:
+        break;
     default:
+        // Asked for the rows on screen only: the marks cost the listing nothing.
+        if (index.column() != TitleColumn)
+            return {};
         break;
     }
-    // Asked for the rows on screen only: the marks cost the listing nothing.
-    if (index.column() != TitleColumn)
-        return {};
-    const WatchedEpisode* seen = watched(m_rows.code(row));
-    if (!seen)
-        return {};
+    const QString code = m_rows.code(row);
+    const WatchedEpisode* seen = watched(code);
+    const bool finished = seen && seen->finished;
+    const bool playing = !m_playingCode.isEmpty() && code == m_playingCode;
     switch (role) {
+    case WatchedRole:
+        return finished;
+    case SeenRole:
+        return seen != nullptr;
+    case ProgressRole:
+        if (const std::optional<double> share = seen ? watchedShare(*seen) : std::nullopt)
+            return *share;
+        return {};
+    case NowPlayingRole:
+        return playing;
     case Qt::DecorationRole:
-        return watchedIcon();
+        if (playing)
+            return playingIcon();
+        return finished ? QVariant(watchedIcon()) : QVariant();
     case Qt::ForegroundRole:
-        return watchedColour(QGuiApplication::palette());
-    case Qt::ToolTipRole:
-        return watchedToolTip(*seen);
+        return finished && !playing ? QVariant(watchedColour(QGuiApplication::palette())) : QVariant();
+    case Qt::ToolTipRole: {
+        // The whole title, which the list may show cut short, then the marks.
+        QString tip = m_rows.title(row);
+        if (playing)
+            tip += QLatin1Char('\n') + rowState(nullptr, true);
+        if (seen)
+            tip += QLatin1Char('\n') + watchedToolTip(*seen);
+        return tip;
+    }
+    case Qt::AccessibleTextRole: {
+        const QString state = rowState(seen, playing);
+        return state.isEmpty() ? m_rows.title(row) : m_rows.title(row) + QStringLiteral("，") + state;
+    }
     default:
         return {};
     }

@@ -3,8 +3,9 @@
 // column shown; the play code and the item id ride along in two hidden
 // columns, as the list has always carried them. Rows go in and out whole,
 // one reset each, so a page of 100,000 rows costs the view no per-row work.
-// What a row shows beyond its three fields (the one playing, watched or
-// not) belongs here too, as a role per row.
+// What a row shows beyond its three fields (playing now, watched, how far)
+// belongs here too, as a role per row; every row of the playing episode's
+// code is marked playing.
 
 #include "episodes/EpisodeScan.h"
 
@@ -21,7 +22,10 @@ public:
     enum Column { TitleColumn, CodeColumn, ItemIdColumn, ColumnCount };
     enum Role {
         PlayCodeRole = Qt::UserRole + 1, // the row's play code, from any column
-        WatchedRole,                     // whether the row's episode was played before
+        WatchedRole,                     // played to its end, or past its series' ending
+        SeenRole,                        // played at all: the history holds it
+        ProgressRole,                    // begun, not finished: how far, 0..1 (none without a length)
+        NowPlayingRole,                  // the row's episode is the one playing
     };
 
     explicit EpisodeListModel(QObject* parent = nullptr);
@@ -44,6 +48,10 @@ public:
     static constexpr int kMarksReportedByRow = 256;
     void watchedChanged(const QString& playCode);
 
+    // The episode the player plays (empty: none): its rows are marked.
+    void setPlayingCode(const QString& playCode);
+    const QString& playingCode() const { return m_playingCode; }
+
     QString title(int row) const;
     QString playCode(int row) const;
 
@@ -61,6 +69,7 @@ private:
 
     EpisodeRows m_rows;
     const History* m_history = nullptr;
+    QString m_playingCode;
 };
 
 } // namespace korvani

@@ -60,6 +60,9 @@ WatchSession::WatchSession(History& history, const QString& settingsPath, QObjec
         Q_EMIT rowChosen(row);
         playChosenRow(row);
     });
+    // How far the playing episode got shows in its rows as it is saved.
+    connect(m_progress.get(), &EpisodeProgress::positionSaved, m_episodes,
+            qOverload<const QString&>(&EpisodeListModel::watchedChanged));
 }
 
 WatchSession::~WatchSession()
@@ -162,6 +165,7 @@ void WatchSession::playRow(int row, const QString& address)
     followPace();
     m_history.recordAddress(address, title);
     m_history.recordAlbumCode(address, code);
+    m_episodes->setPlayingCode(code);
     m_episodes->watchedChanged(code);
     Q_EMIT recentAddressesChanged();
     Q_EMIT seriesChanged();

@@ -1,16 +1,22 @@
 #include "watch/WatchedMarks.h"
 
+#include "watch/SeriesPace.h"
+
 #include <QPalette>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace korvani {
 namespace {
 
-QString clock(qint64 ms)
+const QString kPlaying = QStringLiteral("正在播放");
+const QString kFinished = QStringLiteral("已看完");
+const QString kComma = QStringLiteral("，");
+
+QString howFar(const WatchedEpisode& episode)
 {
-    const qint64 s = ms / 1000;
-    const QString minutesAndSeconds =
-        QStringLiteral("%1:%2").arg(s / 60 % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
-    return s >= 3600 ? QStringLiteral("%1:%2").arg(s / 3600).arg(minutesAndSeconds) : minutesAndSeconds;
+    return QStringLiteral("看到 %1 / %2").arg(clockText(episode.positionMs), clockText(episode.durationMs));
 }
 
 } // namespace
@@ -20,15 +26,34 @@ QColor watchedColour(const QPalette& palette)
     return palette.color(QPalette::Disabled, QPalette::Text);
 }
 
+std::optional<double> watchedShare(const WatchedEpisode& episode)
+{
+    if (episode.finished || episode.durationMs <= 0)
+        return std::nullopt;
+    return std::clamp(double(episode.positionMs) / double(episode.durationMs), 0.0, 1.0);
+}
+
 QString watchedToolTip(const WatchedEpisode& episode)
 {
     const QString when =
         QStringLiteral("上次观看 ") + episode.lastWatched.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     if (episode.finished)
-        return when + QStringLiteral(",已看完");
+        return when + kComma + kFinished;
     if (episode.durationMs <= 0)
         return when;
-    return when + QStringLiteral(",看到 ") + clock(episode.positionMs) + QStringLiteral(" / ") + clock(episode.durationMs);
+    return when + kComma + howFar(episode);
+}
+
+QString rowState(const WatchedEpisode* episode, bool playing)
+{
+    QStringList parts;
+    if (playing)
+        parts << kPlaying;
+    if (episode && episode->finished)
+        parts << kFinished;
+    else if (episode && episode->durationMs > 0)
+        parts << howFar(*episode);
+    return parts.join(kComma);
 }
 
 } // namespace korvani

@@ -3,7 +3,8 @@
 namespace korvani {
 namespace {
 
-const QString kFailedFetch = QStringLiteral("无法打开 %1:%2");
+// The cause on a line of its own: a long address never wraps into it.
+const QString kFailedFetch = QStringLiteral("无法打开 %1：\n%2");
 
 QString CauseOf(FetchFailureKind kind)
 {
@@ -15,9 +16,9 @@ QString CauseOf(FetchFailureKind kind)
     case FetchFailureKind::RefusedScheme:
         return QStringLiteral("只能打开 http 和 https 地址");
     case FetchFailureKind::CannotResolveHost:
-        return QStringLiteral("找不到服务器,无法解析主机名");
+        return QStringLiteral("找不到服务器，无法解析主机名");
     case FetchFailureKind::CannotResolveProxy:
-        return QStringLiteral("找不到代理服务器,无法解析代理的主机名");
+        return QStringLiteral("找不到代理服务器，无法解析代理的主机名");
     case FetchFailureKind::CannotConnect:
         return QStringLiteral("无法连接到服务器");
     case FetchFailureKind::SecureConnection:
@@ -33,11 +34,11 @@ QString CauseOf(FetchFailureKind kind)
     case FetchFailureKind::NothingReceived:
         return QStringLiteral("服务器没有返回任何内容");
     case FetchFailureKind::CutOff:
-        return QStringLiteral("连接中途断开,内容不完整");
+        return QStringLiteral("连接中途断开，内容不完整");
     case FetchFailureKind::Other:
         break;
     }
-    return QStringLiteral("网络错误,错误代码 %1");
+    return QStringLiteral("网络错误，错误代码 %1");
 }
 
 } // namespace
