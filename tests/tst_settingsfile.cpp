@@ -3,71 +3,28 @@
 // and never decodes a value of Qt's own forms; what it writes QSettings reads.
 
 #include "files/SettingsFile.h"
+#include "support/HostileFiles.h"
 #include "platform/Registry.h"
 #include "watch/PlaybackSettings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 
 using namespace korvani;
+using namespace korvani::test;
 
 namespace {
 
 const QString kNextEpisodeKey = QStringLiteral("Playback/NextEpisodePlaysByItself");
 const QString kStillWatchingKey = QStringLiteral("Playback/AskWhetherStillWatching");
 const QString kContextMenuKey = QStringLiteral("Software\\Microsoft\\Internet Explorer\\MenuExt\\使用无广告Korvani播放器");
-
-// A list in a list in a list…, `depth` deep, as QSettings writes a variant:
-// QDataStream's bytes, escaped, in @Variant(…). Qt decodes it recursively.
-QByteArray deepVariantLine(int depth)
-{
-    // Each level: a QVariantList (type 9) of one element, in the stream's
-    // Qt 4.0 form that QSettings reads.
-    QByteArray stream = QByteArray("\x00\x00\x00\x09\x00\x00\x00\x01", 8).repeated(depth);
-    stream += QByteArray("\x00\x00\x00\x09\x00\x00\x00\x00", 8); // the innermost, empty
-    QByteArray escaped;
-    for (const char c : stream) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == 0)
-            escaped += "\\0";
-        else
-            escaped += "\\x" + QByteArray::number(byte, 16);
-    }
-    return "Extra=@Variant(" + escaped + ")\n";
-}
-
-using Plant = std::function<bool(const QString& path)>;
-
-// A device that reads as zeros for ever, linked in the file's place. As root
-// the device is a node of the test's own beside the file: a writer that
-// replaces a link's target must not replace the system's /dev/zero.
-bool linkZeroDevice(const QString& path)
-{
-    const QString device = QFileInfo(path).absolutePath() + QStringLiteral("/zero-device");
-    if (::geteuid() != 0)
-        return QFile::link(QStringLiteral("/dev/zero"), path);
-    QFile::remove(device);
-    return ::mknod(QFile::encodeName(device), S_IFCHR | 0600, makedev(1, 5)) == 0 && QFile::link(device, path);
-}
-
-Plant contents(const QByteArray& bytes)
-{
-    return [bytes](const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    };
-}
 
 } // namespace
 
@@ -100,33 +57,22 @@ void TestSettingsFile::initTestCase()
 
 void TestSettingsFile::hostileFileGivesTheDefaults_data()
 {
-    QTest::addColumn<Plant>("plant");
-    const QByteArray off = "[Playback]\nNextEpisodePlaysByItself=false\nAskWhetherStillWatching=false\n";
-    // 600 KB; QSettings dies of it (SIGSEGV) while reading the section.
-    QTest::newRow("@Variant 30,000 deep") << contents("[Playback]\n" + deepVariantLine(30000));
-    QTest::newRow("a pipe") << Plant([](const QString& path) { return ::mkfifo(QFile::encodeName(path), 0600) == 0; });
-    QTest::newRow("a folder") << Plant([](const QString& path) { return QDir().mkpath(path); });
-    QTest::newRow("a zero device linked") << Plant(linkZeroDevice);
-    // Past the bound, whatever it holds is not read.
-    QTest::newRow("50 MB") << contents(off + QByteArray(50 * 1024 * 1024, '\n'));
-    QByteArray noise(200 * 1024, Qt::Uninitialized);
-    QRandomGenerator generator(40);
-    for (char& c : noise)
-        c = static_cast<char>(generator.bounded(256));
-    QTest::newRow("binary") << contents(noise);
+    QTest::addColumn<PlantFile>("plant");
+    for (const HostileFile& file : hostileSettingsFiles("Playback", "NextEpisodePlaysByItself=false\nAskWhetherStillWatching=false\n"))
+        QTest::newRow(file.name) << file.plant;
     // QSettings would read each of these as false.
-    QTest::newRow("an int variant") << contents("[Playback]\nNextEpisodePlaysByItself=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\0\\0)\n"
+    QTest::newRow("an int variant") << plantBytes("[Playback]\nNextEpisodePlaysByItself=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\0\\0)\n"
                                                 "AskWhetherStillWatching=0\n");
-    QTest::newRow("a list") << contents("[Playback]\nNextEpisodePlaysByItself=false, false\n"
+    QTest::newRow("a list") << plantBytes("[Playback]\nNextEpisodePlaysByItself=false, false\n"
                                         "AskWhetherStillWatching=@Invalid()\n");
-    QTest::newRow("not a boolean") << contents("[Playback]\nNextEpisodePlaysByItself=\nAskWhetherStillWatching=FALSE\n");
-    QTest::newRow("an over-long value") << contents("[Playback]\nNextEpisodePlaysByItself=false" +
+    QTest::newRow("not a boolean") << plantBytes("[Playback]\nNextEpisodePlaysByItself=\nAskWhetherStillWatching=FALSE\n");
+    QTest::newRow("an over-long value") << plantBytes("[Playback]\nNextEpisodePlaysByItself=false" +
                                                     QByteArray(SettingsFile::kMaxTextLength, ' ') + "x\n");
 }
 
 void TestSettingsFile::hostileFileGivesTheDefaults()
 {
-    QFETCH(Plant, plant);
+    QFETCH(PlantFile, plant);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
     QVERIFY(plant(path));
@@ -166,7 +112,7 @@ void TestSettingsFile::plainValues()
     QFETCH(QVariant, text);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("s.ini"));
-    QVERIFY(contents("[S]\nKey=" + line + "\r\n")(path));
+    QVERIFY(plantBytes("[S]\nKey=" + line + "\r\n")(path));
     const std::optional<QString> read = SettingsFile(path).text(QStringLiteral("S/Key"));
     QCOMPARE(read.has_value(), text.isValid());
     if (read)
@@ -202,7 +148,7 @@ void TestSettingsFile::rewriteKeepsPlainEntriesOnly()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("s.ini"));
-    QVERIFY(contents("[General]\nTop=1\n[Playback]\n" + deepVariantLine(30000) + "Kept=yes\nList=a, b\n")(path));
+    QVERIFY(plantBytes("[General]\nTop=1\n[Playback]\n" + deepVariantLine("Extra", 30000) + "Kept=yes\nList=a, b\n")(path));
     SettingsFile file(path);
     QVERIFY(file.setBoolean(kNextEpisodeKey, false));
     // Nothing left that QSettings would decode.
@@ -215,16 +161,16 @@ void TestSettingsFile::rewriteKeepsPlainEntriesOnly()
 
 void TestSettingsFile::fileItCannotUseIsLeftInPlace_data()
 {
-    QTest::addColumn<Plant>("plant");
+    QTest::addColumn<PlantFile>("plant");
     QTest::addColumn<bool>("folder");
-    QTest::newRow("a pipe") << Plant([](const QString& path) { return ::mkfifo(QFile::encodeName(path), 0600) == 0; }) << false;
-    QTest::newRow("a folder") << Plant([](const QString& path) { return QDir().mkpath(path); }) << true;
-    QTest::newRow("2 MB") << contents(QByteArray(2 * 1024 * 1024, '\n')) << false;
+    QTest::newRow("a pipe") << plantPipe() << false;
+    QTest::newRow("a folder") << plantFolder() << true;
+    QTest::newRow("2 MB") << plantBytes(QByteArray(2 * 1024 * 1024, '\n')) << false;
 }
 
 void TestSettingsFile::fileItCannotUseIsLeftInPlace()
 {
-    QFETCH(Plant, plant);
+    QFETCH(PlantFile, plant);
     QFETCH(bool, folder);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
@@ -246,22 +192,25 @@ void TestSettingsFile::fileItCannotUseIsLeftInPlace()
 
 void TestSettingsFile::contextMenuEntryInAHostileStore_data()
 {
-    QTest::addColumn<Plant>("plant");
+    QTest::addColumn<PlantFile>("plant");
     QTest::addColumn<bool>("written");
-    QTest::newRow("@Variant 30,000 deep") << contents("[HKEY_CURRENT_USER]\n" + deepVariantLine(30000)) << true;
-    QTest::newRow("binary") << contents(QByteArray("\x00\x01=\xff\n[\x80]\n", 10).repeated(1000)) << true;
-    QTest::newRow("a pipe") << Plant([](const QString& path) { return ::mkfifo(QFile::encodeName(path), 0600) == 0; }) << false;
-    QTest::newRow("a zero device linked") << Plant(linkZeroDevice) << false;
-    QTest::newRow("50 MB") << contents(QByteArray(50 * 1024 * 1024, '\n')) << false;
+    // A regular file within the bound is rewritten with the entry; in any
+    // other the entry cannot be written, and the file is left as it is.
+    const QByteArray entry = "Software\\Microsoft\\Internet%20Explorer\\MenuExt\\"
+                             "%U4F7F%U7528%U65E0%U5E7F%U544AKorvani%U64AD%U653E%U5668\\%40=/elsewhere/korvani.html\n";
+    for (const HostileFile& file : hostileSettingsFiles("HKEY_CURRENT_USER", entry)) {
+        const QByteArray name(file.name);
+        QTest::newRow(file.name) << file.plant << (name == "@Variant 30,000 deep" || name == "binary");
+    }
 }
 
 void TestSettingsFile::contextMenuEntryInAHostileStore()
 {
-    QFETCH(Plant, plant);
+    QFETCH(PlantFile, plant);
     QFETCH(bool, written);
     const QString path = TRegistry::StoragePath();
+    QDir(QFileInfo(path).absolutePath()).removeRecursively();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile::remove(path);
     QVERIFY(plant(path));
     TRegistry registry;
     QVERIFY(registry.OpenKey(kContextMenuKey, true));
@@ -277,7 +226,6 @@ void TestSettingsFile::contextMenuEntryInAHostileStore()
         QVERIFY(registry.OpenKey(kContextMenuKey, false));
         QCOMPARE(registry.ReadString(QString()), QStringLiteral("/opt/korvani/korvani.html"));
     }
-    QFile::remove(path);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -10,6 +10,7 @@
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "support/Fixtures.h"
+#include "support/HostileFiles.h"
 #include "support/WindowFixture.h"
 #include "ui_MainWindow.h"
 #include "watch/EpisodeLoad.h"
@@ -93,6 +94,8 @@ private Q_SLOTS:
     void onlyThePlayerPaneIsSilent();
     void signalEndsProgramAtAnyMoment_data();
     void signalEndsProgramAtAnyMoment();
+    void hostileSettingsFileLetsTheProgramStart_data();
+    void hostileSettingsFileLetsTheProgramStart();
 
 private:
     QList<QUrl> m_opened;
@@ -488,6 +491,48 @@ void TestStartup::signalEndsProgramAtAnyMoment()
     ::kill(static_cast<pid_t>(korvani.processId()), SIGTERM);
     QVERIFY2(korvani.waitForFinished(5000), "still running 5 s after SIGTERM");
     qInfo("ended %lld ms after SIGTERM", static_cast<long long>(clock.elapsed()));
+    QCOMPARE(korvani.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(korvani.exitCode(), 0);
+}
+
+void TestStartup::hostileSettingsFileLetsTheProgramStart_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<PlantFile>("plant");
+    for (const HostileFile& hostile : hostileSettingsFiles("Playback", "NextEpisodePlaysByItself=false\n"))
+        QTest::addRow("settings.ini, %s", hostile.name) << QStringLiteral("settings.ini") << hostile.plant;
+    // Read and written at the last show-time step, after the window shows.
+    for (const HostileFile& hostile : hostileSettingsFiles("HKEY_CURRENT_USER", "A=b\n"))
+        QTest::addRow("registry.ini, %s", hostile.name) << QStringLiteral("registry.ini") << hostile.plant;
+}
+
+void TestStartup::hostileSettingsFileLetsTheProgramStart()
+{
+    QFETCH(QString, file);
+    QFETCH(PlantFile, plant);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString folder = home.filePath(QStringLiteral("config/Korvani"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(plant(folder + QLatin1Char('/') + file));
+    QProcessEnvironment environment = programEnvironment(home);
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("korvani.startup.debug=true"));
+    QProcess korvani;
+    korvani.setProcessEnvironment(environment);
+    korvani.start(QStringLiteral(KORVANI_EXECUTABLE), {});
+    QVERIFY(korvani.waitForStarted());
+    // The show-time steps run once the window shows; the last one writes the
+    // context-menu entry. A hung start never gets there, a crash ends first.
+    QByteArray log;
+    const QByteArray lastStep = "show-time step: \"context-menu entry\"";
+    QTRY_VERIFY_WITH_TIMEOUT((log += korvani.readAllStandardError()).contains(lastStep) ||
+                                 korvani.state() == QProcess::NotRunning,
+                             30000);
+    QVERIFY2(log.contains(lastStep), log.right(2000).constData());
+    if (korvani.state() != QProcess::NotRunning) {
+        korvani.terminate();
+        QVERIFY2(korvani.waitForFinished(5000), "still running 5 s after SIGTERM");
+    }
     QCOMPARE(korvani.exitStatus(), QProcess::NormalExit);
     QCOMPARE(korvani.exitCode(), 0);
 }
