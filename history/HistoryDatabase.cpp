@@ -194,7 +194,9 @@ QHash<QString, WatchedEpisode> HistoryDatabase::episodes()
         return result;
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT code, position_ms, duration_ms, finished, last_watched FROM episodes"))) {
+    if (!query.exec(QStringLiteral("SELECT code, position_ms, duration_ms, finished, last_watched FROM episodes"
+                                   " ORDER BY last_watched DESC LIMIT %1")
+                        .arg(kEpisodeLimit))) {
         classify(query.lastError(), "reading episodes");
         return result;
     }
@@ -213,8 +215,14 @@ QList<RecentAddress> HistoryDatabase::addresses()
         return result;
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT address, title, last_code, last_used FROM addresses"
-                                   " ORDER BY last_used DESC, rowid DESC"))) {
+    // The most recent first, then the length of only those: a long address
+    // is read no further than that.
+    if (!query.exec(QStringLiteral("SELECT address, substr(title, 1, %2), substr(last_code, 1, %2), last_used"
+                                   " FROM addresses WHERE rowid IN (SELECT rowid FROM addresses"
+                                   " ORDER BY last_used DESC, rowid DESC LIMIT %1) AND length(address) <= %2"
+                                   " ORDER BY last_used DESC, rowid DESC")
+                        .arg(kAddressLimit)
+                        .arg(kAddressLengthLimit))) {
         classify(query.lastError(), "reading addresses");
         return result;
     }
@@ -232,7 +240,9 @@ QHash<QString, SeriesSettings> HistoryDatabase::series()
         return result;
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT address, rate, intro_end_ms, outro_start_ms, last_used FROM series"))) {
+    if (!query.exec(QStringLiteral("SELECT address, rate, intro_end_ms, outro_start_ms, last_used FROM series"
+                                   " ORDER BY last_used DESC LIMIT %1")
+                        .arg(kSeriesLimit))) {
         classify(query.lastError(), "reading series");
         return result;
     }

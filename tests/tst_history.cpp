@@ -95,6 +95,7 @@ private Q_SLOTS:
     void migratesFromEveryVersion();
     void seriesWithinBoundsAndCleared();
     void keepsTheNewestWithinBounds();
+    void overfullFileIsReadWithinBounds();
     void longRunKeepsTheNewestInMemory();
     void writesInBatchesOffTheCallingThread();
     void killedMidWriteKeepsWhatWasReported();
@@ -376,6 +377,73 @@ void TestHistory::keepsTheNewestWithinBounds()
     QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM episodes WHERE code IN ('old3', 'new0', 'new1', 'new2')")).toInt(), 4);
     QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM addresses")).toInt(), kAddresses);
     QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM addresses WHERE address = 'http://www.site.example/0'")).toInt(), 0);
+}
+
+void TestHistory::overfullFileIsReadWithinBounds()
+{
+    // Another program filled the file past every bound: 100,000 series, and
+    // among the newest addresses ten of 1 MB, with 1 MB titles.
+    constexpr int kSeries = 100'000;
+    constexpr int kLength = HistoryDatabase::kAddressLengthLimit;
+    const auto album = [](int i) { return QStringLiteral("http://www.site.example/album%1").arg(i); };
+    const auto address = [](int i, int length) {
+        const QString head = QStringLiteral("http://www.site.example/%1/").arg(i);
+        return head + QString(length - head.size(), QLatin1Char('a'));
+    };
+    const QString hugeTitle(1024 * 1024, QChar(0x4e00));
+    {
+        History made(path());
+    }
+    {
+        Connection db(path());
+        QVERIFY(db.database().transaction());
+        QSqlQuery insert(db.database());
+        insert.prepare(QStringLiteral("INSERT INTO series(address, rate, last_used) VALUES(?, 1.5, ?)"));
+        for (int i = 0; i < kSeries; ++i) {
+            insert.bindValue(0, album(i));
+            insert.bindValue(1, qint64(1700000000000) + i);
+            QVERIFY(insert.exec());
+        }
+        // Oldest first: five that fall past the count, then twenty that
+        // alternate between 1 MB and the bound.
+        insert.prepare(QStringLiteral("INSERT INTO addresses(address, title, last_used) VALUES(?, ?, ?)"));
+        for (int i = 0; i < 25; ++i) {
+            insert.bindValue(0, address(i, i >= 5 && i % 2 == 0 ? 1024 * 1024 : kLength));
+            insert.bindValue(1, hugeTitle);
+            insert.bindValue(2, qint64(1700000000000) + i);
+            QVERIFY(insert.exec());
+        }
+        QVERIFY(db.database().commit());
+    }
+    History history(path());
+    QList<QString> recent;
+    for (const RecentAddress& entry : history.recentAddresses()) {
+        recent.append(entry.address);
+        QCOMPARE(entry.title.size(), kLength);
+    }
+    QCOMPARE(recent, (QList<QString>{address(23, kLength), address(21, kLength), address(19, kLength), address(17, kLength),
+                                     address(15, kLength), address(13, kLength), address(11, kLength), address(9, kLength),
+                                     address(7, kLength), address(5, kLength)}));
+    QCOMPARE(history.series(album(kSeries - 1)).rate, 1.5);
+    QCOMPARE(history.series(album(kSeries - HistoryDatabase::kSeriesLimit)).rate, 1.5);
+    QVERIFY(history.series(album(kSeries - HistoryDatabase::kSeriesLimit - 1)).isDefault());
+    {
+        Connection db(path());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM series")).toInt(), kSeries); // only read
+    }
+
+    // A speed step: one new series in memory, well within a frame.
+    QElapsedTimer clock;
+    clock.start();
+    const quint64 step = history.recordSeries(album(kSeries), SeriesSettings{1.25, -1, -1, {}});
+    QVERIFY2(clock.elapsed() < 16, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+    QVERIFY(history.series(album(kSeries - HistoryDatabase::kSeriesLimit)).isDefault());
+    // An address past the bound is not kept.
+    history.recordAddress(address(30, kLength + 1), QString());
+    QCOMPARE(history.recentAddresses().first().address, address(23, kLength));
+    waitWritten(history, step);
+    Connection db(path());
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM series")).toInt(), HistoryDatabase::kSeriesLimit);
 }
 
 void TestHistory::longRunKeepsTheNewestInMemory()
