@@ -1,5 +1,7 @@
 #include "history/HistoryDatabase.h"
 
+#include "files/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -80,6 +82,16 @@ HistoryDatabase::OpenResult HistoryDatabase::open()
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) {
         qCWarning(lcHistory) << "cannot make the folder for" << m_path << "- running without history";
         return OpenResult::Unavailable;
+    }
+    // SQLite would open a pipe or a device in the file's place and block
+    // reading it; such a file is no history of ours.
+    for (const QString& file : {m_path, m_path + QStringLiteral("-wal"), m_path + QStringLiteral("-shm"),
+                                m_path + QStringLiteral("-journal")}) {
+        const FileKind kind = fileKindAt(file);
+        if (kind != FileKind::Missing && kind != FileKind::Regular) {
+            qCWarning(lcHistory) << file << "is" << describeFileKind(kind) << "- left as it is; running without history";
+            return OpenResult::Unavailable;
+        }
     }
     Attempt first = attempt();
     if (first == Attempt::Ok)

@@ -3,6 +3,7 @@
 
 #include "history/EpisodeProgress.h"
 #include "history/History.h"
+#include "support/HostileFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -17,7 +18,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace korvani;
+using namespace korvani::test;
 
 namespace {
 
@@ -91,6 +95,8 @@ private Q_SLOTS:
     void badFileKeptAside();
     void busyFileLeftAlone_data();
     void busyFileLeftAlone();
+    void fileThatIsNotRegularIsLeftAlone_data();
+    void fileThatIsNotRegularIsLeftAlone();
     void migratesFromEveryVersion_data();
     void migratesFromEveryVersion();
     void seriesWithinBoundsAndCleared();
@@ -253,6 +259,38 @@ void TestHistory::busyFileLeftAlone()
     if (locked)
         QVERIFY(other.exec(QStringLiteral("COMMIT")));
     QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM theirs")).toInt(), locked ? 2 : 1);
+}
+
+void TestHistory::fileThatIsNotRegularIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("suffix"); // of the file planted
+    QTest::addColumn<PlantFile>("plant");
+    QTest::newRow("a pipe") << QString() << plantPipe();
+    QTest::newRow("a folder") << QString() << plantFolder();
+    QTest::newRow("a zero device linked") << QString() << plantLinkedZeroDevice();
+    QTest::newRow("a pipe as its write-ahead log") << QStringLiteral("-wal") << plantPipe();
+    QTest::newRow("a pipe as its journal") << QStringLiteral("-journal") << plantPipe();
+}
+
+void TestHistory::fileThatIsNotRegularIsLeftAlone()
+{
+    QFETCH(QString, suffix);
+    QFETCH(PlantFile, plant);
+    QDir().mkpath(QFileInfo(path()).absolutePath());
+    const QString planted = path() + suffix;
+    QVERIFY(plant(planted));
+    struct stat before {};
+    QCOMPARE(::lstat(QFile::encodeName(planted).constData(), &before), 0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a regular file - left as it is")));
+    {
+        History history(path());
+        QVERIFY(!history.available());
+        QCOMPARE(history.recordPosition(QStringLiteral("X"), 1, 2), 0u);
+    }
+    struct stat after {};
+    QCOMPARE(::lstat(QFile::encodeName(planted).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QVERIFY(QDir(QFileInfo(path()).absolutePath()).entryList({QStringLiteral("*corrupt*")}).isEmpty());
 }
 
 void TestHistory::migratesFromEveryVersion_data()

@@ -94,8 +94,8 @@ private Q_SLOTS:
     void onlyThePlayerPaneIsSilent();
     void signalEndsProgramAtAnyMoment_data();
     void signalEndsProgramAtAnyMoment();
-    void hostileSettingsFileLetsTheProgramStart_data();
-    void hostileSettingsFileLetsTheProgramStart();
+    void hostileFileLetsTheProgramStart_data();
+    void hostileFileLetsTheProgramStart();
 
 private:
     QList<QUrl> m_opened;
@@ -495,27 +495,39 @@ void TestStartup::signalEndsProgramAtAnyMoment()
     QCOMPARE(korvani.exitCode(), 0);
 }
 
-void TestStartup::hostileSettingsFileLetsTheProgramStart_data()
+void TestStartup::hostileFileLetsTheProgramStart_data()
 {
-    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("file"); // in the program's folders
     QTest::addColumn<PlantFile>("plant");
     for (const HostileFile& hostile : hostileSettingsFiles("Playback", "NextEpisodePlaysByItself=false\n"))
-        QTest::addRow("settings.ini, %s", hostile.name) << QStringLiteral("settings.ini") << hostile.plant;
+        QTest::addRow("settings.ini, %s", hostile.name) << QStringLiteral("config/Korvani/settings.ini") << hostile.plant;
     // Read and written at the last show-time step, after the window shows.
     for (const HostileFile& hostile : hostileSettingsFiles("HKEY_CURRENT_USER", "A=b\n"))
-        QTest::addRow("registry.ini, %s", hostile.name) << QStringLiteral("registry.ini") << hostile.plant;
+        QTest::addRow("registry.ini, %s", hostile.name) << QStringLiteral("config/Korvani/registry.ini") << hostile.plant;
+    // The other files opened at start: the history, the running window's lock.
+    for (const char* file : {"data/Korvani/history.sqlite", "data/Korvani/history.sqlite-wal", "runtime/korvani.lock"}) {
+        QTest::addRow("%s, a pipe", file) << QString::fromLatin1(file) << plantPipe();
+        QTest::addRow("%s, a folder", file) << QString::fromLatin1(file) << plantFolder();
+        QTest::addRow("%s, a zero device linked", file) << QString::fromLatin1(file) << plantLinkedZeroDevice();
+    }
 }
 
-void TestStartup::hostileSettingsFileLetsTheProgramStart()
+void TestStartup::hostileFileLetsTheProgramStart()
 {
     QFETCH(QString, file);
     QFETCH(PlantFile, plant);
     QTemporaryDir home;
     QVERIFY(home.isValid());
-    const QString folder = home.filePath(QStringLiteral("config/Korvani"));
-    QVERIFY(QDir().mkpath(folder));
-    QVERIFY(plant(folder + QLatin1Char('/') + file));
+    const QString planted = home.filePath(file);
+    QVERIFY(QDir().mkpath(QFileInfo(planted).absolutePath()));
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(plant(planted));
     QProcessEnvironment environment = programEnvironment(home);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("korvani.startup.debug=true"));
     QProcess korvani;
     korvani.setProcessEnvironment(environment);
