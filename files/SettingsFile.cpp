@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace korvani {
@@ -16,6 +17,10 @@ namespace {
 
 const QByteArray kRootSection = QByteArrayLiteral("General");
 const QByteArray kHexDigits = QByteArrayLiteral("0123456789ABCDEF");
+// The escapes QSettings writes: the letter after the backslash, the character.
+constexpr std::array<std::pair<char, char>, 9> kEscapes{{{'\\', '\\'}, {'"', '"'}, {'a', '\a'}, {'b', '\b'},
+                                                         {'f', '\f'}, {'n', '\n'}, {'r', '\r'}, {'t', '\t'},
+                                                         {'v', '\v'}}};
 
 int hexValue(char c)
 {
@@ -123,18 +128,12 @@ std::optional<QString> plainValue(const QByteArray& raw)
         } else if (c == '\\') {
             if (++i == value.size())
                 return std::nullopt;
-            switch (value.at(i)) {
-            case '\\': bytes += '\\'; break;
-            case '"': bytes += '"'; break;
-            case 'a': bytes += '\a'; break;
-            case 'b': bytes += '\b'; break;
-            case 'f': bytes += '\f'; break;
-            case 'n': bytes += '\n'; break;
-            case 'r': bytes += '\r'; break;
-            case 't': bytes += '\t'; break;
-            case 'v': bytes += '\v'; break;
-            default: return std::nullopt; // \x, \0 and the like: not a value the program writes
-            }
+            const auto escape = std::find_if(kEscapes.cbegin(), kEscapes.cend(),
+                                             [&](const auto& pair) { return pair.first == value.at(i); });
+            // \x, \0 and the like: not a value the program writes.
+            if (escape == kEscapes.cend())
+                return std::nullopt;
+            bytes += escape->second;
         } else {
             bytes += c;
         }
@@ -144,38 +143,23 @@ std::optional<QString> plainValue(const QByteArray& raw)
     return fromUtf8(bytes);
 }
 
-// As QSettings writes a text, so that it reads it back the same.
-QByteArray escapedValue(const QString& text)
+// As QSettings writes a text, so that it reads it back the same; none for a
+// control character without a named escape, which the reader refuses.
+std::optional<QByteArray> escapedValue(const QString& text)
 {
     QByteArray raw;
     bool needsQuotes = false;
     for (const char c : text.toUtf8()) {
-        switch (c) {
-        case ';':
-        case ',':
-        case '=':
-            needsQuotes = true;
-            raw += c;
-            break;
-        case '"':
-        case '\\':
+        needsQuotes = needsQuotes || c == ';' || c == ',' || c == '=';
+        const auto escape = std::find_if(kEscapes.cbegin(), kEscapes.cend(),
+                                         [&](const auto& pair) { return pair.second == c; });
+        if (escape != kEscapes.cend()) {
             raw += '\\';
+            raw += escape->first;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            return std::nullopt;
+        } else {
             raw += c;
-            break;
-        case '\a': raw += "\\a"; break;
-        case '\b': raw += "\\b"; break;
-        case '\f': raw += "\\f"; break;
-        case '\n': raw += "\\n"; break;
-        case '\r': raw += "\\r"; break;
-        case '\t': raw += "\\t"; break;
-        case '\v': raw += "\\v"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                raw += "\\x";
-                raw += QByteArray::number(static_cast<unsigned char>(c), 16);
-            } else {
-                raw += c;
-            }
         }
     }
     if (needsQuotes || raw.startsWith(' ') || raw.endsWith(' '))
@@ -273,7 +257,8 @@ bool SettingsFile::setBoolean(const QString& key, bool value)
 bool SettingsFile::setText(const QString& key, const QString& value)
 {
     const FileKind kind = fileKindAt(m_path);
-    if (!m_usable || (kind != FileKind::Regular && kind != FileKind::Missing))
+    const std::optional<QByteArray> escaped = escapedValue(value);
+    if (!m_usable || (kind != FileKind::Regular && kind != FileKind::Missing) || !escaped)
         return false;
 
     // What the reader did not take goes: no later reader meets it again.
@@ -293,7 +278,7 @@ bool SettingsFile::setText(const QString& key, const QString& value)
         entry.name = escapedKey(slash < 0 ? key : key.mid(slash + 1));
     }
     entry.key = key;
-    entry.value = escapedValue(value);
+    entry.value = *escaped;
     entry.text = value;
     entries.push_back(std::move(entry));
 

@@ -30,7 +30,9 @@ public:
     std::optional<QString> text(const QString& key) const;
 
     // Each writes the whole file at once: `key` set, every other plain entry
-    // as it was, and nothing the reader did not take; false when it could not.
+    // as it was, and nothing the reader did not take; false when it could not
+    // (or for a text with a control character other than \t, \n and the
+    // like, which the reader would not take back).
     bool setBoolean(const QString& key, bool value);
     bool setText(const QString& key, const QString& value);
 

@@ -23,7 +23,6 @@ using namespace korvani::test;
 namespace {
 
 const QString kNextEpisodeKey = QStringLiteral("Playback/NextEpisodePlaysByItself");
-const QString kStillWatchingKey = QStringLiteral("Playback/AskWhetherStillWatching");
 const QString kContextMenuKey = QStringLiteral("Software\\Microsoft\\Internet Explorer\\MenuExt\\使用无广告Korvani播放器");
 
 } // namespace
@@ -135,6 +134,7 @@ void TestSettingsFile::writtenAsQSettingsReadsIt()
         QCOMPARE(SettingsFile(path).text(key), value);
         QCOMPARE(SettingsFile(path).boolean(QStringLiteral("Playback/On")), false);
     }
+    QVERIFY(!SettingsFile(path).setText(key, QStringLiteral("a\x01b")));
     // The form the desktop reads, as QSettings writes it.
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
