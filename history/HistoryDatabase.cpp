@@ -83,8 +83,9 @@ HistoryDatabase::OpenResult HistoryDatabase::open()
         qCWarning(lcHistory) << "cannot make the folder for" << m_path << "- running without history";
         return OpenResult::Unavailable;
     }
-    // SQLite would open a pipe or a device in the file's place and block
-    // reading it; such a file is no history of ours.
+    // A pipe, a device or a folder in the place of the file or of one of its
+    // companions is no history of ours: SQLite would open it all the same,
+    // then fail on it or remove it. It is left as it is.
     for (const QString& file : {m_path, m_path + QStringLiteral("-wal"), m_path + QStringLiteral("-shm"),
                                 m_path + QStringLiteral("-journal")}) {
         const FileKind kind = fileKindAt(file);
