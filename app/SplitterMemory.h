@@ -3,9 +3,10 @@
 // it back there at the next start; until it is first moved, its panes start
 // at the widths they are given here (the window's design).
 
-#include <QObject>
 #include <QList>
-#include <QSettings>
+#include <QObject>
+#include <QString>
+#include <QTimer>
 
 class QSplitter;
 
@@ -17,13 +18,17 @@ public:
     // `key` names the splitter in the settings file at `settingsPath`.
     SplitterMemory(QSplitter* splitter, const QString& settingsPath, const QString& key,
                    const QList<int>& designWidths);
+    ~SplitterMemory() override; // a width still to be written is written
 
 private:
+    void write();
+
     QSplitter* m_splitter;
-    // Kept open: a drag's many moves are written once, when the event loop
-    // is idle, and whatever is pending is written when it closes.
-    QSettings m_settings;
+    QString m_path;
     QString m_key;
+    QList<int> m_widths; // as last moved: the splitter may be going when they are written
+    // A drag's many moves are written once, when it rests.
+    QTimer m_writeSoon;
 };
 
 } // namespace korvani

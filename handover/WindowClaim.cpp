@@ -1,5 +1,6 @@
 #include "handover/WindowClaim.h"
 
+#include "files/RegularFile.h"
 #include "handover/AddressArgument.h"
 #include "handover/AddressMessage.h"
 #include "handover/HandoverChannel.h"
@@ -41,6 +42,14 @@ WindowClaim claimWindowOrHandOver(const QStringList& arguments)
 {
     if (handoverLockPath().isEmpty())
         return {};
+    // QLockFile reads a lock it cannot take: a pipe or a device there would
+    // block it, or never end.
+    if (const FileKind kind = fileKindAt(handoverLockPath()); kind != FileKind::Missing && kind != FileKind::Regular) {
+        qWarning().noquote() << "Korvani: cannot take" << handoverLockPath()
+                             << QStringLiteral("(%1)").arg(QLatin1String(describeFileKind(kind)))
+                             << "- this window receives no hand-overs";
+        return {};
+    }
     auto lock = std::make_unique<QLockFile>(handoverLockPath());
     // The lock lives as long as the window: only a dead holder makes it stale.
     lock->setStaleLockTime(0);

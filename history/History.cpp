@@ -201,21 +201,28 @@ RecentAddress& History::addressEntry(const QString& address, const QDateTime& wh
 quint64 History::recordAddress(const QString& address, const QString& title)
 {
     finishOpening();
-    if (!m_writer || address.isEmpty())
+    if (!m_writer || !keepsAddress(address))
         return 0;
     const QDateTime now = stamp();
-    addressEntry(address, now).title = title;
-    return send({HistoryChange::Kind::Address, address, title, 0, 0, false, now.toMSecsSinceEpoch()});
+    const QString kept = title.left(HistoryDatabase::kAddressLengthLimit);
+    addressEntry(address, now).title = kept;
+    return send({HistoryChange::Kind::Address, address, kept, 0, 0, false, now.toMSecsSinceEpoch()});
 }
 
 quint64 History::recordAlbumCode(const QString& address, const QString& code)
 {
     finishOpening();
-    if (!m_writer || address.isEmpty())
+    if (!m_writer || !keepsAddress(address))
         return 0;
     const QDateTime now = stamp();
-    addressEntry(address, now).lastCode = code;
-    return send({HistoryChange::Kind::AlbumCode, address, code, 0, 0, false, now.toMSecsSinceEpoch()});
+    const QString kept = code.left(HistoryDatabase::kAddressLengthLimit);
+    addressEntry(address, now).lastCode = kept;
+    return send({HistoryChange::Kind::AlbumCode, address, kept, 0, 0, false, now.toMSecsSinceEpoch()});
+}
+
+bool History::keepsAddress(const QString& address)
+{
+    return !address.isEmpty() && address.size() <= HistoryDatabase::kAddressLengthLimit;
 }
 
 quint64 History::recordSeries(const QString& albumAddress, const SeriesSettings& settings)

@@ -44,6 +44,8 @@ public:
     quint64 recordFinished(const QString& code, qint64 durationMs);
     // The episode was never watched: its mark and its saved position go.
     quint64 forgetEpisode(const QString& code);
+    // An address longer than HistoryDatabase::kAddressLengthLimit is not
+    // kept; its title and code are cut there.
     quint64 recordAddress(const QString& address, const QString& title);
     quint64 recordAlbumCode(const QString& address, const QString& code);
     quint64 recordSeries(const QString& albumAddress, const SeriesSettings& settings);
@@ -60,6 +62,7 @@ private:
     void finishOpening() const;
     quint64 send(HistoryChange change);
     static void logChange(const HistoryChange& change, quint64 sequence);
+    static bool keepsAddress(const QString& address);
     QDateTime stamp();
     void trimEpisodes();
     void trimSeries();

@@ -1,5 +1,7 @@
 #include "history/HistoryDatabase.h"
 
+#include "files/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -80,6 +82,17 @@ HistoryDatabase::OpenResult HistoryDatabase::open()
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) {
         qCWarning(lcHistory) << "cannot make the folder for" << m_path << "- running without history";
         return OpenResult::Unavailable;
+    }
+    // A pipe, a device or a folder in the place of the file or of one of its
+    // companions is no history of ours: SQLite would open it all the same,
+    // then fail on it or remove it. It is left as it is.
+    for (const QString& file : {m_path, m_path + QStringLiteral("-wal"), m_path + QStringLiteral("-shm"),
+                                m_path + QStringLiteral("-journal")}) {
+        const FileKind kind = fileKindAt(file);
+        if (kind != FileKind::Missing && kind != FileKind::Regular) {
+            qCWarning(lcHistory) << file << "is" << describeFileKind(kind) << "- left as it is; running without history";
+            return OpenResult::Unavailable;
+        }
     }
     Attempt first = attempt();
     if (first == Attempt::Ok)
@@ -194,7 +207,9 @@ QHash<QString, WatchedEpisode> HistoryDatabase::episodes()
         return result;
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT code, position_ms, duration_ms, finished, last_watched FROM episodes"))) {
+    if (!query.exec(QStringLiteral("SELECT code, position_ms, duration_ms, finished, last_watched FROM episodes"
+                                   " ORDER BY last_watched DESC LIMIT %1")
+                        .arg(kEpisodeLimit))) {
         classify(query.lastError(), "reading episodes");
         return result;
     }
@@ -213,8 +228,14 @@ QList<RecentAddress> HistoryDatabase::addresses()
         return result;
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT address, title, last_code, last_used FROM addresses"
-                                   " ORDER BY last_used DESC, rowid DESC"))) {
+    // The most recent first, then the length of only those: a long address
+    // is read no further than that.
+    if (!query.exec(QStringLiteral("SELECT address, substr(title, 1, %2), substr(last_code, 1, %2), last_used"
+                                   " FROM addresses WHERE rowid IN (SELECT rowid FROM addresses"
+                                   " ORDER BY last_used DESC, rowid DESC LIMIT %1) AND length(address) <= %2"
+                                   " ORDER BY last_used DESC, rowid DESC")
+                        .arg(kAddressLimit)
+                        .arg(kAddressLengthLimit))) {
         classify(query.lastError(), "reading addresses");
         return result;
     }
@@ -232,7 +253,9 @@ QHash<QString, SeriesSettings> HistoryDatabase::series()
         return result;
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT address, rate, intro_end_ms, outro_start_ms, last_used FROM series"))) {
+    if (!query.exec(QStringLiteral("SELECT address, rate, intro_end_ms, outro_start_ms, last_used FROM series"
+                                   " ORDER BY last_used DESC LIMIT %1")
+                        .arg(kSeriesLimit))) {
         classify(query.lastError(), "reading series");
         return result;
     }

@@ -23,6 +23,9 @@ public:
     static constexpr int kEpisodeLimit = 10000;
     static constexpr int kAddressLimit = 20;
     static constexpr int kSeriesLimit = 1000;
+    // Characters of an address (longer ones are not kept), and of the title
+    // and code kept with it (cut there).
+    static constexpr int kAddressLengthLimit = 2048;
 
     HistoryDatabase(QString path, QString connectionName);
     ~HistoryDatabase();
@@ -34,6 +37,8 @@ public:
     OpenResult open();
     bool isOpen() const { return m_open; }
 
+    // Each read within the bounds the writes keep, whatever the file holds:
+    // rows past them stay in the file and are never loaded.
     QHash<QString, WatchedEpisode> episodes();
     QList<RecentAddress> addresses(); // newest first
     QHash<QString, SeriesSettings> series(); // by album address

@@ -123,8 +123,14 @@ void PlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong positi
 {
     guardedCall(*m_service, &call, "ox", [&] {
         // A position meant for an episode that no longer plays is not this one's.
-        if (trackId == m_service->trackId() && !m_service->session().nowPlaying().code.isEmpty())
-            m_service->session().setVideoPosition(position / 1000);
+        if (trackId != m_service->trackId() || m_service->session().nowPlaying().code.isEmpty())
+            return;
+        // Checked in microseconds, as given: the division would turn -999 us
+        // into 0 and a few microseconds past the end into the end itself.
+        const qint64 durationMs = m_service->session().video().durationMs;
+        if (position < 0 || durationMs < 0 || position > durationMs * 1000)
+            return;
+        m_service->session().setVideoPosition(position / 1000);
     });
 }
 

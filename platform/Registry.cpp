@@ -1,17 +1,17 @@
 #include "platform/Registry.h"
 
 #include "common/SystemError.h"
+#include "files/SettingsFile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace korvani {
 namespace {
 
 const QString kRoot = QStringLiteral("HKEY_CURRENT_USER");
-// QSettings has no unnamed value; the default value goes under this name.
+// An INI file has no unnamed value; the default value goes under this name.
 const QString kDefaultValueName = QStringLiteral("@");
 const QString kRegistryWriteFailedMessage = QStringLiteral("Failed to set data for '%1'");
 
@@ -37,7 +37,7 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate)
         return false;
     if (!QDir().mkpath(file.absolutePath()))
         return false;
-    m_store = std::make_unique<QSettings>(file.filePath(), QSettings::IniFormat);
+    m_store = std::make_unique<SettingsFile>(file.filePath());
     // INI sections nest with "/", registry keys with "\".
     m_group = kRoot + QLatin1Char('/') + QString(key).replace(QLatin1Char('\\'), QLatin1Char('/'));
     return true;
@@ -47,9 +47,7 @@ void TRegistry::WriteString(const QString& name, const QString& value)
 {
     if (!m_store)
         throw SystemError(kRegistryWriteFailedMessage.arg(name));
-    m_store->setValue(m_group + QLatin1Char('/') + (name.isEmpty() ? kDefaultValueName : name), value);
-    m_store->sync();
-    if (m_store->status() != QSettings::NoError)
+    if (!m_store->setText(m_group + QLatin1Char('/') + (name.isEmpty() ? kDefaultValueName : name), value))
         throw SystemError(kRegistryWriteFailedMessage.arg(name));
 }
 
@@ -57,7 +55,7 @@ QString TRegistry::ReadString(const QString& name) const
 {
     if (!m_store)
         return QString();
-    return m_store->value(m_group + QLatin1Char('/') + (name.isEmpty() ? kDefaultValueName : name)).toString();
+    return m_store->text(m_group + QLatin1Char('/') + (name.isEmpty() ? kDefaultValueName : name)).value_or(QString());
 }
 
 void TRegistry::CloseKey()

@@ -2,16 +2,18 @@
 // A small key-value store with the registry's semantics for what the program
 // needs: open (or create) a key under the current user's root, write a
 // string value, close. On Linux the keys live in an INI file in the user's
-// configuration folder (registry.ini), one section per key; a Windows build
+// configuration folder (registry.ini, Qt's INI form, read as plain keys and
+// values only), under one section for the user's root; a Windows build
 // would put the real registry behind the same class.
 
 #include <QString>
 
 #include <memory>
 
-class QSettings;
 
 namespace korvani {
+
+class SettingsFile;
 
 class TRegistry {
 public:
@@ -34,7 +36,7 @@ public:
     static QString StoragePath();
 
 private:
-    std::unique_ptr<QSettings> m_store;
+    std::unique_ptr<SettingsFile> m_store;
     QString m_group;
 };
 

@@ -200,6 +200,7 @@ private Q_SLOTS:
     void badClientsDoNotBlockTheWindow();
     void connectionFloodMeetsTheClientCap();
     void silentFloodMakesRoomForAHandOver();
+    void waitingClientOutlastsLaterSilentOnes();
     void silentClientGetsASecond();
     void serverClosedByQtListensAgain();
     void removedSocketIsMadeAgain();
@@ -628,6 +629,43 @@ void TestHandover::silentFloodMakesRoomForAHandOver()
     QVERIFY2(tool->exitCode() == 0, tool->readAllStandardError().constData());
     QCOMPARE(m_addresses->size(), 1);
     QCOMPARE(m_addresses->first().first().toString(), kAlbum);
+}
+
+void TestHandover::waitingClientOutlastsLaterSilentOnes()
+{
+    // At the cap the oldest silent client makes room, not the newest: a real
+    // client that connected before the last silent one, and has not sent yet,
+    // is still served when it sends.
+    runWindow();
+    const QByteArray name = QFile::encodeName(handoverSocketPath());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::copy(name.begin(), name.end(), address.sun_path);
+    std::vector<int> clients;
+    const auto closeClients = qScopeGuard([&] {
+        for (int fd : clients)
+            ::close(fd);
+    });
+    constexpr int kWaiting = RunningWindowServer::kMaxClients; // the 33rd; one silent comes after it
+    for (int i = 0; i < RunningWindowServer::kMaxClients + 2; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(fd >= 0);
+        clients.push_back(fd);
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    // The window takes them in the order they connected; two make room, and
+    // their hang-up tells that all have been taken.
+    QTRY_COMPARE(std::count_if(clients.cbegin(), clients.cend(), Readable), 2);
+
+    const QByteArray message = UrlMessage(kAlbum);
+    ::send(clients[kWaiting], message.constData(), message.size(), MSG_NOSIGNAL);
+    QTRY_COMPARE(m_addresses->size(), 1);
+    QCOMPARE(m_addresses->first().first().toString(), kAlbum);
+    QTRY_VERIFY(Readable(clients[kWaiting]));
+    char answer[256];
+    const ssize_t got = ::recv(clients[kWaiting], answer, sizeof answer, 0);
+    QVERIFY(got > 0);
+    QCOMPARE(ParseAnswer(QByteArray(answer, got)).value(QStringLiteral("ok")).toBool(), true);
 }
 
 void TestHandover::silentClientGetsASecond()

@@ -3,6 +3,7 @@
 
 #include "history/EpisodeProgress.h"
 #include "history/History.h"
+#include "support/HostileFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -17,7 +18,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace korvani;
+using namespace korvani::test;
 
 namespace {
 
@@ -91,10 +95,13 @@ private Q_SLOTS:
     void badFileKeptAside();
     void busyFileLeftAlone_data();
     void busyFileLeftAlone();
+    void fileThatIsNotRegularIsLeftAlone_data();
+    void fileThatIsNotRegularIsLeftAlone();
     void migratesFromEveryVersion_data();
     void migratesFromEveryVersion();
     void seriesWithinBoundsAndCleared();
     void keepsTheNewestWithinBounds();
+    void overfullFileIsReadWithinBounds();
     void longRunKeepsTheNewestInMemory();
     void writesInBatchesOffTheCallingThread();
     void killedMidWriteKeepsWhatWasReported();
@@ -254,6 +261,38 @@ void TestHistory::busyFileLeftAlone()
     QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM theirs")).toInt(), locked ? 2 : 1);
 }
 
+void TestHistory::fileThatIsNotRegularIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("suffix"); // of the file planted
+    QTest::addColumn<PlantFile>("plant");
+    QTest::newRow("a pipe") << QString() << plantPipe();
+    QTest::newRow("a folder") << QString() << plantFolder();
+    QTest::newRow("a zero device linked") << QString() << plantLinkedZeroDevice();
+    QTest::newRow("a pipe as its write-ahead log") << QStringLiteral("-wal") << plantPipe();
+    QTest::newRow("a pipe as its journal") << QStringLiteral("-journal") << plantPipe();
+}
+
+void TestHistory::fileThatIsNotRegularIsLeftAlone()
+{
+    QFETCH(QString, suffix);
+    QFETCH(PlantFile, plant);
+    QDir().mkpath(QFileInfo(path()).absolutePath());
+    const QString planted = path() + suffix;
+    QVERIFY(plant(planted));
+    struct stat before {};
+    QCOMPARE(::lstat(QFile::encodeName(planted).constData(), &before), 0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a regular file - left as it is")));
+    {
+        History history(path());
+        QVERIFY(!history.available());
+        QCOMPARE(history.recordPosition(QStringLiteral("X"), 1, 2), 0u);
+    }
+    struct stat after {};
+    QCOMPARE(::lstat(QFile::encodeName(planted).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QVERIFY(QDir(QFileInfo(path()).absolutePath()).entryList({QStringLiteral("*corrupt*")}).isEmpty());
+}
+
 void TestHistory::migratesFromEveryVersion_data()
 {
     QTest::addColumn<int>("version");
@@ -376,6 +415,73 @@ void TestHistory::keepsTheNewestWithinBounds()
     QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM episodes WHERE code IN ('old3', 'new0', 'new1', 'new2')")).toInt(), 4);
     QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM addresses")).toInt(), kAddresses);
     QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM addresses WHERE address = 'http://www.site.example/0'")).toInt(), 0);
+}
+
+void TestHistory::overfullFileIsReadWithinBounds()
+{
+    // Another program filled the file past every bound: 100,000 series, and
+    // among the newest addresses ten of 1 MB, with 1 MB titles.
+    constexpr int kSeries = 100'000;
+    constexpr int kLength = HistoryDatabase::kAddressLengthLimit;
+    const auto album = [](int i) { return QStringLiteral("http://www.site.example/album%1").arg(i); };
+    const auto address = [](int i, int length) {
+        const QString head = QStringLiteral("http://www.site.example/%1/").arg(i);
+        return head + QString(length - head.size(), QLatin1Char('a'));
+    };
+    const QString hugeTitle(1024 * 1024, QChar(0x4e00));
+    {
+        History made(path());
+    }
+    {
+        Connection db(path());
+        QVERIFY(db.database().transaction());
+        QSqlQuery insert(db.database());
+        insert.prepare(QStringLiteral("INSERT INTO series(address, rate, last_used) VALUES(?, 1.5, ?)"));
+        for (int i = 0; i < kSeries; ++i) {
+            insert.bindValue(0, album(i));
+            insert.bindValue(1, qint64(1700000000000) + i);
+            QVERIFY(insert.exec());
+        }
+        // Oldest first: five that fall past the count, then twenty that
+        // alternate between 1 MB and the bound.
+        insert.prepare(QStringLiteral("INSERT INTO addresses(address, title, last_used) VALUES(?, ?, ?)"));
+        for (int i = 0; i < 25; ++i) {
+            insert.bindValue(0, address(i, i >= 5 && i % 2 == 0 ? 1024 * 1024 : kLength));
+            insert.bindValue(1, hugeTitle);
+            insert.bindValue(2, qint64(1700000000000) + i);
+            QVERIFY(insert.exec());
+        }
+        QVERIFY(db.database().commit());
+    }
+    History history(path());
+    QList<QString> recent;
+    for (const RecentAddress& entry : history.recentAddresses()) {
+        recent.append(entry.address);
+        QCOMPARE(entry.title.size(), kLength);
+    }
+    QCOMPARE(recent, (QList<QString>{address(23, kLength), address(21, kLength), address(19, kLength), address(17, kLength),
+                                     address(15, kLength), address(13, kLength), address(11, kLength), address(9, kLength),
+                                     address(7, kLength), address(5, kLength)}));
+    QCOMPARE(history.series(album(kSeries - 1)).rate, 1.5);
+    QCOMPARE(history.series(album(kSeries - HistoryDatabase::kSeriesLimit)).rate, 1.5);
+    QVERIFY(history.series(album(kSeries - HistoryDatabase::kSeriesLimit - 1)).isDefault());
+    {
+        Connection db(path());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM series")).toInt(), kSeries); // only read
+    }
+
+    // A speed step: one new series in memory, well within a frame.
+    QElapsedTimer clock;
+    clock.start();
+    const quint64 step = history.recordSeries(album(kSeries), SeriesSettings{1.25, -1, -1, {}});
+    QVERIFY2(clock.elapsed() < 16, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+    QVERIFY(history.series(album(kSeries - HistoryDatabase::kSeriesLimit)).isDefault());
+    // An address past the bound is not kept.
+    history.recordAddress(address(30, kLength + 1), QString());
+    QCOMPARE(history.recentAddresses().first().address, address(23, kLength));
+    waitWritten(history, step);
+    Connection db(path());
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM series")).toInt(), HistoryDatabase::kSeriesLimit);
 }
 
 void TestHistory::longRunKeepsTheNewestInMemory()

@@ -306,8 +306,18 @@ void TestMpris::callsBecomeCommands_data()
     QTest::newRow("SetPosition, another episode's id: nothing")
         << QStringLiteral("SetPosition")
         << QVariantList{QStringLiteral("/org/trelvane/korvani/episode/e00"), qlonglong(30'000'000)} << QStringList();
+    QTest::newRow("SetPosition at the length")
+        << QStringLiteral("SetPosition") << QVariantList{QString(), qlonglong(60'000'000)}
+        << QStringList{QStringLiteral("2 60000")};
     QTest::newRow("SetPosition beyond the length: nothing")
         << QStringLiteral("SetPosition") << QVariantList{QString(), qlonglong(61'000'000)} << QStringList();
+    // Checked before any rounding to milliseconds.
+    QTest::newRow("SetPosition 1 us beyond the length: nothing")
+        << QStringLiteral("SetPosition") << QVariantList{QString(), qlonglong(60'000'001)} << QStringList();
+    QTest::newRow("SetPosition at -1 us: nothing")
+        << QStringLiteral("SetPosition") << QVariantList{QString(), qlonglong(-1)} << QStringList();
+    QTest::newRow("SetPosition at -999 us: nothing")
+        << QStringLiteral("SetPosition") << QVariantList{QString(), qlonglong(-999)} << QStringList();
     QTest::newRow("SetPosition at 2^63-1: nothing")
         << QStringLiteral("SetPosition") << QVariantList{QString(), std::numeric_limits<qlonglong>::max()}
         << QStringList();

@@ -4,14 +4,20 @@
 // playing, beside the same figure for the idle window. The pages: the demo
 // site's huge album (100,000 rows, the most one page lists) and large album
 // (2,000 episodes, 4,000 rows), and a page of a million entries with empty
-// titles and codes, where every row kept plays the same code.
+// titles and codes, where every row kept plays the same code. Also a key
+// typed into the address box with twenty 1 MB recent addresses in the
+// history file, beside twenty short ones.
 
 #include "DemoContent.h"
+#include "history/History.h"
 #include "support/WindowFixture.h"
 #include "ui_MainWindow.h"
 
+#include <QCompleter>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 
 #include <string_view>
@@ -58,6 +64,37 @@ bool runEventLoopUntil(const Sender* sender, Signal signal, int timeoutMs)
     return emitted;
 }
 
+// The history file as another program may have left it: twenty recent
+// addresses of `length` characters each, with titles as long.
+bool plantRecentAddresses(int length)
+{
+    {
+        History made(History::defaultPath());
+    }
+    const QString connection = QStringLiteral("planting");
+    bool planted = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(History::defaultPath());
+        planted = db.open() && db.transaction();
+        {
+            QSqlQuery insert(db);
+            insert.prepare(QStringLiteral("INSERT INTO addresses(address, title, last_used) VALUES(?, ?, ?)"));
+            for (int i = 0; planted && i < 20; ++i) {
+                const QString head = QStringLiteral("http://www.videosite.example/albumplay/%1").arg(i);
+                insert.bindValue(0, head + QString(length - head.size(), QLatin1Char('a')));
+                insert.bindValue(1, QString(length, QChar(0x4e00)));
+                insert.bindValue(2, qint64(1700000000000) + i);
+                planted = insert.exec();
+            }
+        }
+        planted = planted && db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return planted;
+}
+
 } // namespace
 
 class TestResponsiveness : public WindowFixture {
@@ -67,6 +104,7 @@ private Q_SLOTS:
     void cleanup() { closeWindow(); }
     void longestBlockDuringLoad_data();
     void longestBlockDuringLoad();
+    void keystrokeWithLongRecentAddresses();
 };
 
 void TestResponsiveness::longestBlockDuringLoad_data()
@@ -146,6 +184,29 @@ void TestResponsiveness::longestBlockDuringLoad()
     qInfo("load of about %lld ms; longest stretch without a tick: %.1f ms (idle window: %.1f ms)",
           static_cast<long long>(whole), longestMs, idleMs);
     QVERIFY2(longestMs < boundMs, qPrintable(QStringLiteral("%1 ms").arg(longestMs)));
+}
+
+void TestResponsiveness::keystrokeWithLongRecentAddresses()
+{
+    // A key typed into the address box while it offers the recent addresses,
+    // timed with twenty short ones and with twenty of 1 MB.
+    QList<double> keystrokeMs;
+    for (const int length : {60, 1024 * 1024}) {
+        prepareSite();
+        QVERIFY(plantRecentAddresses(length));
+        openWindow();
+        QCompleter* completer = ui().addressBox->completer();
+        QVERIFY(completer); // offered by the time the window's show-time tasks end
+        ui().addressBox->setFocus();
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClicks(ui().addressBox, QStringLiteral("h"));
+        QCoreApplication::processEvents();
+        keystrokeMs.append(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        closeWindow();
+    }
+    qInfo("a keystroke: %.1f ms with short recent addresses, %.1f ms with long ones", keystrokeMs[0], keystrokeMs[1]);
+    QVERIFY2(keystrokeMs[1] - keystrokeMs[0] < 16, qPrintable(QStringLiteral("%1 ms").arg(keystrokeMs[1])));
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestResponsiveness)

@@ -10,6 +10,7 @@
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "support/Fixtures.h"
+#include "support/HostileFiles.h"
 #include "support/WindowFixture.h"
 #include "ui_MainWindow.h"
 #include "watch/EpisodeLoad.h"
@@ -93,6 +94,8 @@ private Q_SLOTS:
     void onlyThePlayerPaneIsSilent();
     void signalEndsProgramAtAnyMoment_data();
     void signalEndsProgramAtAnyMoment();
+    void hostileFileLetsTheProgramStart_data();
+    void hostileFileLetsTheProgramStart();
 
 private:
     QList<QUrl> m_opened;
@@ -497,6 +500,60 @@ void TestStartup::signalEndsProgramAtAnyMoment()
     ::kill(static_cast<pid_t>(korvani.processId()), SIGTERM);
     QVERIFY2(korvani.waitForFinished(5000), "still running 5 s after SIGTERM");
     qInfo("ended %lld ms after SIGTERM", static_cast<long long>(clock.elapsed()));
+    QCOMPARE(korvani.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(korvani.exitCode(), 0);
+}
+
+void TestStartup::hostileFileLetsTheProgramStart_data()
+{
+    QTest::addColumn<QString>("file"); // in the program's folders
+    QTest::addColumn<PlantFile>("plant");
+    for (const HostileFile& hostile : hostileSettingsFiles("Playback", "NextEpisodePlaysByItself=false\n"))
+        QTest::addRow("settings.ini, %s", hostile.name) << QStringLiteral("config/Korvani/settings.ini") << hostile.plant;
+    // Read and written at the last show-time step, after the window shows.
+    for (const HostileFile& hostile : hostileSettingsFiles("HKEY_CURRENT_USER", "A=b\n"))
+        QTest::addRow("registry.ini, %s", hostile.name) << QStringLiteral("config/Korvani/registry.ini") << hostile.plant;
+    // The other files opened at start: the history, the running window's lock.
+    for (const char* file : {"data/Korvani/history.sqlite", "data/Korvani/history.sqlite-wal", "runtime/korvani.lock"}) {
+        QTest::addRow("%s, a pipe", file) << QString::fromLatin1(file) << plantPipe();
+        QTest::addRow("%s, a folder", file) << QString::fromLatin1(file) << plantFolder();
+        QTest::addRow("%s, a zero device linked", file) << QString::fromLatin1(file) << plantLinkedZeroDevice();
+    }
+}
+
+void TestStartup::hostileFileLetsTheProgramStart()
+{
+    QFETCH(QString, file);
+    QFETCH(PlantFile, plant);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString planted = home.filePath(file);
+    QVERIFY(QDir().mkpath(QFileInfo(planted).absolutePath()));
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(plant(planted));
+    QProcessEnvironment environment = programEnvironment(home);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("korvani.startup.debug=true"));
+    QProcess korvani;
+    korvani.setProcessEnvironment(environment);
+    korvani.start(QStringLiteral(KORVANI_EXECUTABLE), {});
+    QVERIFY(korvani.waitForStarted());
+    // The show-time steps run once the window shows; the last one writes the
+    // context-menu entry. A hung start never gets there, a crash ends first.
+    QByteArray log;
+    const QByteArray lastStep = "show-time step: \"context-menu entry\"";
+    QTRY_VERIFY_WITH_TIMEOUT((log += korvani.readAllStandardError()).contains(lastStep) ||
+                                 korvani.state() == QProcess::NotRunning,
+                             30000);
+    QVERIFY2(log.contains(lastStep), log.right(2000).constData());
+    if (korvani.state() != QProcess::NotRunning) {
+        korvani.terminate();
+        QVERIFY2(korvani.waitForFinished(5000), "still running 5 s after SIGTERM");
+    }
     QCOMPARE(korvani.exitStatus(), QProcess::NormalExit);
     QCOMPARE(korvani.exitCode(), 0);
 }

@@ -1,6 +1,7 @@
 #include "watch/PlaybackSettings.h"
 
-#include <QSettings>
+#include "files/SettingsFile.h"
+
 #include <QStandardPaths>
 
 #include <utility>
@@ -18,12 +19,13 @@ QString PlaybackSettings::defaultPath()
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/settings.ini");
 }
 
-PlaybackSettings::PlaybackSettings(QString path) : m_path(std::move(path))
+PlaybackSettings::PlaybackSettings(QString path) : m_file(std::make_unique<SettingsFile>(std::move(path)))
 {
-    const QSettings settings(m_path, QSettings::IniFormat);
-    m_autoNext = settings.value(kNextEpisodeKey, true).toBool();
-    m_askStillWatching = settings.value(kStillWatchingKey, true).toBool();
+    m_autoNext = m_file->boolean(kNextEpisodeKey).value_or(true);
+    m_askStillWatching = m_file->boolean(kStillWatchingKey).value_or(true);
 }
+
+PlaybackSettings::~PlaybackSettings() = default;
 
 void PlaybackSettings::setAutoNext(bool on)
 {
@@ -39,9 +41,8 @@ void PlaybackSettings::setAskStillWatching(bool on)
 
 void PlaybackSettings::write(const QString& key, bool on)
 {
-    QSettings settings(m_path, QSettings::IniFormat);
-    settings.setValue(key, on);
-    settings.sync();
+    // A file that cannot be used is left as it is: the choice holds for this run.
+    m_file->setBoolean(key, on);
 }
 
 } // namespace korvani

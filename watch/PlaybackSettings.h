@@ -3,11 +3,16 @@
 // the user's configuration folder: whether the next episode plays by itself
 // when one ends, and whether to ask if anyone is still watching before an
 // episode begins unattended (both on unless turned off). Read when made,
-// written at once on every change.
+// written at once on every change. A file in any other form is ignored (see
+// SettingsFile): the defaults hold.
 
 #include <QString>
 
+#include <memory>
+
 namespace korvani {
+
+class SettingsFile;
 
 class PlaybackSettings {
 public:
@@ -15,6 +20,9 @@ public:
     static QString defaultPath();
 
     explicit PlaybackSettings(QString path = defaultPath());
+    ~PlaybackSettings();
+    PlaybackSettings(const PlaybackSettings&) = delete;
+    PlaybackSettings& operator=(const PlaybackSettings&) = delete;
 
     bool autoNext() const { return m_autoNext; }
     void setAutoNext(bool on);
@@ -24,7 +32,7 @@ public:
 private:
     void write(const QString& key, bool on);
 
-    QString m_path;
+    std::unique_ptr<SettingsFile> m_file;
     bool m_autoNext = true;
     bool m_askStillWatching = true;
 };
