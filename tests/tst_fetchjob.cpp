@@ -53,7 +53,7 @@ QByteArray headFor(qint64 length)
 // Waits up to `interval` for the client; false once it has hung up.
 // Sends its head and `first` at once, then one byte every `interval` until
 // the client hangs up: it never finishes and never stalls long enough for
-// libcurl's low-speed limit. A zero interval sends nothing more.
+// the stall limit. A zero interval sends nothing more.
 CannedResponse endlessBody(std::shared_ptr<PeerLog> log, std::chrono::milliseconds interval,
                            const QByteArray& first = QByteArray(64, 'a'))
 {
@@ -391,8 +391,8 @@ void TestFetchJob::failuresMatchSynchronousFetch()
 
 void TestFetchJob::cancelAbortsTransferAndSilencesJob()
 {
-    // The peer goes quiet after its first bytes: without a wake-up the
-    // worker would sleep until libcurl's next once-a-second check.
+    // The peer goes quiet after its first bytes: the cancel, not any of the
+    // transfer's timers, must end it.
     const auto peer = std::make_shared<PeerLog>();
     const QString address = QStringLiteral("http://www.videosite.example/albumplay/quiet.html");
     m_server->setPage(address, endlessBody(peer, 0ms));

@@ -366,12 +366,8 @@ void TestStartup::contextMenuEntryFollowsTheProgram()
         const QString program = dir + QStringLiteral("/korvani");
         QFile::remove(program);
         QVERIFY(QFile::copy(QStringLiteral(KORVANI_EXECUTABLE), program));
-        // The program is its three files, as installed side by side.
-        for (const QString& part : {QStringLiteral(KORVANI_WINDOW_EXECUTABLE), QStringLiteral(KORVANI_TRANSPORT_MODULE)}) {
-            const QString copy = dir + QLatin1Char('/') + QFileInfo(part).fileName();
-            QFile::remove(copy);
-            QVERIFY(QFile::copy(part, copy));
-        }
+        QFile::remove(dir + QStringLiteral("/korvani-window"));
+        QVERIFY(QFile::copy(QStringLiteral(KORVANI_WINDOW_EXECUTABLE), dir + QStringLiteral("/korvani-window")));
 
         QProcess korvani;
         korvani.setProcessEnvironment(programEnvironment(home));
