@@ -128,6 +128,8 @@ private Q_SLOTS:
     void eventLoopRunsDuringSlowFetch();
     void progressCountsBytes_data();
     void progressCountsBytes();
+    void sizeCapIsExactToTheByte_data();
+    void sizeCapIsExactToTheByte();
     void failuresMatchSynchronousFetch_data();
     void failuresMatchSynchronousFetch();
     void cancelAbortsTransferAndSilencesJob();
@@ -327,6 +329,42 @@ void TestFetchJob::progressCountsBytes()
         QCOMPARE(previous, 10000);
     else
         QVERIFY(previous >= 10000); // chunk framing counts as received bytes
+}
+
+void TestFetchJob::sizeCapIsExactToTheByte_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("announceLength");
+    for (const bool announce : {true, false}) {
+        const char* how = announce ? "announced" : "chunked";
+        QTest::addRow("%s, a byte under the cap", how) << 999 << announce;
+        QTest::addRow("%s, the cap itself", how) << 1000 << announce;
+        QTest::addRow("%s, a byte over the cap", how) << 1001 << announce;
+    }
+}
+
+void TestFetchJob::sizeCapIsExactToTheByte()
+{
+    QFETCH(int, size);
+    QFETCH(bool, announceLength);
+    // In three pieces, so the count runs over several reads.
+    const QString address = QStringLiteral("http://www.videosite.example/albumplay/cap.html");
+    const int third = size / 3;
+    m_server->setPage(address, slowBody({QByteArray(third, 'a'), QByteArray(third, 'b'), QByteArray(size - 2 * third, 'c')},
+                                        5ms, announceLength));
+    const TransportLimits limits = limitsWith(120s, 1000);
+
+    FetchJob job;
+    JobRecorder seen(job);
+    job.start(address, QStringLiteral("GET"), QString(), QStringLiteral("UTF-8"), limits);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.outcomes(), 1, 10000);
+    if (size <= 1000) {
+        QCOMPARE(seen.failed.count(), 0);
+        QCOMPARE(seen.succeeded.at(0).at(0).toString().size(), size);
+    } else {
+        QCOMPARE(seen.failed.at(0).at(0).toString(),
+                 QStringLiteral("无法打开 %1:内容超过大小上限 1000 字节").arg(address));
+    }
 }
 
 void TestFetchJob::failuresMatchSynchronousFetch_data()
