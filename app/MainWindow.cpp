@@ -110,6 +110,9 @@ MainWindow::MainWindow(QWidget* parent)
     connect(new FullScreenVideo(m_ui->playerPane), &FullScreenVideo::windowChanged, upNext, &UpNextCard::showOver);
     m_channels = std::make_unique<ChannelBrowser>(this, m_ui->channelNavigationBar, m_ui->subCategoryTab,
                                                   [this](const QString& address) { m_session->open(address); });
+    // The show-time steps begin now, not once the window shows: their pages
+    // go out while it comes up, and the update check's boxes wait for it.
+    guarded([this] { m_startup->run(); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -232,14 +235,12 @@ void MainWindow::showEvent(QShowEvent* event)
     if (m_shown || event->spontaneous())
         return;
     m_shown = true;
-    // Centred once, never again; the show-time tasks then run while the
-    // window is on the screen.
+    // Centred once, never again.
     if (const QScreen* screen = this->screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-    guarded([this] { m_startup->run(); });
 }
 
 void MainWindow::placePlayerPane()

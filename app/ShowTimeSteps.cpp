@@ -14,8 +14,12 @@
 #include "text/UpdateCheck.h"
 #include "web/FetchAhead.h"
 
+#include <QEvent>
 #include <QPointer>
+#include <QWidget>
+#include <QWindow>
 
+#include <exception>
 #include <optional>
 
 namespace korvani {
@@ -28,27 +32,98 @@ const QString kContextMenuKey =
     QStringLiteral("Software\\Microsoft\\Internet Explorer\\MenuExt\\使用无广告Korvani播放器");
 const QString kContextMenuPageName = QStringLiteral("korvani.html");
 
+// Runs `then` once `window` is on the screen (shown and exposed): from the
+// event loop, now or when it is. Never if the window goes first.
+class OnScreen final : public QObject {
+public:
+    static void then(QWidget* window, std::function<void()> then)
+    {
+        auto* watch = new OnScreen(window, std::move(then));
+        watch->watchHandle();
+        watch->check();
+    }
+
+private:
+    OnScreen(QWidget* window, std::function<void()> then) : QObject(window), m_window(window), m_then(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show)
+            watchHandle(); // the window's QWindow exists from here on
+        else if (event->type() == QEvent::Expose)
+            QMetaObject::invokeMethod(this, &OnScreen::check, Qt::QueuedConnection);
+        return false;
+    }
+
+    void watchHandle()
+    {
+        if (QWindow* handle = m_window->windowHandle(); handle && handle != m_handle) {
+            m_handle = handle;
+            handle->installEventFilter(this);
+        }
+    }
+
+    void check()
+    {
+        if (!m_then || !m_window->isVisible() || !m_handle || !m_handle->isExposed())
+            return;
+        const std::function<void()> then = std::move(m_then);
+        m_then = nullptr;
+        deleteLater();
+        QMetaObject::invokeMethod(m_window, then, Qt::QueuedConnection);
+    }
+
+    QWidget* m_window;
+    QPointer<QWindow> m_handle;
+    std::function<void()> m_then;
+};
+
 void checkForUpdate(StartupSequence& sequence, const ShowTimeParts& parts, const StartupSequence::StepDone& done)
 {
     // Started while the window was built (fetchAheadOfShowTime); a start
     // again is a no-op.
     parts.updatePage->start(kUpdateInfoPage, kUpdatePageCharset);
+    // The step may run before the window shows; a box it opens waits until
+    // the window is on the screen, and what comes after waits for the box.
     parts.updatePage->take(
         [&sequence, parts, done](const QString& page) {
-            done.next([&] {
-                const PublishedUpdate published = readUpdatePage(page);
-                if (!offersUpdate(published, parts.version()))
-                    return;
-                if (!MessageBoxes::askOkCancel(parts.window, kUpdatePromptText, kUpdatePromptTitle))
-                    return;
-                openInBrowser(published.address);
-                // The remaining steps still run; the program ends after them.
-                sequence.closeWhenEnded();
+            std::optional<PublishedUpdate> offered;
+            std::exception_ptr failure;
+            try {
+                if (PublishedUpdate published = readUpdatePage(page); offersUpdate(published, parts.version()))
+                    offered = std::move(published);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) {
+                OnScreen::then(parts.window, [done, failure] {
+                    guarded([&] { std::rethrow_exception(failure); });
+                    done.stop();
+                });
+                return;
+            }
+            if (!offered) {
+                done.next();
+                return;
+            }
+            OnScreen::then(parts.window, [&sequence, parts, done, address = offered->address] {
+                done.next([&] {
+                    if (!MessageBoxes::askOkCancel(parts.window, kUpdatePromptText, kUpdatePromptTitle))
+                        return;
+                    openInBrowser(address);
+                    // The remaining steps still run; the program ends after them.
+                    sequence.closeWhenEnded();
+                });
             });
         },
-        [done](const QString& message) {
-            handleException(SystemError(message));
-            done.stop();
+        [parts, done](const QString& message) {
+            OnScreen::then(parts.window, [done, message] {
+                handleException(SystemError(message));
+                done.stop();
+            });
         });
 }
 

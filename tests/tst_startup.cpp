@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <chrono>
@@ -80,6 +81,9 @@ private Q_SLOTS:
     void commandLine();
     void unreachableUpdatePageStopsEverything();
     void pagesFetchedWhileTheWindowIsBuilt();
+    void stepsRunBeforeTheWindowShows();
+    void updatePromptWaitsForTheWindowOnScreen_data();
+    void updatePromptWaitsForTheWindowOnScreen();
     void albumFetchedAheadIsNeverShownWhenTheUpdateCheckFails();
     void failedCommandLineFetchStopsBeforeSilentMode();
     void newerLoadDuringCommandLineLetsStepsGoOn();
@@ -249,12 +253,10 @@ void TestStartup::pagesFetchedWhileTheWindowIsBuilt()
         ArgumentsGuard commandLine({kSampleAlbum});
         m_form = std::make_unique<MainWindow>();
     }
-    // Asked for before the window shows, while the web engine starts...
+    // Asked for before the window shows, while the web engine starts, and
+    // shown by their steps, in their order.
     QTRY_COMPARE(SharedServer().requestsFor(kUpdateInfoPage).size(), 1);
     QTRY_COMPARE(SharedServer().requestsFor(kSampleAlbum).size(), 1);
-    // ...and shown by their steps, in their order, once it does.
-    QCOMPARE(listRowCount(), 0);
-    QVERIFY(ui().addressBox->text().isEmpty());
     QSignalSpy ended(m_form.get(), &MainWindow::showTasksEnded);
     {
         ArgumentsGuard commandLine({kSampleAlbum});
@@ -268,6 +270,77 @@ void TestStartup::pagesFetchedWhileTheWindowIsBuilt()
     QCOMPARE(SharedServer().requestsFor(kUpdateInfoPage).size(), 1);
     QCOMPARE(SharedServer().requestsFor(kSampleAlbum).size(), 1);
     QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestStartup::stepsRunBeforeTheWindowShows()
+{
+    // Built and never shown: the steps go on without the window, the
+    // player's first navigation and the command line's list included.
+    {
+        ArgumentsGuard commandLine({kSampleAlbum});
+        m_form = std::make_unique<MainWindow>();
+        QSignalSpy ended(m_form.get(), &MainWindow::showTasksEnded);
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
+    }
+    // The first row's player page (which took the start page's place
+    // before that went out) and the advert strip's page reach the site.
+    QCOMPARE(listRowCount(), 6);
+    QTRY_VERIFY_WITH_TIMEOUT(!SharedServer().requestsFor(playerFor(0)).isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!SharedServer().requestsFor(kAdvertPage).isEmpty(), 30000);
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(!m_form->windowHandle() || !m_form->windowHandle()->isExposed());
+    QCOMPARE(ui().addressBox->text(), kSampleAlbum);
+    QVERIFY(ui().playerPane->isSilent());
+    QVERIFY(m_boxes->boxes.isEmpty());
+    // And the window shows as it would have.
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QCOMPARE(SharedServer().requestsFor(kUpdateInfoPage).size(), 1);
+}
+
+void TestStartup::updatePromptWaitsForTheWindowOnScreen_data()
+{
+    QTest::addColumn<bool>("updatePageFails");
+    QTest::newRow("a newer version offered") << false;
+    QTest::newRow("the update page unreachable") << true;
+}
+
+void TestStartup::updatePromptWaitsForTheWindowOnScreen()
+{
+    QFETCH(bool, updatePageFails);
+    if (updatePageFails) {
+        CannedResponse hangUp;
+        hangUp.raw = [](int) {};
+        SharedServer().setPage(kUpdateInfoPage, hangUp);
+    } else {
+        PublishVersion(QStringLiteral("1.2"));
+    }
+    // Whether the window was on the screen as each box came up.
+    QList<bool> onScreen;
+    MessageBoxes::HookGuard boxes([this, &onScreen](const BoxRequest&) {
+        onScreen.append(m_form->isVisible() && m_form->windowHandle() && m_form->windowHandle()->isExposed());
+        return false;
+    });
+    m_form = std::make_unique<MainWindow>();
+    QSignalSpy ended(m_form.get(), &MainWindow::showTasksEnded);
+    QTRY_VERIFY(!SharedServer().requestsFor(kUpdateInfoPage).isEmpty());
+    // Its outcome is in by now; the box and every later step wait.
+    awaitSentinel();
+    awaitSentinel();
+    QVERIFY(onScreen.isEmpty());
+    QVERIFY(ended.isEmpty());
+    QVERIFY(SharedServer().requestsFor(kStartPage).isEmpty());
+
+    m_form->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
+    QCOMPARE(onScreen, QList<bool>{true});
+    // Cancelled, the steps went on; a failure ended them there.
+    if (updatePageFails) {
+        awaitSentinel();
+        QVERIFY(SharedServer().requestsFor(kStartPage).isEmpty());
+    } else {
+        QTRY_VERIFY(!SharedServer().requestsFor(kStartPage).isEmpty());
+    }
 }
 
 void TestStartup::albumFetchedAheadIsNeverShownWhenTheUpdateCheckFails()
