@@ -60,6 +60,10 @@ int main(int argc, char* argv[])
     QObject::connect(&mediaControls, &korvani::MprisService::quitRequested, &window, &QWidget::close);
     QObject::connect(&mediaControls, &korvani::MprisService::addressOffered, &handOverQueue,
                      &korvani::HandOverQueue::take);
+    // What the fetch thread has already brought (the update page, the
+    // album) reaches its steps now, so that their navigations go out before
+    // the window shows; nothing waits for a fetch still under way.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     window.show();
     // The session bus's connection waits until the window is on the screen.
     QTimer::singleShot(0, &mediaControls, [&mediaControls] { mediaControls.registerOn(QDBusConnection::sessionBus()); });
