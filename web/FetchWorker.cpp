@@ -100,9 +100,9 @@ quint64 FetchWorker::nextTaskId()
 
 void FetchWorker::submit(std::unique_ptr<FetchTask> task)
 {
-    // std::function needs a copyable callable.
-    post([this, task = std::shared_ptr<FetchTask>(std::move(task))]() mutable {
-        start(std::unique_ptr<FetchTask>(new FetchTask(std::move(*task))));
+    // What is posted must be copyable: the task rides in a shared pointer.
+    post([this, task = std::shared_ptr<FetchTask>(std::move(task))] {
+        start(std::make_unique<FetchTask>(std::move(*task)));
     });
 }
 
