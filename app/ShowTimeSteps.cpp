@@ -4,6 +4,7 @@
 #include "app/StartupSequence.h"
 #include "app/BrowserPane.h"
 #include "common/Hosts.h"
+#include "episodes/AddressRules.h"
 #include "common/SystemError.h"
 #include "handover/AddressArgument.h"
 #include "platform/CommandLine.h"
@@ -36,6 +37,11 @@ const QString kContextMenuPageName = QStringLiteral("korvani.html");
 // event loop, now or when it is. Never if the window goes first.
 class OnScreen final : public QObject {
 public:
+    static bool isOn(const QWidget* window)
+    {
+        return window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed();
+    }
+
     static void then(QWidget* window, std::function<void()> then)
     {
         auto* watch = new OnScreen(window, std::move(then));
@@ -68,7 +74,7 @@ private:
 
     void check()
     {
-        if (!m_then || !m_window->isVisible() || !m_handle || !m_handle->isExposed())
+        if (!m_then || !isOn(m_window))
             return;
         const std::function<void()> then = std::move(m_then);
         m_then = nullptr;
@@ -80,6 +86,16 @@ private:
     QPointer<QWindow> m_handle;
     std::function<void()> m_then;
 };
+
+// Shows what `failure` holds once the window is on the screen, then ends the
+// sequence there, as a step that threw would.
+void failOnScreen(const ShowTimeParts& parts, const StartupSequence::StepDone& done, std::exception_ptr failure)
+{
+    OnScreen::then(parts.window, [done, failure] {
+        guarded([&] { std::rethrow_exception(failure); });
+        done.stop();
+    });
+}
 
 void checkForUpdate(StartupSequence& sequence, const ShowTimeParts& parts, const StartupSequence::StepDone& done)
 {
@@ -99,10 +115,7 @@ void checkForUpdate(StartupSequence& sequence, const ShowTimeParts& parts, const
                 failure = std::current_exception();
             }
             if (failure) {
-                OnScreen::then(parts.window, [done, failure] {
-                    guarded([&] { std::rethrow_exception(failure); });
-                    done.stop();
-                });
+                failOnScreen(parts, done, failure);
                 return;
             }
             if (!offered) {
@@ -142,6 +155,11 @@ void loadCommandLineAddress(StartupSequence& sequence, const ShowTimeParts& part
     const std::optional<QString> address = commandLineAddress();
     if (!address) {
         done.next();
+        return;
+    }
+    // A refused address is a box at once: it waits for the window.
+    if (checkAddress(*address) != AddressVerdict::Accepted && !OnScreen::isOn(parts.window)) {
+        OnScreen::then(parts.window, [&sequence, parts, done] { loadCommandLineAddress(sequence, parts, done); });
         return;
     }
     parts.loadAddress(*address);
@@ -197,8 +215,13 @@ void addShowTimeSteps(StartupSequence& sequence, const ShowTimeParts& parts)
         parts.player->setSilent(true);
         done.next();
     });
-    sequence.addStep(QStringLiteral("context-menu entry"), [](const StartupSequence::StepDone& done) {
-        registerContextMenuEntry();
+    sequence.addStep(QStringLiteral("context-menu entry"), [parts](const StartupSequence::StepDone& done) {
+        try {
+            registerContextMenuEntry();
+        } catch (...) {
+            failOnScreen(parts, done, std::current_exception());
+            return;
+        }
         done.next();
     });
 }

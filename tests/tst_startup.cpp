@@ -82,8 +82,8 @@ private Q_SLOTS:
     void unreachableUpdatePageStopsEverything();
     void pagesFetchedWhileTheWindowIsBuilt();
     void stepsRunBeforeTheWindowShows();
-    void updatePromptWaitsForTheWindowOnScreen_data();
-    void updatePromptWaitsForTheWindowOnScreen();
+    void boxesOfTheStepsWaitForTheWindowOnScreen_data();
+    void boxesOfTheStepsWaitForTheWindowOnScreen();
     void albumFetchedAheadIsNeverShownWhenTheUpdateCheckFails();
     void failedCommandLineFetchStopsBeforeSilentMode();
     void newerLoadDuringCommandLineLetsStepsGoOn();
@@ -298,22 +298,32 @@ void TestStartup::stepsRunBeforeTheWindowShows()
     QCOMPARE(SharedServer().requestsFor(kUpdateInfoPage).size(), 1);
 }
 
-void TestStartup::updatePromptWaitsForTheWindowOnScreen_data()
+void TestStartup::boxesOfTheStepsWaitForTheWindowOnScreen_data()
 {
-    QTest::addColumn<bool>("updatePageFails");
-    QTest::newRow("a newer version offered") << false;
-    QTest::newRow("the update page unreachable") << true;
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("updateCheckPasses"); // the start pages go out before the window shows
+    QTest::newRow("a newer version offered") << "newer version" << false;
+    QTest::newRow("the update page unreachable") << "unreachable update page" << false;
+    QTest::newRow("an ill-formed command line") << "ill-formed command line" << true;
+    QTest::newRow("the context-menu entry cannot be written") << "unwritable entry" << true;
 }
 
-void TestStartup::updatePromptWaitsForTheWindowOnScreen()
+void TestStartup::boxesOfTheStepsWaitForTheWindowOnScreen()
 {
-    QFETCH(bool, updatePageFails);
-    if (updatePageFails) {
+    QFETCH(QString, cause);
+    QFETCH(bool, updateCheckPasses);
+    QStringList arguments;
+    if (cause == QLatin1String("newer version")) {
+        PublishVersion(QStringLiteral("1.2"));
+    } else if (cause == QLatin1String("unreachable update page")) {
         CannedResponse hangUp;
         hangUp.raw = [](int) {};
         SharedServer().setPage(kUpdateInfoPage, hangUp);
+    } else if (cause == QLatin1String("ill-formed command line")) {
+        arguments = {QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.HTML")};
     } else {
-        PublishVersion(QStringLiteral("1.2"));
+        // The store's file is taken by a folder: the value cannot be written.
+        QVERIFY(QDir().mkpath(TRegistry::StoragePath()));
     }
     // Whether the window was on the screen as each box came up.
     QList<bool> onScreen;
@@ -321,26 +331,36 @@ void TestStartup::updatePromptWaitsForTheWindowOnScreen()
         onScreen.append(m_form->isVisible() && m_form->windowHandle() && m_form->windowHandle()->isExposed());
         return false;
     });
+    ArgumentsGuard commandLine(arguments);
     m_form = std::make_unique<MainWindow>();
     QSignalSpy ended(m_form.get(), &MainWindow::showTasksEnded);
     QTRY_VERIFY(!SharedServer().requestsFor(kUpdateInfoPage).isEmpty());
-    // Its outcome is in by now; the box and every later step wait.
+    if (updateCheckPasses)
+        QTRY_VERIFY_WITH_TIMEOUT(!SharedServer().requestsFor(kAdvertPage).isEmpty(), 30000);
+    // The update page's outcome is in by now; the box, and every step after
+    // the one that asks for it, wait for the window.
     awaitSentinel();
     awaitSentinel();
     QVERIFY(onScreen.isEmpty());
     QVERIFY(ended.isEmpty());
-    QVERIFY(SharedServer().requestsFor(kStartPage).isEmpty());
+    if (!updateCheckPasses)
+        QVERIFY(SharedServer().requestsFor(kStartPage).isEmpty());
 
     m_form->show();
     QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
     QCOMPARE(onScreen, QList<bool>{true});
-    // Cancelled, the steps went on; a failure ended them there.
-    if (updatePageFails) {
+    // Cancelled, the update lets the steps go on; a failure ended them there.
+    if (cause == QLatin1String("newer version"))
+        QTRY_VERIFY(!SharedServer().requestsFor(kStartPage).isEmpty());
+    if (cause == QLatin1String("unreachable update page")) {
         awaitSentinel();
         QVERIFY(SharedServer().requestsFor(kStartPage).isEmpty());
-    } else {
-        QTRY_VERIFY(!SharedServer().requestsFor(kStartPage).isEmpty());
     }
+    if (cause == QLatin1String("ill-formed command line")) {
+        QVERIFY(ui().playerPane->isSilent());
+        QVERIFY(!contextMenuEntry().isEmpty());
+    }
+    QDir(TRegistry::StoragePath()).removeRecursively();
 }
 
 void TestStartup::albumFetchedAheadIsNeverShownWhenTheUpdateCheckFails()
