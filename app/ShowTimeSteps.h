@@ -3,8 +3,8 @@
 // StartupSequence: the update check (and its prompt), the start pages of the
 // player and the advert strip, the command line's address, the player's
 // silent mode, and the context-menu entry. They begin once the window is
-// built, before it shows; the update check's boxes wait until it is on the
-// screen.
+// built, before it shows; a box a step opens waits until the window is on
+// the screen.
 
 #include <QString>
 
