@@ -111,7 +111,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_channels = std::make_unique<ChannelBrowser>(this, m_ui->channelNavigationBar, m_ui->subCategoryTab,
                                                   [this](const QString& address) { m_session->open(address); });
     // The show-time steps begin now, not once the window shows: their pages
-    // go out while it comes up, and the update check's boxes wait for it.
+    // go out while it comes up, and a step's boxes wait for it.
     guarded([this] { m_startup->run(); });
 }
 
