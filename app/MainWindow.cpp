@@ -219,14 +219,12 @@ void MainWindow::showEvent(QShowEvent* event)
     if (m_shown || event->spontaneous())
         return;
     m_shown = true;
-    // Centred once, never again; the show-time tasks then run while the
-    // window is on the screen.
+    // Centred once, never again.
     if (const QScreen* screen = this->screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-    guarded([this] { m_startup->run(); });
 }
 
 // --- What the session reports ------------------------------------------------

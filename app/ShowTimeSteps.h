@@ -1,8 +1,10 @@
 #pragma once
-// What the window does once it is first on the screen, as the steps of a
+// What the window does as it first comes up, as the steps of a
 // StartupSequence: the update check (and its prompt), the start pages of the
 // player and the advert strip, the command line's address, the player's
-// silent mode, and the context-menu entry.
+// silent mode, and the context-menu entry. They begin once the window is
+// built, before it shows; a box a step opens waits until the window is on
+// the screen.
 
 #include <QString>
 

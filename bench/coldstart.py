@@ -23,9 +23,11 @@ and takes, from the moment just before the exec:
     PSS as measured is shown beside it.
 Runs alternate (Korvani, one view, two views, ...) after one untimed round
 that warms the disk cache and learns the first episode's player address.
-The rows: window viewable and player page requested against the one-view
-window, memory against the two-view window. Medians; exit status 1 when a
-goal is missed, 2 when a run could not be measured.
+Eleven timed runs of each by default: five cannot judge a 5% goal on a
+shared machine. The rows: window viewable and player page requested against
+the one-view window, memory against the two-view window. Medians, with each
+side's spread (lowest to highest run) beside them; exit status 1 when a goal
+is missed, 2 when a run could not be measured.
 
 usage: coldstart.py BUILD_DIR [--runs N] [--json FILE]
 Run it under an X server of its own: xvfb-run -a -s "-screen 0 1280x1024x24".
@@ -262,7 +264,7 @@ def measure(screen, command, build):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build")
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=11)
     parser.add_argument("--json", help="also write each run's figures to this file")
     parser.add_argument("--before", metavar="BUILD_DIR",
                         help="another build's korvani (an earlier version), run in turn with the others")
@@ -311,8 +313,14 @@ def main():
             ("exec -> player page requested (s)", "player_requested_s", 1.0, "%12.3f"),
             ("PSS, the tree alone (MiB)", "alone_kib", 1024.0, "%12.1f"),
             ("PSS as measured (MiB)", "pss_kib", 1024.0, "%12.1f")]
+    def spread(name, key, scale):
+        values = figures[name][key]
+        text = ("%.3f-%.3f" if scale == 1.0 else "%.1f-%.1f") % (min(values) / scale, max(values) / scale)
+        return "%14s" % text
+
     for title, key, scale, form in rows:
         print("  %-34s" % title + "".join(form % (median(n, key) / scale) for n in columns))
+        print("  %-32s" % "  spread" + "".join(spread(n, key, scale) for n in columns))
         for name in ("before", "Korvani"):
             if name in figures:
                 print("  %-34s" % ("  runs, " + name) + " " + " ".join(

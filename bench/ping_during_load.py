@@ -39,11 +39,12 @@ from Xlib.ext import xtest
 
 LARGE_ALBUM = "http://www.videosite.example/albumplay/LargeAlbum0.html"
 HUGE_ALBUM = "http://www.videosite.example/albumplay/HugeAlbum0.html"
-# Page, what it is called, the most the longest load round trip may be, as
-# a multiple of the idle one, and whether a filter is typed into its list.
+# Page, what it is called, and whether a filter is typed into its list. The
+# longest round trip of a load must stay within one frame: a multiple of the
+# idle round trip, under 1 ms on a quiet fast machine, would fail a 5 ms stall.
 PAGES = [
-    ("large album (4,000 rows)", LARGE_ALBUM, 3, False),
-    ("100,000-row page", HUGE_ALBUM, 4, True),
+    ("large album (4,000 rows)", LARGE_ALBUM, False),
+    ("100,000-row page", HUGE_ALBUM, True),
 ]
 FILTER_TYPED = "12345"
 AFTER_KEY = 0.1            # pinging goes on this long after each key
@@ -341,7 +342,7 @@ def main():
     print("\nWindow-manager pings to the main window under Xvfb (no window manager), %d runs per page, "
           "medians of each run's longest round trip" % arguments.runs)
     goals, results, failed = [], {}, False
-    for name, address, bound, typed in pages:
+    for name, address, typed in pages:
         idles, loads, listings, starts, typings = [], [], [], [], []
         for _ in range(arguments.runs):
             try:
@@ -367,8 +368,8 @@ def main():
             " ".join("%.1f" % v for v in idles), " ".join("%.1f" % v for v in loads)))
         print("  %-26s of which up to the player page's request %6.1f ms, the player page starting %6.1f ms" % (
             "", statistics.median(listings), statistics.median(starts)))
-        goals.append(("%s: longest ping round trip during the load <= %dx the idle one" % (name, bound),
-                      load <= bound * idle))
+        goals.append(("%s: longest ping round trip during the load <= one frame (%.1f ms)" % (name, FRAME_MS),
+                      load <= FRAME_MS))
         if typings:
             typing = statistics.median(typings)
             results[name]["filter_typed_ms"] = typings

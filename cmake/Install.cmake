@@ -5,8 +5,6 @@ set(KORVANI_APP_ID example.trelvane.korvani)
 
 install(TARGETS korvani korvani-open RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS korvani-window korvani-handover RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/korvani)
-# Loaded by korvani-window's first fetch from korvani-window's own folder.
-install(TARGETS korvani-transport LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/korvani)
 install(FILES resources/korvani.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES resources/korvani.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
         RENAME ${KORVANI_APP_ID}.metainfo.xml)

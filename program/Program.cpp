@@ -9,6 +9,7 @@
 #include "history/EpisodeProgress.h"
 #include "history/History.h"
 #include "mpris/MprisService.h"
+#include "platform/ExceptionHandler.h"
 #include "platform/MessageBoxes.h"
 #include "platform/QuitOnSignal.h"
 #include "platform/WindowActivation.h"
@@ -17,7 +18,9 @@
 #include "watch/WatchSession.h"
 #include "web/FetchAhead.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QEvent>
 #include <QLockFile>
 #include <QTimer>
 
@@ -54,6 +57,9 @@ Program::Program(std::unique_ptr<QLockFile> windowLock, const Files& files)
     routeHandOvers(*m_handOvers, *m_handOverQueue, *m_session, *m_window, *m_activation);
     connect(m_mediaControls.get(), &MprisService::raiseRequested, m_window.get(),
             [this] { m_activation->bringToFront(); });
+    // The show-time steps begin now, before the window shows; their boxes
+    // wait until it is on the screen.
+    guarded([this] { m_startup->run(); });
 }
 
 Program::~Program()
@@ -64,6 +70,10 @@ Program::~Program()
 
 void Program::show()
 {
+    // What the fetch thread has already brought (the update page, the
+    // album) reaches its steps now, so that their navigations go out before
+    // the window shows; nothing waits for a fetch still under way.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     m_window->show();
     // The session bus's connection waits until the window is on the screen.
     QTimer::singleShot(0, m_mediaControls.get(),

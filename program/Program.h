@@ -40,8 +40,8 @@ public:
     Program(std::unique_ptr<QLockFile> windowLock, const Files& files = Files::standard());
     ~Program() override;
 
-    // Shows the window; its show-time steps then run, and the media controls
-    // go on the session bus once it is on the screen.
+    // Shows the window (its show-time steps began when it was built); the
+    // media controls go on the session bus once it is on the screen.
     void show();
 
     WatchSession& session() const { return *m_session; }

@@ -16,7 +16,7 @@ set -euo pipefail
 build_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-tools-dev qt6-declarative-dev
-  libpcre2-dev libcurl4-openssl-dev libicu-dev libgl-dev zlib1g-dev
+  libpcre2-dev libicu-dev libgl-dev zlib1g-dev
   libcpp-httplib-dev
   libxcb1-dev
   librsvg2-bin

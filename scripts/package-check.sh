@@ -61,14 +61,21 @@ printf '  %s\n' "${files[@]}"
 # Control flow protection needs C start files built with it, which Debian
 # 12's are not.
 hardening-check --nocfprotection /usr/bin/korvani-open /usr/bin/korvani /usr/libexec/korvani/korvani-handover /usr/libexec/korvani/korvani-window
-# The transport module is built with the same flags, but the only C library
-# calls it makes that have checked forms (memset, memchr, strlen) never get
-# them: no size is known where it calls them. hardening-check counts that as
-# no fortification at all.
-hardening-check --nocfprotection --nofortify /usr/libexec/korvani/korvani-transport.so
-# The transport module, where korvani-window's first fetch looks for it,
-# loads with the libraries the package depends on.
-python3 -c 'import ctypes, sys; ctypes.CDLL(sys.argv[1]).korvani_transport_entry' /usr/libexec/korvani/korvani-transport.so
+# Fetching is Qt Network's: no installed program or library pulls libcurl in.
+linked=0
+for file in "${files[@]}"; do
+  [[ -L $file || $(head -c 4 "$file" | od -An -tx1 | tr -d ' \n') != 7f454c46 ]] && continue
+  libraries=$(ldd "$file")
+  if grep -i 'libcurl' <<<"$libraries"; then
+    echo "package-check: $file loads libcurl" >&2
+    exit 1
+  fi
+  linked=$((linked + 1))
+done
+if ((linked < 4)); then
+  echo "package-check: only $linked installed programs found for the libcurl check" >&2
+  exit 1
+fi
 for page in korvani korvani-open; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   if [[ -n $warnings ]]; then

@@ -26,8 +26,29 @@ status=0
 ctest --output-on-failure -LE '^program$' "$@" || status=$?
 # LeakSanitizer sometimes crashes in its own thread tracer ("Tracer caught
 # signal 11") at the exit of a real korvani process, whose web engine has
-# dozens of threads; that is no finding about our code, so a test that
-# starts the program runs again when it fails, at most twice more. The same
-# code runs in-process in the tests above, which get no second try.
-ctest --output-on-failure -L '^program$' --repeat until-pass:3 "$@" || status=$?
+# dozens of threads; that is no finding about our code. So each test that
+# starts the program writes the sanitizers' reports to files of its own, and
+# runs again (at most twice more) only when it failed and those reports hold
+# that crash and no finding; any other failure stands at once. The same code
+# runs in-process in the tests above, which get no second try.
+reports=$(mktemp -d)
+trap 'rm -rf "$reports"' EXIT
+mapfile -t program_tests < <(ctest -N -L '^program$' "$@" | sed -n 's/^ *Test *#[0-9]*: //p')
+for test in "${program_tests[@]}"; do
+  for try in 1 2 3; do
+    rm -rf "${reports:?}"/*
+    if ASAN_OPTIONS="$ASAN_OPTIONS:log_path=$reports/asan" \
+        ctest --output-on-failure "$@" -R "^${test}\$"; then
+      break
+    fi
+    cat "$reports"/asan.* 2>/dev/null || true
+    if ((try < 3)) && grep -qs 'Tracer caught signal' "$reports"/asan.* &&
+        ! grep -qsE 'ERROR: (AddressSanitizer|LeakSanitizer: detected)|runtime error' "$reports"/asan.*; then
+      echo "sanitize: $test: LeakSanitizer's tracer crashed at a program's exit; running it again" >&2
+      continue
+    fi
+    status=1
+    break
+  done
+done
 exit $status

@@ -2,6 +2,7 @@
 // before any window, display or web engine exists.
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestCommandLine : public QObject {
@@ -40,6 +41,10 @@ void TestCommandLine::answeredWithoutDisplay()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // Should it ever get as far as the running window's folder, not the user's.
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     QProcess korvani;
     korvani.setProcessEnvironment(environment);
     korvani.start(QStringLiteral(KORVANI_EXECUTABLE), arguments);

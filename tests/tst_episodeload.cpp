@@ -352,8 +352,12 @@ void TestEpisodeLoad::fetchAhead()
     CannedResponse response;
     response.raw = [=](int socket) {
         if (answered->fetch_add(1) == 0) {
-            if (before == QLatin1String("failed"))
-                return; // hung up without a word
+            // Cut off after a few bytes: a hang-up without a word would be
+            // sent again by Qt, as a connection that went stale.
+            if (before == QLatin1String("failed")) {
+                TestHttpServer::writeAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc");
+                return;
+            }
             while (before == QLatin1String("on its way") && *held &&
                    TestHttpServer::peerStillThere(socket, std::chrono::milliseconds(20))) {
             }

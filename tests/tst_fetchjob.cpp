@@ -53,7 +53,7 @@ QByteArray headFor(qint64 length)
 // Waits up to `interval` for the client; false once it has hung up.
 // Sends its head and `first` at once, then one byte every `interval` until
 // the client hangs up: it never finishes and never stalls long enough for
-// libcurl's low-speed limit. A zero interval sends nothing more.
+// the stall limit. A zero interval sends nothing more.
 CannedResponse endlessBody(std::shared_ptr<PeerLog> log, std::chrono::milliseconds interval,
                            const QByteArray& first = QByteArray(64, 'a'))
 {
@@ -128,6 +128,8 @@ private Q_SLOTS:
     void eventLoopRunsDuringSlowFetch();
     void progressCountsBytes_data();
     void progressCountsBytes();
+    void sizeCapIsExactToTheByte_data();
+    void sizeCapIsExactToTheByte();
     void failuresMatchSynchronousFetch_data();
     void failuresMatchSynchronousFetch();
     void cancelAbortsTransferAndSilencesJob();
@@ -329,6 +331,42 @@ void TestFetchJob::progressCountsBytes()
         QVERIFY(previous >= 10000); // chunk framing counts as received bytes
 }
 
+void TestFetchJob::sizeCapIsExactToTheByte_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("announceLength");
+    for (const bool announce : {true, false}) {
+        const char* how = announce ? "announced" : "chunked";
+        QTest::addRow("%s, a byte under the cap", how) << 999 << announce;
+        QTest::addRow("%s, the cap itself", how) << 1000 << announce;
+        QTest::addRow("%s, a byte over the cap", how) << 1001 << announce;
+    }
+}
+
+void TestFetchJob::sizeCapIsExactToTheByte()
+{
+    QFETCH(int, size);
+    QFETCH(bool, announceLength);
+    // In three pieces, so the count runs over several reads.
+    const QString address = QStringLiteral("http://www.videosite.example/albumplay/cap.html");
+    const int third = size / 3;
+    m_server->setPage(address, slowBody({QByteArray(third, 'a'), QByteArray(third, 'b'), QByteArray(size - 2 * third, 'c')},
+                                        5ms, announceLength));
+    const TransportLimits limits = limitsWith(120s, 1000);
+
+    FetchJob job;
+    JobRecorder seen(job);
+    job.start(address, QStringLiteral("GET"), QString(), QStringLiteral("UTF-8"), limits);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.outcomes(), 1, 10000);
+    if (size <= 1000) {
+        QCOMPARE(seen.failed.count(), 0);
+        QCOMPARE(seen.succeeded.at(0).at(0).toString().size(), size);
+    } else {
+        QCOMPARE(seen.failed.at(0).at(0).toString(),
+                 QStringLiteral("无法打开 %1：\n内容超过大小上限 1000 字节").arg(address));
+    }
+}
+
 void TestFetchJob::failuresMatchSynchronousFetch_data()
 {
     QTest::addColumn<QString>("address");
@@ -391,8 +429,8 @@ void TestFetchJob::failuresMatchSynchronousFetch()
 
 void TestFetchJob::cancelAbortsTransferAndSilencesJob()
 {
-    // The peer goes quiet after its first bytes: without a wake-up the
-    // worker would sleep until libcurl's next once-a-second check.
+    // The peer goes quiet after its first bytes: the cancel, not any of the
+    // transfer's timers, must end it.
     const auto peer = std::make_shared<PeerLog>();
     const QString address = QStringLiteral("http://www.videosite.example/albumplay/quiet.html");
     m_server->setPage(address, endlessBody(peer, 0ms));

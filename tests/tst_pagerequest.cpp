@@ -205,31 +205,31 @@ void TestPageRequest::failureNamesAddressAndCause_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("logged"); // libcurl's own text, kept in the log
+    QTest::addColumn<QString>("logged"); // Qt's own text, or the limit's, kept in the log
     // Refused schemes: nonHttpSchemesAreRefused.
 
     // Asked for directly, not through the proxy (see no_proxy below).
     QTest::newRow("unresolvable host")
         << "http://no-such-host.invalid/x.html" << "无法打开 http://no-such-host.invalid/x.html：\n找不到服务器，无法解析主机名"
-        << "Could not resolve host: no-such-host.invalid";
+        << "Host no-such-host.invalid not found";
     QTest::newRow("closed port") << "http://127.0.0.1:1/x.html" << "无法打开 http://127.0.0.1:1/x.html：\n无法连接到服务器"
-                                 << "Failed to connect to 127.0.0.1 port 1";
+                                 << "Connection refused";
     // Through the proxy: the test server plays the broken peer.
     QTest::newRow("body that stops coming")
         << "http://www.videosite.example/stall.html" << "无法打开 http://www.videosite.example/stall.html：\n服务器响应超时"
-        << "Operation too slow";
+        << "nothing received for 1 s";
     QTest::newRow("body over the size cap")
         << "http://www.videosite.example/big.html"
-        << "无法打开 http://www.videosite.example/big.html：\n内容超过大小上限 1000 字节" << "body larger than 1000 bytes";
+        << "无法打开 http://www.videosite.example/big.html：\n内容超过大小上限 1000 字节" << "body of 4096 bytes announced";
     QTest::newRow("connection closed mid-body")
         << "http://www.videosite.example/cut.html"
-        << "无法打开 http://www.videosite.example/cut.html：\n连接中途断开，内容不完整" << "transfer closed with 97 bytes remaining";
+        << "无法打开 http://www.videosite.example/cut.html：\n连接中途断开，内容不完整" << "Connection closed";
     QTest::newRow("connection closed before any answer")
         << "http://www.videosite.example/empty.html"
-        << "无法打开 http://www.videosite.example/empty.html：\n服务器没有返回任何内容" << "Empty reply from server";
+        << "无法打开 http://www.videosite.example/empty.html：\n服务器没有返回任何内容" << "Connection closed";
     QTest::newRow("redirect loop") << "http://www.videosite.example/loop.html"
                                    << "无法打开 http://www.videosite.example/loop.html：\n重定向超过 3 次"
-                                   << "Maximum \\(3\\) redirects followed";
+                                   << "more than 3 redirects";
 }
 
 void TestPageRequest::failureNamesAddressAndCause()
@@ -286,7 +286,7 @@ void TestPageRequest::nonHttpSchemesAreRefused_data()
     QTest::newRow("file") << "file:///etc/passwd" << notAsItStands;
     QTest::newRow("ftp") << "ftp://www.videosite.example/x.html" << notAsItStands;
     QTest::newRow("dict") << "dict://www.videosite.example/x" << notAsItStands;
-    // libcurl would fetch these, and not as they read.
+    // Qt would fetch these, and not as they read.
     QTest::newRow("no scheme") << "www.videosite.example/albumplay/x.html" << notAsItStands;
     QTest::newRow("encoded scheme") << "http%3A%2F%2Fwww.videosite.example%2Falbumplay%2Fx.html" << notAsItStands;
     QTest::newRow("NUL") << QStringLiteral("http://www.videosite.example/albumplay/Cut") + QChar(0) +
@@ -297,7 +297,7 @@ void TestPageRequest::nonHttpSchemesAreRefused_data()
     QTest::newRow("line separator") << QStringLiteral("http://www.videosite.example/a\u2028b.html") << notAsItStands;
     QTest::newRow("paragraph separator") << QStringLiteral("http://www.videosite.example/a\u2029b.html") << notAsItStands;
     QTest::newRow("redirect to a file") << "http://www.videosite.example/to-file.html"
-                                        << QStringLiteral("Protocol \"file\" not supported");
+                                        << QStringLiteral("redirect to file:///etc/passwd refused");
 }
 
 void TestPageRequest::nonHttpSchemesAreRefused()

@@ -58,6 +58,12 @@ void TestProfile::start()
     environment.remove(QStringLiteral("NO_PROXY"));
     for (const char* folder : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
         environment.insert(QLatin1String(folder), m_home.filePath(QLatin1String(folder)));
+    // A runtime folder of its own: with the user's, the launch would hand
+    // over to any Korvani window already open there.
+    const QString runtime = m_home.filePath(QStringLiteral("XDG_RUNTIME_DIR"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     m_korvani.setProcessEnvironment(environment);
     m_korvani.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     m_korvani.start(QStringLiteral(KORVANI_EXECUTABLE), {});

@@ -48,20 +48,15 @@ void TestProgram::everyWayInReachesTheSameOpen()
     const auto restoreRuntime = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", savedRuntime); });
     WindowClaim claim = claimWindowOrHandOver({});
     QVERIFY(claim.lock);
-    {
-        ArgumentsGuard commandLine({kSampleAlbum});
-        makeProgram(std::move(claim.lock));
-    }
+    ArgumentsGuard commandLine({kSampleAlbum});
+    makeProgram(std::move(claim.lock));
     QVERIFY(m_program->mediaControls().registerOn(QDBusConnection::sessionBus()));
     QSignalSpy opened(&m_program->session(), &WatchSession::addressChanged);
     QSignalSpy startedUp(&m_program->startup(), &StartupSequence::ended);
 
-    // The command line's address, as a show-time step opens it.
-    {
-        ArgumentsGuard commandLine({kSampleAlbum});
-        m_program->startup().run();
-        QTRY_VERIFY_WITH_TIMEOUT(!startedUp.isEmpty(), 30000);
-    }
+    // The command line's address, as a show-time step opens it: the steps
+    // begin as the program is built.
+    QTRY_VERIFY_WITH_TIMEOUT(!startedUp.isEmpty(), 30000);
     QVERIFY(!m_form->isVisible());
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.takeFirst().first().toString(), kSampleAlbum);

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <chrono>
@@ -81,6 +82,9 @@ private Q_SLOTS:
     void commandLine();
     void unreachableUpdatePageStopsEverything();
     void pagesFetchedWhileTheWindowIsBuilt();
+    void stepsRunBeforeTheWindowShows();
+    void boxesOfTheStepsWaitForTheWindowOnScreen_data();
+    void boxesOfTheStepsWaitForTheWindowOnScreen();
     void albumFetchedAheadIsNeverShownWhenTheUpdateCheckFails();
     void failedCommandLineFetchStopsBeforeSilentMode();
     void newerLoadDuringCommandLineLetsStepsGoOn();
@@ -261,12 +265,10 @@ void TestStartup::pagesFetchedWhileTheWindowIsBuilt()
         ArgumentsGuard commandLine({kSampleAlbum});
         makeProgram();
     }
-    // Asked for before the window shows, while the web engine starts...
+    // Asked for before the window shows, while the web engine starts, and
+    // shown by their steps, in their order.
     QTRY_COMPARE(SharedServer().requestsFor(kUpdateInfoPage).size(), 1);
     QTRY_COMPARE(SharedServer().requestsFor(kSampleAlbum).size(), 1);
-    // ...and shown by their steps, in their order, once it does.
-    QCOMPARE(listRowCount(), 0);
-    QVERIFY(ui().addressBox->text().isEmpty());
     QSignalSpy ended(m_form, &MainWindow::showTasksEnded);
     {
         ArgumentsGuard commandLine({kSampleAlbum});
@@ -280,6 +282,97 @@ void TestStartup::pagesFetchedWhileTheWindowIsBuilt()
     QCOMPARE(SharedServer().requestsFor(kUpdateInfoPage).size(), 1);
     QCOMPARE(SharedServer().requestsFor(kSampleAlbum).size(), 1);
     QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestStartup::stepsRunBeforeTheWindowShows()
+{
+    // Built and never shown: the steps go on without the window, the
+    // player's first navigation and the command line's list included.
+    {
+        ArgumentsGuard commandLine({kSampleAlbum});
+        makeProgram();
+        QSignalSpy ended(m_form, &MainWindow::showTasksEnded);
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
+    }
+    // The first row's player page (which took the start page's place
+    // before that went out) and the advert strip's page reach the site.
+    QCOMPARE(listRowCount(), 6);
+    QTRY_VERIFY_WITH_TIMEOUT(!SharedServer().requestsFor(playerFor(0)).isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!SharedServer().requestsFor(kAdvertPage).isEmpty(), 30000);
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(!m_form->windowHandle() || !m_form->windowHandle()->isExposed());
+    QCOMPARE(ui().addressBox->text(), kSampleAlbum);
+    QVERIFY(ui().playerPane->isSilent());
+    QVERIFY(m_boxes->boxes.isEmpty());
+    // And the window shows as it would have.
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    QCOMPARE(SharedServer().requestsFor(kUpdateInfoPage).size(), 1);
+}
+
+void TestStartup::boxesOfTheStepsWaitForTheWindowOnScreen_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("updateCheckPasses"); // the start pages go out before the window shows
+    QTest::newRow("a newer version offered") << "newer version" << false;
+    QTest::newRow("the update page unreachable") << "unreachable update page" << false;
+    QTest::newRow("an ill-formed command line") << "ill-formed command line" << true;
+    QTest::newRow("the context-menu entry cannot be written") << "unwritable entry" << true;
+}
+
+void TestStartup::boxesOfTheStepsWaitForTheWindowOnScreen()
+{
+    QFETCH(QString, cause);
+    QFETCH(bool, updateCheckPasses);
+    QStringList arguments;
+    if (cause == QLatin1String("newer version")) {
+        PublishVersion(QStringLiteral("1.2"));
+    } else if (cause == QLatin1String("unreachable update page")) {
+        CannedResponse hangUp;
+        hangUp.raw = [](int) {};
+        SharedServer().setPage(kUpdateInfoPage, hangUp);
+    } else if (cause == QLatin1String("ill-formed command line")) {
+        arguments = {QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.HTML")};
+    } else {
+        // The store's file is taken by a folder: the value cannot be written.
+        QVERIFY(QDir().mkpath(TRegistry::StoragePath()));
+    }
+    // Whether the window was on the screen as each box came up.
+    QList<bool> onScreen;
+    MessageBoxes::HookGuard boxes([this, &onScreen](const BoxRequest&) {
+        onScreen.append(m_form->isVisible() && m_form->windowHandle() && m_form->windowHandle()->isExposed());
+        return false;
+    });
+    ArgumentsGuard commandLine(arguments);
+    makeProgram();
+    QSignalSpy ended(m_form, &MainWindow::showTasksEnded);
+    QTRY_VERIFY(!SharedServer().requestsFor(kUpdateInfoPage).isEmpty());
+    if (updateCheckPasses)
+        QTRY_VERIFY_WITH_TIMEOUT(!SharedServer().requestsFor(kAdvertPage).isEmpty(), 30000);
+    // The update page's outcome is in by now; the box, and every step after
+    // the one that asks for it, wait for the window.
+    awaitSentinel();
+    awaitSentinel();
+    QVERIFY(onScreen.isEmpty());
+    QVERIFY(ended.isEmpty());
+    if (!updateCheckPasses)
+        QVERIFY(SharedServer().requestsFor(kStartPage).isEmpty());
+
+    m_form->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
+    QCOMPARE(onScreen, QList<bool>{true});
+    // Cancelled, the update lets the steps go on; a failure ended them there.
+    if (cause == QLatin1String("newer version"))
+        QTRY_VERIFY(!SharedServer().requestsFor(kStartPage).isEmpty());
+    if (cause == QLatin1String("unreachable update page")) {
+        awaitSentinel();
+        QVERIFY(SharedServer().requestsFor(kStartPage).isEmpty());
+    }
+    if (cause == QLatin1String("ill-formed command line")) {
+        QVERIFY(ui().playerPane->isSilent());
+        QVERIFY(!contextMenuEntry().isEmpty());
+    }
+    QDir(TRegistry::StoragePath()).removeRecursively();
 }
 
 void TestStartup::albumFetchedAheadIsNeverShownWhenTheUpdateCheckFails()
@@ -378,12 +471,8 @@ void TestStartup::contextMenuEntryFollowsTheProgram()
         const QString program = dir + QStringLiteral("/korvani");
         QFile::remove(program);
         QVERIFY(QFile::copy(QStringLiteral(KORVANI_EXECUTABLE), program));
-        // The program is its three files, as installed side by side.
-        for (const QString& part : {QStringLiteral(KORVANI_WINDOW_EXECUTABLE), QStringLiteral(KORVANI_TRANSPORT_MODULE)}) {
-            const QString copy = dir + QLatin1Char('/') + QFileInfo(part).fileName();
-            QFile::remove(copy);
-            QVERIFY(QFile::copy(part, copy));
-        }
+        QFile::remove(dir + QStringLiteral("/korvani-window"));
+        QVERIFY(QFile::copy(QStringLiteral(KORVANI_WINDOW_EXECUTABLE), dir + QStringLiteral("/korvani-window")));
 
         QProcess korvani;
         korvani.setProcessEnvironment(programEnvironment(home));

@@ -6,7 +6,7 @@ namespace korvani {
 
 // Why a fetch failed, in the terms a user can act on.
 enum class FetchFailureKind {
-    CannotStart,       // no request could be set up (out of memory, no transport, libcurl unusable)
+    CannotStart,       // no request could be set up (out of memory, no fetch thread)
     BadAddress,
     RefusedScheme,     // anything but http and https, also as a redirect's target
     CannotResolveHost,
@@ -24,7 +24,7 @@ enum class FetchFailureKind {
 
 // The Chinese message shown for a failed fetch of `address`. `detail` fills
 // the kinds that need a figure: the size cap (TooLarge), the redirect limit
-// (TooManyRedirects), the overall limit (PastDeadline), libcurl's error number (Other). No final full stop: the
+// (TooManyRedirects), the overall limit (PastDeadline), Qt's error number (Other). No final full stop: the
 // exception handler adds it.
 QString fetchFailureMessage(FetchFailureKind kind, const QString& address, const QString& detail = QString());
 // The cause alone, without the address: "只能打开 http 和 https 地址" and the like.

@@ -56,8 +56,8 @@ void FetchJob::submit(const QString& address, const QString& method, const QStri
     m_address = address;
     const quint64 generation = m_generation;
     try {
-        // The transfer itself is set up on the worker, where the transport
-        // lives: a request that cannot start fails there, posted as here.
+        // The transfer itself is set up on the worker, where the network
+        // manager lives: a request that cannot start fails there, posted as here.
         auto task = std::make_unique<FetchTask>();
         task->address = address;
         task->method = method;
@@ -71,7 +71,7 @@ void FetchJob::submit(const QString& address, const QString& method, const QStri
         task->bodyProcess = std::move(bodyProcess);
         task->delivery = m_delivery;
         task->report = m_report.get();
-        task->progress = TransferEngine::Progress(
+        task->progress = NetworkTransfer::Progress(
             [delivery = m_delivery, report = m_report.get(), generation](qint64 received, qint64 total) {
                 delivery->post([report, generation, received, total] { report->progress(generation, received, total); });
             });

@@ -4,45 +4,49 @@
 #include "text/DecodeBytes.h"
 #include "text/DecodeLog.h"
 #include "web/FetchFailure.h"
-#include "web/TransportLoader.h"
 #include "web/WebLog.h"
 
-#include <thread>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <future>
+#include <optional>
 
 namespace korvani {
 namespace {
 
-// Longest sleep of the thread when the engine has no timer of its own due; a
-// wake-up ends it early.
-constexpr int kIdlePollMs = 1000;
-// How long the process's exit lets the thread hand back its handles.
+// How long the process's exit lets the thread abort its transfers.
 constexpr std::chrono::milliseconds kExitGrace{200};
 
-// Tells the worker to stop at exit. A thread that has stopped within the
-// grace is joined, so that it is gone before the process's last exit
-// handlers run; one held by a peer is left behind, and exit does not wait.
+// Tells the worker to stop at exit: as the application goes, while Qt is
+// whole, or else with the process's last statics. A thread still busy after
+// the grace (a huge page being read) is left behind with the worker it
+// uses, and exit does not wait.
 struct WorkerOwner {
     std::mutex mutex;
     std::shared_ptr<FetchWorker> worker;
-    std::thread thread;
-    ~WorkerOwner()
+    void stopWorker()
     {
-        if (!worker)
-            return;
-        const bool stopped = worker->stop(kExitGrace);
-        if (thread.joinable()) {
-            if (stopped)
-                thread.join();
-            else
-                thread.detach();
+        std::shared_ptr<FetchWorker> stopping;
+        {
+            std::lock_guard lock(mutex);
+            stopping = std::move(worker);
         }
+        if (stopping && !stopping->stop(kExitGrace))
+            new std::shared_ptr<FetchWorker>(std::move(stopping)); // never freed: the thread still uses it
     }
+    ~WorkerOwner() { stopWorker(); }
 };
 
 WorkerOwner& owner()
 {
     static WorkerOwner instance;
     return instance;
+}
+
+void stopAtApplicationExit()
+{
+    owner().stopWorker();
 }
 
 } // namespace
@@ -52,16 +56,41 @@ std::shared_ptr<FetchWorker> FetchWorker::instance()
     WorkerOwner& o = owner();
     std::lock_guard lock(o.mutex);
     if (!o.worker) {
-        std::shared_ptr<FetchWorker> worker(new FetchWorker);
-        o.thread = std::thread([worker] { worker->run(); });
-        o.worker = std::move(worker);
+        o.worker.reset(new FetchWorker);
+        if (QCoreApplication::instance())
+            qAddPostRoutine(&stopAtApplicationExit);
     }
     return o.worker;
 }
 
-FetchWorker::FetchWorker() = default;
+FetchWorker::FetchWorker() : m_thread(std::make_unique<QThread>()), m_context(std::make_unique<QObject>())
+{
+    m_thread->setObjectName(QStringLiteral("fetch"));
+    m_context->moveToThread(m_thread.get());
+    m_thread->start();
+}
 
-FetchWorker::~FetchWorker() = default;
+FetchWorker::~FetchWorker()
+{
+    if (m_thread && !m_thread->isFinished()) {
+        // Only a worker that was never stopped gets here still running.
+        stop(kExitGrace);
+        if (m_thread && !m_thread->isFinished()) {
+            (void)m_context.release();
+            (void)m_thread.release();
+        }
+    }
+}
+
+template <typename Function>
+bool FetchWorker::post(Function&& function)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_stopping)
+        return false;
+    QMetaObject::invokeMethod(m_context.get(), std::forward<Function>(function), Qt::QueuedConnection);
+    return true;
+}
 
 quint64 FetchWorker::nextTaskId()
 {
@@ -71,78 +100,124 @@ quint64 FetchWorker::nextTaskId()
 
 void FetchWorker::submit(std::unique_ptr<FetchTask> task)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_stopping)
-        return;
-    m_incoming.push_back(std::move(task));
-    wakeThread();
+    // What is posted must be copyable: the task rides in a shared pointer.
+    post([this, task = std::shared_ptr<FetchTask>(std::move(task))] {
+        start(std::make_unique<FetchTask>(std::move(*task)));
+    });
 }
 
 void FetchWorker::cancel(quint64 taskId)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_stopping)
-        return;
-    m_cancelled.push_back(taskId);
-    wakeThread();
+    post([this, taskId] { drop(taskId); });
+}
+
+TransferResult FetchWorker::fetch(const QString& address, const QString& method, const QString& body,
+                                  const TransportLimits& limits)
+{
+    const auto cannotStart = [&address] {
+        return TransferResult{QByteArray(), fetchFailureMessage(FetchFailureKind::CannotStart, address)};
+    };
+    if (QThread::currentThread() == m_thread.get())
+        return cannotStart();
+    const auto promise = std::make_shared<std::promise<TransferResult>>();
+    std::future<TransferResult> outcome = promise->get_future();
+    const quint64 id = nextTaskId();
+    const bool posted = post([this, id, address, method, body, limits, promise] {
+        if (const QString refused = NetworkTransfer::refusal(address); !refused.isEmpty()) {
+            promise->set_value({QByteArray(), refused});
+            return;
+        }
+        auto transfer = std::make_unique<NetworkTransfer>(
+            manager(), address, method, body, limits, NetworkTransfer::Progress(),
+            [this, id, promise](TransferResult result) {
+                takeRunning(id);
+                promise->set_value(std::move(result));
+            });
+        m_running.emplace(id, Running{nullptr, std::move(transfer)});
+    });
+    if (!posted)
+        return cannotStart();
+    try {
+        return outcome.get();
+    } catch (const std::future_error&) {
+        return cannotStart(); // the thread stopped first
+    }
 }
 
 bool FetchWorker::stop(std::chrono::milliseconds grace)
 {
-    std::unique_lock lock(m_mutex);
-    m_stopping = true;
-    wakeThread();
-    if (m_stoppedCondition.wait_for(lock, grace, [this] { return m_stopped; }))
-        return true;
-    if (!m_loadingTransport)
-        return false;
-    // Loading ends in bounded time, unlike a peer's stall, and what the
-    // thread does meanwhile (libraries set up, libcurl started) needs the
-    // process intact: it is waited for, and the thread stops right after.
-    m_stoppedCondition.wait(lock, [this] { return m_stopped; });
-    return true;
-}
-
-void FetchWorker::wakeThread()
-{
-    if (m_engine)
-        m_engine->wakeUp();
-    m_commandsCondition.notify_one();
-}
-
-bool FetchWorker::takeCommands()
-{
-    std::vector<std::unique_ptr<FetchTask>> incoming;
-    std::vector<quint64> cancelled;
     {
         std::lock_guard lock(m_mutex);
-        if (m_stopping)
-            return false;
-        incoming.swap(m_incoming);
-        cancelled.swap(m_cancelled);
-    }
-    for (auto& task : incoming) {
-        const QString failure =
-            m_ownedEngine ? m_ownedEngine->start(task->id, task->address, task->method, task->body, task->limits,
-                                                 std::move(task->progress))
-                          : fetchFailureMessage(FetchFailureKind::CannotStart, task->address);
-        if (!failure.isEmpty()) {
-            task->delivery->post([report = task->report, generation = task->generation, failure] {
-                report->failed(generation, failure);
-            });
-            continue;
-        }
-        m_running.emplace(task->id, std::move(task));
-    }
-    // Cancels come after starts, so a task cancelled right after its submit
-    // never runs.
-    for (const quint64 id : cancelled) {
-        if (m_running.contains(id)) {
-            m_ownedEngine->cancel(id);
-            m_running.erase(id);
+        if (!m_thread)
+            return true;
+        if (!m_stopping) {
+            m_stopping = true;
+            QMetaObject::invokeMethod(m_context.get(), [this] { shutDown(); }, Qt::QueuedConnection);
         }
     }
+    if (!m_thread->wait(QDeadlineTimer(grace)))
+        return false;
+    std::lock_guard lock(m_mutex);
+    m_context.reset();
+    m_thread.reset();
     return true;
+}
+
+QNetworkAccessManager& FetchWorker::manager()
+{
+    if (!m_manager)
+        m_manager = std::make_unique<QNetworkAccessManager>();
+    return *m_manager;
+}
+
+void FetchWorker::start(std::unique_ptr<FetchTask> task)
+{
+    if (const QString refused = NetworkTransfer::refusal(task->address); !refused.isEmpty()) {
+        task->delivery->post([report = task->report, generation = task->generation, refused] {
+            report->failed(generation, refused);
+        });
+        return;
+    }
+    const quint64 id = task->id;
+    auto transfer = std::make_unique<NetworkTransfer>(manager(), task->address, task->method, task->body,
+                                                      task->limits, std::move(task->progress),
+                                                      [this, id](TransferResult result) {
+                                                          std::optional<Running> running = takeRunning(id);
+                                                          if (running)
+                                                              finish(*running->task, std::move(result));
+                                                      });
+    m_running.emplace(id, Running{std::move(task), std::move(transfer)});
+}
+
+std::optional<FetchWorker::Running> FetchWorker::takeRunning(quint64 taskId)
+{
+    const auto it = m_running.find(taskId);
+    if (it == m_running.end())
+        return std::nullopt;
+    Running running = std::move(it->second);
+    m_running.erase(it);
+    // Its own report may be what called here: it goes once that is over.
+    running.transfer.release()->deleteLater();
+    return running;
+}
+
+void FetchWorker::drop(quint64 taskId)
+{
+    const auto it = m_running.find(taskId);
+    if (it == m_running.end())
+        return;
+    if (it->second.task)
+        qCDebug(lcFetch).noquote() << "cancelled" << it->second.task->address;
+    // Aborts the request at once.
+    m_running.erase(it);
+}
+
+void FetchWorker::shutDown()
+{
+    // Aborts every transfer; nothing of them is reported.
+    m_running.clear();
+    m_manager.reset();
+    QThread::currentThread()->quit();
 }
 
 void FetchWorker::finish(FetchTask& task, TransferResult result)
@@ -185,52 +260,6 @@ void FetchWorker::finish(FetchTask& task, TransferResult result)
         qCWarning(lcDecode).noquote() << "reading" << address << "failed";
         fail(QStringLiteral("Unknown failure while reading %1").arg(address));
     }
-}
-
-void FetchWorker::run()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_loadingTransport = !m_stopping;
-    }
-    // A missing transport is logged by the loader, once.
-    if (const TransportEntry* transport = m_loadingTransport ? transportEntry(nullptr) : nullptr) {
-        QString failure;
-        m_ownedEngine = transport->makeEngine(&failure);
-        if (!m_ownedEngine)
-            qCWarning(lcFetch).noquote() << "no fetch can start:" << failure;
-    }
-    {
-        std::lock_guard lock(m_mutex);
-        m_loadingTransport = false;
-        m_engine = m_ownedEngine.get();
-    }
-    const auto finished = [this](quint64 id, TransferResult result) {
-        const auto it = m_running.find(id);
-        if (it == m_running.end())
-            return;
-        std::unique_ptr<FetchTask> task = std::move(it->second);
-        m_running.erase(it);
-        finish(*task, std::move(result));
-    };
-    while (takeCommands()) {
-        if (m_ownedEngine) {
-            m_ownedEngine->runOnce(finished, std::chrono::milliseconds(kIdlePollMs));
-        } else {
-            // Nothing runs; each request only fails, as it comes.
-            std::unique_lock lock(m_mutex);
-            m_commandsCondition.wait(lock, [this] { return m_stopping || !m_incoming.empty(); });
-        }
-    }
-    {
-        std::lock_guard lock(m_mutex);
-        m_engine = nullptr;
-    }
-    m_running.clear();
-    m_ownedEngine.reset();
-    std::lock_guard lock(m_mutex);
-    m_stopped = true;
-    m_stoppedCondition.notify_all();
 }
 
 } // namespace korvani

@@ -1,28 +1,30 @@
 #pragma once
-// The one thread that runs every asynchronous fetch of the process. It drives
-// the transport's engine, so any number of transfers share it, and a cancel
-// or a new request wakes it at once instead of waiting for the engine's next
-// timer. The transport is loaded here, by the first fetch, off the UI thread.
-// Finished bodies are decoded (and post-processed) here too, so the UI thread
-// only receives the outcome.
+// The one thread that runs every fetch of the process: an event loop with
+// the process's QNetworkAccessManager for fetching, so any number of
+// transfers share it and a cancel or a new request reaches it at once.
+// Finished bodies are decoded (and post-processed) here too, so the UI
+// thread only receives the outcome.
 //
-// At exit the thread is told to stop and given a moment to release its
-// handles; it is joined once it has stopped, and left behind only if it has
-// not, so a stalled peer cannot hold the process.
+// At exit (as the application goes, or with the process's last statics) the
+// thread is told to stop and given a moment to abort its transfers; it is
+// waited for once it has stopped, and left behind only if it has not.
 
 #include "web/HttpTransport.h"
-#include "web/TransferEngine.h"
+#include "web/NetworkTransfer.h"
 
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
+#include <QThread>
 #include <QVariant>
 
-#include <condition_variable>
+#include <chrono>
+
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
-#include <vector>
 
 namespace korvani {
 
@@ -66,7 +68,7 @@ struct FetchTask {
     QString method;
     QString body;
     TransportLimits limits;
-    TransferEngine::Progress progress;
+    NetworkTransfer::Progress progress;
     QString charset;
     // Runs on the worker over the decoded text; must be thread-safe.
     std::function<QVariant(const QString& text)> postProcess;
@@ -87,39 +89,48 @@ public:
     FetchWorker(const FetchWorker&) = delete;
     FetchWorker& operator=(const FetchWorker&) = delete;
 
-    // Both return at once and may be called from any thread.
+    // All three return at once and may be called from any thread.
     quint64 nextTaskId();
     void submit(std::unique_ptr<FetchTask> task);
     void cancel(quint64 taskId);
+
+    // One request, waited for on the calling thread (never the worker's).
+    TransferResult fetch(const QString& address, const QString& method, const QString& body,
+                         const TransportLimits& limits);
 
     // Asks the thread to end and waits for it at most `grace`.
     bool stop(std::chrono::milliseconds grace); // whether the thread stopped within the grace
 
 private:
+    struct Running {
+        std::unique_ptr<FetchTask> task;
+        std::unique_ptr<NetworkTransfer> transfer;
+    };
+
     FetchWorker();
-    void run();
-    bool takeCommands();
-    // Under m_mutex: ends the thread's wait for commands.
-    void wakeThread();
+    // Queues `function` for the thread; false once it is stopping.
+    template <typename Function>
+    bool post(Function&& function);
+    // On the thread, from here on.
+    QNetworkAccessManager& manager();
+    void start(std::unique_ptr<FetchTask> task);
+    // Aborts a running task's transfer.
+    void drop(quint64 taskId);
+    // Takes a finished task out; its transfer is deleted later.
+    std::optional<Running> takeRunning(quint64 taskId);
     void finish(FetchTask& task, TransferResult result);
+    void shutDown();
 
     std::mutex m_mutex;
-    // Set by the thread once the transport is loaded, cleared before the
-    // engine goes; wakeUp() through it is made under m_mutex.
-    TransferEngine* m_engine = nullptr;
-    std::condition_variable m_stoppedCondition;
-    // Wakes a thread that has no engine to wait in.
-    std::condition_variable m_commandsCondition;
-    std::vector<std::unique_ptr<FetchTask>> m_incoming;
-    std::vector<quint64> m_cancelled;
     bool m_stopping = false;
-    bool m_stopped = false;
-    // While the thread loads the transport, which a stop waits out.
-    bool m_loadingTransport = false;
     quint64 m_lastTaskId = 0;
+    // Null once the thread has stopped for good.
+    std::unique_ptr<QThread> m_thread;
+    // Lives on the thread: what is posted to it runs there.
+    std::unique_ptr<QObject> m_context;
     // Owned by the thread alone.
-    std::unique_ptr<TransferEngine> m_ownedEngine;
-    std::unordered_map<quint64, std::unique_ptr<FetchTask>> m_running;
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+    std::unordered_map<quint64, Running> m_running;
 };
 
 } // namespace korvani

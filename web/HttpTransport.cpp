@@ -1,8 +1,7 @@
 #include "web/HttpTransport.h"
 
 #include "common/SystemError.h"
-#include "web/FetchFailure.h"
-#include "web/TransportLoader.h"
+#include "web/FetchWorker.h"
 
 namespace korvani {
 
@@ -15,10 +14,7 @@ TransportLimits& defaultTransportLimits()
 QByteArray fetchBody(const QString& address, const QString& method, const QString& body,
                      const TransportLimits& limits)
 {
-    const TransportEntry* const transport = transportEntry(nullptr);
-    if (!transport)
-        throw SystemError(fetchFailureMessage(FetchFailureKind::CannotStart, address));
-    TransferResult result = transport->fetch(address, method, body, limits);
+    TransferResult result = FetchWorker::instance()->fetch(address, method, body, limits);
     if (!result.failure.isEmpty())
         throw SystemError(result.failure);
     return std::move(result.body);

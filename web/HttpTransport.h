@@ -23,9 +23,10 @@ struct TransportLimits {
 // The limits every fetch of the program uses unless a test replaces them.
 TransportLimits& defaultTransportLimits();
 
-// One synchronous HTTP(S) request; returns the complete response body,
-// whatever the status. Raises SystemError with a Chinese message naming the
-// address and the cause on failure, and logs libcurl's own text.
+// One synchronous HTTP(S) request, made on the fetch thread while the caller
+// waits (never call it there); returns the complete response body, whatever
+// the status. Raises SystemError with a Chinese message naming the address
+// and the cause on failure, and logs Qt's own text.
 QByteArray fetchBody(const QString& address, const QString& method, const QString& body,
                      const TransportLimits& limits = defaultTransportLimits());
 

@@ -4,13 +4,16 @@
 #include "DemoContent.h"
 #include "DemoServer.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <string>
 #include <thread>
 
@@ -123,6 +126,9 @@ int main(int argc, char** argv)
     korvani::demo::DemoServer server;
     // A browser holds several keep-alive connections through a proxy at once.
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    // A stop waits for every connection's thread, and clients keep theirs
+    // open between requests: an idle one is closed after a second, not five.
+    server.set_keep_alive_timeout(1);
     server.set_pre_routing_handler([&](const httplib::Request& request, httplib::Response& response) {
         const korvani::demo::Target target =
             korvani::demo::SplitTarget(korvani::demo::RawTarget(request.target), request.get_header_value("Host"));
@@ -155,14 +161,28 @@ int main(int argc, char** argv)
         return httplib::Server::HandlerResponse::Handled;
     });
 
+    // Address reuse only, for a restart while old connections linger; the
+    // library's default adds port reuse, with which a second site on the same
+    // port binds too and the kernel splits the requests between the two.
+    server.set_socket_options([](int sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     int port = options.port;
+    errno = 0;
     if (port == 0) {
         port = server.bind_to_any_port("127.0.0.1");
     } else if (!server.bind_to_port("127.0.0.1", port)) {
         port = -1;
     }
     if (port <= 0) {
-        std::cerr << "cannot listen on 127.0.0.1:" << options.port << '\n';
+        const int error = errno;
+        std::cerr << "korvani-demo-site: cannot listen on 127.0.0.1:" << options.port;
+        if (error == EADDRINUSE)
+            std::cerr << ": the port is in use";
+        else if (error != 0)
+            std::cerr << ": " << std::strerror(error);
+        std::cerr << '\n';
         return 1;
     }
     std::cout << "PORT " << port << std::endl;

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void rawRequests();
     void logHoldsEachRequest();
     void programFetchesThroughTheProxy();
+    void portInUseIsRefused();
     void stopsCleanlyOnTerminate();
 
 private:
@@ -157,6 +158,21 @@ void TestDemoServer::programFetchesThroughTheProxy()
     QVERIFY(HttpRequestText(kUpdateInfoPage, kMethodGet, QString(), kUpdatePageCharset)
                 .contains(QStringLiteral("Korvani无广告播放器###1.2###")));
     QVERIFY(LogLines().filter(QStringLiteral("\thttp://www.videosite.example/albumplay/FgpMiUUsazU.html\t")).size() >= 2);
+}
+
+void TestDemoServer::portInUseIsRefused()
+{
+    // A second site on the running one's port says so and ends, rather than
+    // sharing the port and half of its requests.
+    QProcess second;
+    second.start(QStringLiteral(DEMO_SITE_BINARY), {QStringLiteral("--port"), QString::number(m_port)});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 1);
+    QCOMPARE(second.readAllStandardOutput(), QByteArray());
+    QCOMPARE(second.readAllStandardError(),
+             "korvani-demo-site: cannot listen on 127.0.0.1:" + QByteArray::number(m_port) + ": the port is in use\n");
+    QCOMPARE(m_site.state(), QProcess::Running);
 }
 
 void TestDemoServer::stopsCleanlyOnTerminate()

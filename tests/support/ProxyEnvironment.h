@@ -1,5 +1,5 @@
 #pragma once
-// libcurl honours these as well as http_proxy: a test that points the
+// The fetch thread honours these as well as http_proxy: a test that points the
 // program at its own server clears them, so no request passes it by.
 
 #include <QtGlobal>

@@ -58,7 +58,7 @@ public:
     QList<RecordedRequest> requestsFor(const QString& url) const;
     void clearRequests();
 
-    // Points libcurl and Qt WebEngine at this server for every host; must run
+    // Points the fetch thread and Qt WebEngine at this server for every host; must run
     // before the QApplication exists for WebEngine to see it.
     void becomeProxyForEverything() const;
 
