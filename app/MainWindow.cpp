@@ -141,6 +141,8 @@ void MainWindow::connectControls()
     for (const QAction* button : m_ui->subCategoryBar->actions())
         connect(button, &QAction::triggered, this, guard([this, button] { showSubCategory(button); }));
     connect(m_episodeMenu->autoNextAction(), &QAction::toggled, m_session, &WatchSession::setAutoNext);
+    m_episodeMenu->oneRowPerEpisodeAction()->setChecked(m_session->oneRowPerEpisode());
+    connect(m_episodeMenu->oneRowPerEpisodeAction(), &QAction::toggled, m_session, &WatchSession::setOneRowPerEpisode);
     connect(m_episodeMenu->continueAction(), &QAction::triggered, this, guard([this] { continueWatching(); }));
     connect(m_episodeMenu->clearHistoryAction(), &QAction::triggered, this, guard([this] { clearHistory(); }));
     connect(m_episodeMenu->jumpToPlayingAction(), &QAction::triggered, m_finder, &EpisodeFinder::jumpToPlaying);

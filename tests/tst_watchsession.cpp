@@ -4,11 +4,14 @@
 #include "episodes/PlayerAddress.h"
 #include "history/EpisodeProgress.h"
 #include "history/History.h"
+#include "watch/EpisodeFilterModel.h"
 #include "watch/EpisodeListModel.h"
 #include "watch/EpisodeLoad.h"
 #include "watch/WatchSession.h"
 
 #include <QCoreApplication>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -174,6 +177,9 @@ private Q_SLOTS:
     void pace_data();
     void pace();
     void seriesKeptAcrossRestarts();
+    void seriesOrder_data();
+    void seriesOrder();
+    void rowsOfOneCodeAreOneEpisode();
 
 private:
     // Runs one event of a script; false when the event is unknown.
@@ -337,8 +343,8 @@ void TestWatchSession::script_data()
     QTest::newRow("ended, auto-next off: nothing")
         << album + list({"autonext off", "end"}) << list({});
     QTest::newRow("ended on the last row: nothing") << album + list({"choose 2", "mark", "end"}) << list({});
-    QTest::newRow("ended, the next row plays the same code: nothing")
-        << list({"open album", "rows c1 c1 c2", "turn", "mark", "end"}) << list({});
+    QTest::newRow("ended, the next row repeats its code: the next episode")
+        << list({"open album", "rows c1 c1 c2", "turn", "mark", "end"}) << playing(2, "c2", true);
     QTest::newRow("ended on a single page: every row plays its code, nothing")
         << list({"open single", "rows c1 c2", "turn", "mark", "end"}) << list({});
     QTest::newRow("a stale page's end: nothing") << album + list({"stale-end"}) << list({});
@@ -396,6 +402,11 @@ void TestWatchSession::autoNextIsRemembered()
     m_session->setAutoNext(false);
     makeSession();
     QVERIFY(!m_session->autoNext());
+    QVERIFY(!m_session->oneRowPerEpisode());
+    m_session->setOneRowPerEpisode(true);
+    makeSession();
+    QVERIFY(m_session->oneRowPerEpisode());
+    QVERIFY(m_session->shownEpisodes().oneRowPerEpisode());
 }
 
 void TestWatchSession::controlsFollowTheList_data()
@@ -641,6 +652,105 @@ void TestWatchSession::seriesKeptAcrossRestarts()
     m_session->setAskStillWatching(false);
     makeSession();
     QVERIFY(!m_session->askStillWatching());
+}
+
+void TestWatchSession::seriesOrder_data()
+{
+    // An album lists its items twice: the title scan's rows, then the kw
+    // scan's for the same codes (and now and then one of its own).
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<bool>("oneRow");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("ends");     // the codes each end plays, until "-": nothing follows
+    QTest::addColumn<QString>("next");     // what a step forward from the start plays
+    QTest::addColumn<QString>("previous"); // and a step back
+    const QString doubled = QStringLiteral("c1 c2 c3 c1 c2 c3");
+    const QString kwOwn = QStringLiteral("c1 c2 c3 c1 c4 c3");
+    for (const bool oneRow : {false, true}) {
+        const char* shown = oneRow ? "one row per episode" : "every row";
+        QTest::addRow("%s: the first title row", shown) << doubled << oneRow << 0 << "c2 c3 -" << "c2" << "-";
+        QTest::addRow("%s: the last title row", shown) << doubled << oneRow << 2 << "-" << "-" << "c2";
+        QTest::addRow("%s: the first kw row", shown) << doubled << oneRow << 3 << "c2 c3 -" << "c2" << "-";
+        QTest::addRow("%s: a kw row between", shown) << doubled << oneRow << 4 << "c3 -" << "c3" << "c1";
+        QTest::addRow("%s: the last kw row", shown) << doubled << oneRow << 5 << "-" << "-" << "c2";
+        QTest::addRow("%s: a code of the kw rows alone comes last", shown) << kwOwn << oneRow << 2 << "c4 -" << "c4" << "c2";
+        QTest::addRow("%s: from it, nothing follows", shown) << kwOwn << oneRow << 4 << "-" << "-" << "c3";
+    }
+}
+
+void TestWatchSession::seriesOrder()
+{
+    QFETCH(QString, rows);
+    QFETCH(bool, oneRow);
+    QFETCH(int, start);
+    QFETCH(QString, ends);
+    QFETCH(QString, next);
+    QFETCH(QString, previous);
+    WatchSession& session = *m_session;
+    session.setOneRowPerEpisode(oneRow);
+    for (const QString& event : {QStringLiteral("open album"), QStringLiteral("rows ") + rows, QStringLiteral("turn")})
+        QVERIFY(run(event));
+    // Every row is kept; the setting only hides the repeated ones.
+    const QStringList codes = rows.split(QLatin1Char(' '));
+    QCOMPARE(session.episodes().rowCount(), codes.size());
+    QCOMPARE(session.shownEpisodes().rowCount(), oneRow ? QSet<QString>(codes.cbegin(), codes.cend()).size() : codes.size());
+
+    // The code played by an event, "-" for none.
+    QString played;
+    QObject::connect(&session, &WatchSession::playerDue, this, [&](const QString& address) {
+        for (const QString& code : codes) {
+            if (playerAddress(code) == address)
+                played = code;
+        }
+    });
+    const auto playedAfter = [&](const QString& event) {
+        played = QStringLiteral("-");
+        run(event);
+        return played;
+    };
+    const QString startEvent = QStringLiteral("choose %1").arg(start);
+    QCOMPARE(playedAfter(startEvent), codes.at(start));
+    QCOMPARE(session.canStep(1), next != QLatin1String("-"));
+    QCOMPARE(session.canStep(-1), previous != QLatin1String("-"));
+    QCOMPARE(playedAfter(QStringLiteral("step 1")), next);
+    run(startEvent);
+    QCOMPARE(playedAfter(QStringLiteral("step -1")), previous);
+    run(startEvent);
+    for (const QString& expected : ends.split(QLatin1Char(' '))) {
+        // Announced before its end as the row that then plays.
+        QVERIFY(run(QStringLiteral("state 55000 60000 paused")));
+        QCOMPARE(session.upNext().kind == WatchSession::UpNext::NextEpisode, expected != QLatin1String("-"));
+        if (expected != QLatin1String("-"))
+            QCOMPARE(session.episodes().playCode(session.upNext().row), expected);
+        QCOMPARE(playedAfter(QStringLiteral("end")), expected);
+        if (expected == QLatin1String("-"))
+            QVERIFY(!session.canStep(1));
+    }
+}
+
+void TestWatchSession::rowsOfOneCodeAreOneEpisode()
+{
+    for (const QString& event : list({"open album", "rows c1 c2 c3 c1 c2 c3", "turn", "progress 20000 60000", "choose 1"}))
+        QVERIFY(run(event));
+    const EpisodeListModel& episodes = m_session->episodes();
+    const auto watched = [&episodes](int row) { return episodes.data(episodes.index(row, 0), EpisodeListModel::WatchedRole).toBool(); };
+    // Its kw row continues it where its title row stopped.
+    QSignalSpy due(m_session.get(), &WatchSession::playerDue);
+    QVERIFY(run(QStringLiteral("choose 3")));
+    QCOMPARE(due.value(0).value(0).toString(), playerAddress(QStringLiteral("c1")));
+    QCOMPARE(due.value(0).value(1).toLongLong(), 20'000);
+    // Ended on either row, watched on both.
+    QVERIFY(run(QStringLiteral("end")));
+    QVERIFY(watched(0) && watched(3));
+    QCOMPARE(m_session->nowPlaying().code, QStringLiteral("c2"));
+    // Marked by hand on one, on both.
+    m_session->markWatched(5, true);
+    QVERIFY(watched(2) && watched(5));
+    m_session->markWatched(0, false);
+    QVERIFY(!watched(0) && !watched(3));
+    // Hidden watched rows go together.
+    m_session->setFilter(QString(), true);
+    QCOMPARE(m_session->shownEpisodes().rowCount(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestWatchSession)

@@ -10,6 +10,7 @@ namespace {
 
 const QString kNextEpisodeKey = QStringLiteral("Playback/NextEpisodePlaysByItself");
 const QString kStillWatchingKey = QStringLiteral("Playback/AskWhetherStillWatching");
+const QString kOneRowKey = QStringLiteral("List/OneRowPerEpisode");
 
 } // namespace
 
@@ -23,6 +24,7 @@ PlaybackSettings::PlaybackSettings(QString path) : m_path(std::move(path))
     const QSettings settings(m_path, QSettings::IniFormat);
     m_autoNext = settings.value(kNextEpisodeKey, true).toBool();
     m_askStillWatching = settings.value(kStillWatchingKey, true).toBool();
+    m_oneRowPerEpisode = settings.value(kOneRowKey, false).toBool();
 }
 
 void PlaybackSettings::setAutoNext(bool on)
@@ -35,6 +37,12 @@ void PlaybackSettings::setAskStillWatching(bool on)
 {
     m_askStillWatching = on;
     write(kStillWatchingKey, on);
+}
+
+void PlaybackSettings::setOneRowPerEpisode(bool on)
+{
+    m_oneRowPerEpisode = on;
+    write(kOneRowKey, on);
 }
 
 void PlaybackSettings::write(const QString& key, bool on)

@@ -27,6 +27,7 @@ WatchSession::WatchSession(History& history, const QString& settingsPath, QObjec
       m_pace(m_player)
 {
     m_episodes->setHistory(&m_history);
+    m_shown->setOneRowPerEpisode(m_settings->oneRowPerEpisode());
 
     connect(m_load, &EpisodeLoad::listCleared, this, [this] {
         m_episodes->clear();
@@ -77,6 +78,11 @@ bool WatchSession::autoNext() const
 bool WatchSession::askStillWatching() const
 {
     return m_settings->askStillWatching();
+}
+
+bool WatchSession::oneRowPerEpisode() const
+{
+    return m_settings->oneRowPerEpisode();
 }
 
 const QList<RecentAddress>& WatchSession::recentAddresses() const
@@ -325,6 +331,12 @@ void WatchSession::setAskStillWatching(bool on)
 {
     m_settings->setAskStillWatching(on);
     followPace();
+}
+
+void WatchSession::setOneRowPerEpisode(bool on)
+{
+    m_settings->setOneRowPerEpisode(on);
+    m_shown->setOneRowPerEpisode(on);
 }
 
 void WatchSession::setFilter(const QString& text, bool hideWatched)

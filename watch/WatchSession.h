@@ -94,6 +94,7 @@ public:
     bool videoStopped() const { return m_player.stopped(); }
     bool autoNext() const;
     bool askStillWatching() const;
+    bool oneRowPerEpisode() const;
     const QList<RecentAddress>& recentAddresses() const;
 
     const UpNext& upNext() const { return m_pace.upNext(); }
@@ -115,6 +116,9 @@ public:
     void setSelectedRow(std::optional<int> row);
     void setAutoNext(bool on);
     void setAskStillWatching(bool on);
+    // The list shows each episode's first row only (remembered); the series
+    // is the same either way.
+    void setOneRowPerEpisode(bool on);
     void clearHistory();
     // Which rows the list shows: those whose title holds `text`, and not
     // the watched ones when `hideWatched`.
