@@ -30,6 +30,8 @@ namespace {
 
 const QString kAlbum = QStringLiteral("http://www.videosite.example/albumplay/PaceDemo1.html");
 const QString kOtherAlbum = QStringLiteral("http://www.videosite.example/albumplay/PaceDemo2.html");
+// Eight episodes: seven play, and the eighth waits for the viewer.
+const QString kLongAlbum = QStringLiteral("http://www.videosite.example/albumplay/PaceDemo6.html");
 // Where the played stretch began: after a seek at the start, the seek's place.
 const QString kPlayedFrom =
     QStringLiteral("(ranges => ranges.length ? ranges.start(ranges.length - 1) : -1)(document.querySelector('video').played)");
@@ -133,8 +135,8 @@ void TestPace::endAndFollow(int row)
 
 void TestPace::fourthUnattendedEpisodeWaitsForTheViewer()
 {
-    load(kAlbum);
-    QVERIFY(listRowCount() >= 8);
+    load(kLongAlbum);
+    QCOMPARE(window().episodes().rows().episodeRows().size(), 8);
     QVERIFY(waitForRequest(playerFor(0)));
     playUntilReported(0);
     WatchSession& session = window().session();

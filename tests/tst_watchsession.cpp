@@ -180,6 +180,8 @@ private Q_SLOTS:
     void seriesOrder_data();
     void seriesOrder();
     void rowsOfOneCodeAreOneEpisode();
+    void seriesNotesAndUndo_data();
+    void seriesNotesAndUndo();
 
 private:
     // Runs one event of a script; false when the event is unknown.
@@ -307,6 +309,10 @@ bool TestWatchSession::run(const QString& event)
         runPendingTurns();
     } else if (verb == QLatin1String("unmark")) {
         session.clearIntroOutro();
+    } else if (verb == QLatin1String("undo")) {
+        session.undoSeriesChange();
+    } else if (verb == QLatin1String("later")) {
+        m_now += argument.toLongLong();
     } else if (verb == QLatin1String("mark")) {
         return true; // the reports before this are the script's preamble
     } else {
@@ -594,9 +600,10 @@ void TestWatchSession::pace_data()
         << list({"video seek 20000"});
     QTest::newRow("intro: an episode shorter than the opening plays whole")
         << introAt20 + list({"end", "mark", "state 0 3000 playing"}) << list({"card next 2"});
-    QTest::newRow("intro: an opening ending beyond the ending's start is not skipped")
-        << album + list({"state 40000 60000 paused", "intro", "state 30000 60000 paused", "outro", "mark", "state 0 60000 playing"})
-        << list({});
+    QTest::newRow("intro: not skipped in an episode less than twice as long")
+        << introAt20 + list({"end", "mark", "state 0 40000 playing"}) << list({});
+    QTest::newRow("intro: an old opening beyond an episode's first half is not skipped")
+        << album + list({"state 20000 60000 paused", "intro", "end", "mark", "state 0 39000 playing"}) << list({});
     QTest::newRow("outro: marked, the episode has reached its end")
         << album + list({"state 50000 60000 paused", "mark", "outro"})
         << list({"series 1 -1 50000", "card -"}) + pacedPlaying(1, "c2", "1 -1 50000");
@@ -614,6 +621,9 @@ void TestWatchSession::pace_data()
     QTest::newRow("outro: not applied to an episode more than twice as long")
         << outroAt50 + list({"mark", "state 50000 120000 paused", "state 100000 120000 paused"}) << list({});
     QTest::newRow("outro and intro forgotten") << introAt20 + list({"mark", "unmark"}) << list({"series 1 -1 -1"});
+    QTest::newRow("speed undone: the video follows at once")
+        << settled + list({"speed 1.5", "state 5000 60000 paused 1.5", "mark", "undo"})
+        << list({"series 1 -1 -1", "video rate 1"});
     QTest::newRow("clearing the history forgets the series")
         << settled + list({"speed 1.5", "state 5000 60000 paused 1.5", "mark", "clear", "state 5000 60000 paused 1.5"})
         << list({"series 1 -1 -1", "recent", "video rate 1"});
@@ -751,6 +761,69 @@ void TestWatchSession::rowsOfOneCodeAreOneEpisode()
     // Hidden watched rows go together.
     m_session->setFilter(QString(), true);
     QCOMPARE(m_session->shownEpisodes().rowCount(), 2);
+}
+
+void TestWatchSession::seriesNotesAndUndo_data()
+{
+    // The notes said ("+undo": with 撤销), and the series' settings at the end.
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("notes");
+    QTest::addColumn<QString>("series");
+    const QStringList album = list({"open album", "rows c1 c2 c3", "turn"});
+    const QStringList introAt20 = album + list({"state 20000 60000 paused", "intro"});
+    const QString introNote = QStringLiteral("片头到 0:20 结束 +undo");
+
+    QTest::newRow("intro in the first half: taken") << introAt20 << QStringList{introNote} << "1 20000 -1";
+    QTest::newRow("intro in the second half: refused")
+        << album + list({"state 30000 60000 paused", "intro"}) << list({"片头只能标在前半集"}) << "1 -1 -1";
+    QTest::newRow("intro near the end (a slip of the key): refused")
+        << album + list({"state 62000 65000 playing", "intro"}) << list({"片头只能标在前半集"}) << "1 -1 -1";
+    QTest::newRow("intro at the start: cleared")
+        << introAt20 + list({"state 0 60000 paused", "intro"}) << QStringList{introNote, QStringLiteral("已清除片头 +undo")}
+        << "1 -1 -1";
+    QTest::newRow("outro in the first half: refused")
+        << album + list({"state 29999 60000 paused", "outro"}) << list({"片尾只能标在后半集"}) << "1 -1 -1";
+    QTest::newRow("outro in the second half: taken")
+        << album + list({"state 2530000 3000000 paused", "outro"}) << list({"片尾从 42:10 开始 +undo"}) << "1 -1 2530000";
+    QTest::newRow("speed") << album + list({"state 5000 60000 paused 1", "faster"}) << list({"播放速度 1.25× +undo"})
+                           << "1.25 -1 -1";
+    QTest::newRow("cleared") << introAt20 + list({"unmark"}) << QStringList{introNote, QStringLiteral("已清除片头片尾 +undo")}
+                             << "1 -1 -1";
+    QTest::newRow("nothing playing: no note") << list({"faster", "intro", "outro", "unmark", "undo"}) << QStringList()
+                                              << "1 -1 -1";
+
+    QTest::newRow("undo within 10 s: as it was")
+        << introAt20 + list({"later 10000", "undo"}) << QStringList{introNote, QStringLiteral("已撤销")} << "1 -1 -1";
+    QTest::newRow("undo after 10 s: nothing") << introAt20 + list({"later 10001", "undo"}) << QStringList{introNote}
+                                              << "1 20000 -1";
+    QTest::newRow("undo takes back the last change, once")
+        << introAt20 + list({"faster", "undo", "undo"})
+        << QStringList{introNote, QStringLiteral("播放速度 1.25× +undo"), QStringLiteral("已撤销")} << "1 20000 -1";
+    QTest::newRow("a refused mark changes nothing, and the change before stays undoable")
+        << introAt20 + list({"state 40000 60000 paused", "intro", "undo"})
+        << QStringList{introNote, QStringLiteral("片头只能标在前半集"), QStringLiteral("已撤销")} << "1 -1 -1";
+    QTest::newRow("undo of the ending, after it ended the episode: the series only")
+        << album + list({"state 50000 60000 paused", "outro", "undo"})
+        << list({"片尾从 0:50 开始 +undo", "已撤销"}) << "1 -1 -1";
+    QTest::newRow("undo after the history is cleared: nothing comes back")
+        << introAt20 + list({"clear", "undo"}) << QStringList{introNote} << "1 -1 -1";
+}
+
+void TestWatchSession::seriesNotesAndUndo()
+{
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, notes);
+    QFETCH(QString, series);
+    QStringList said;
+    connect(m_session.get(), &WatchSession::seriesNote, this, [&said](const QString& text, bool canUndo) {
+        said << (canUndo ? text + QStringLiteral(" +undo") : text);
+    });
+    for (const QString& event : events)
+        QVERIFY2(run(event), qPrintable(event));
+    QCOMPARE(said, notes);
+    // The album's, whatever plays now.
+    const SeriesSettings kept = m_history->series(kAlbum);
+    QCOMPARE(QStringLiteral("%1 %2 %3").arg(kept.rate).arg(kept.introEndMs).arg(kept.outroStartMs), series);
 }
 
 QTEST_GUILESS_MAIN(TestWatchSession)

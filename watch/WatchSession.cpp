@@ -14,6 +14,18 @@
 #include <utility>
 
 namespace korvani {
+namespace {
+
+const QString kIntroNote = QStringLiteral("片头到 %1 结束");
+const QString kIntroClearedNote = QStringLiteral("已清除片头");
+const QString kOutroNote = QStringLiteral("片尾从 %1 开始");
+const QString kRateNote = QStringLiteral("播放速度 %1");
+const QString kMarksClearedNote = QStringLiteral("已清除片头片尾");
+const QString kIntroRefusedNote = QStringLiteral("片头只能标在前半集");
+const QString kOutroRefusedNote = QStringLiteral("片尾只能标在后半集");
+const QString kUndoneNote = QStringLiteral("已撤销");
+
+} // namespace
 
 WatchSession::WatchSession(History& history, const QString& settingsPath, QObject* parent, MonotonicClock clock)
     : QObject(parent),
@@ -23,6 +35,7 @@ WatchSession::WatchSession(History& history, const QString& settingsPath, QObjec
       m_episodes(new EpisodeListModel(this)),
       m_shown(new EpisodeFilterModel(m_episodes, this)),
       m_load(new EpisodeLoad(this)),
+      m_clock(clock),
       m_player(std::move(clock)),
       m_pace(m_player)
 {
@@ -252,6 +265,30 @@ void WatchSession::keepSeries(const SeriesSettings& settings)
     m_pace.setSeries(seriesSettings());
 }
 
+void WatchSession::changeSeries(const SeriesSettings& settings, const QString& note)
+{
+    m_undo = SeriesUndo{m_nowPlaying.series, seriesSettings(), m_clock()};
+    keepSeries(settings);
+    Q_EMIT seriesNote(note, true);
+}
+
+void WatchSession::undoSeriesChange()
+{
+    const std::optional<SeriesUndo> undo = std::exchange(m_undo, std::nullopt);
+    if (!undo || m_clock() - undo->changedAt > kSeriesUndoMs)
+        return;
+    const double rateBefore = seriesSettings().rate;
+    m_history.recordSeries(undo->series, undo->before);
+    if (undo->series == m_nowPlaying.series) {
+        Q_EMIT seriesChanged();
+        const SeriesSettings series = seriesSettings();
+        m_pace.setSeries(series);
+        if (series.rate != rateBefore)
+            m_player.command(VideoCommand::Rate, series.rate);
+    }
+    Q_EMIT seriesNote(kUndoneNote, false);
+}
+
 void WatchSession::playUpNextNow()
 {
     if (upNext().kind == UpNext::None)
@@ -273,7 +310,7 @@ void WatchSession::setSeriesRate(double rate)
         return;
     SeriesSettings series = seriesSettings();
     series.rate = steppedSeriesRate(rate, 0);
-    keepSeries(series);
+    changeSeries(series, kRateNote.arg(rateText(series.rate)));
     m_player.command(VideoCommand::Rate, series.rate);
 }
 
@@ -281,10 +318,16 @@ void WatchSession::markIntroEnd()
 {
     if (m_nowPlaying.code.isEmpty() || video().durationMs <= 0)
         return;
-    SeriesSettings series = seriesSettings();
+    // A slip of the key late in an episode would skip every later episode
+    // of the series to its end.
     const qint64 at = videoPositionNow();
+    if (!introEndFits(at, video().durationMs)) {
+        Q_EMIT seriesNote(kIntroRefusedNote, false);
+        return;
+    }
+    SeriesSettings series = seriesSettings();
     series.introEndMs = at > 0 ? at : -1;
-    keepSeries(series);
+    changeSeries(series, at > 0 ? kIntroNote.arg(clockText(at)) : kIntroClearedNote);
 }
 
 bool WatchSession::canMarkOutroStart() const
@@ -297,11 +340,15 @@ void WatchSession::markOutroStart()
 {
     // A slip of the key early in an episode would end every episode of the
     // series there.
-    if (!canMarkOutroStart())
+    if (m_nowPlaying.code.isEmpty() || video().durationMs <= 0)
         return;
+    if (!canMarkOutroStart()) {
+        Q_EMIT seriesNote(kOutroRefusedNote, false);
+        return;
+    }
     SeriesSettings series = seriesSettings();
     series.outroStartMs = videoPositionNow();
-    keepSeries(series);
+    changeSeries(series, kOutroNote.arg(clockText(series.outroStartMs)));
 }
 
 void WatchSession::clearIntroOutro()
@@ -310,7 +357,7 @@ void WatchSession::clearIntroOutro()
         return;
     SeriesSettings series = seriesSettings();
     series.introEndMs = series.outroStartMs = -1;
-    keepSeries(series);
+    changeSeries(series, kMarksClearedNote);
 }
 
 void WatchSession::episodeEnded(const QString& code)
@@ -362,6 +409,7 @@ void WatchSession::markWatched(int row, bool watched)
 void WatchSession::clearHistory()
 {
     m_history.clear();
+    m_undo.reset(); // nothing of the series is left to restore
     m_episodes->watchedChanged();
     // The series' speed goes with it: the video follows at its next report.
     m_pace.setSeries(seriesSettings());

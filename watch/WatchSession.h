@@ -14,7 +14,9 @@
 //   player().play(), seekBy(), …    videoCommanded (the window passes it to the video)
 //   userActed()                     the unattended count starts again; upNextChanged
 //   playUpNextNow / cancelUpNext    the announced row plays / nothing follows this end
-//   stepSeriesRate, markIntroEnd, … seriesChanged, and the video follows at once
+//   stepSeriesRate, markIntroEnd, … seriesChanged, and the video follows at once;
+//                                   seriesNote (what was set, or why not)
+//   undoSeriesChange()              the series as before the last change, within 10 s
 //
 // Watching at one's own pace: the series (the album, by the address whose
 // list is shown) keeps a speed, an opening and an ending, stored with the
@@ -154,10 +156,19 @@ public:
     void stepSeriesRate(int steps);
     void setSeriesRate(double rate);
     // The playing position as the series' opening's end, or its ending's start.
-    void markIntroEnd();
+    void markIntroEnd();   // only in an episode's first half
     void markOutroStart(); // only in an episode's second half
     bool canMarkOutroStart() const;
     void clearIntroOutro();
+
+    // How long a change of the series' pace (a mark, a speed, a clearing)
+    // can be undone.
+    static constexpr qint64 kSeriesUndoMs = 10'000;
+
+public Q_SLOTS:
+    // The series' settings as they were before its last change, within
+    // kSeriesUndoMs of it; once.
+    void undoSeriesChange();
 
 Q_SIGNALS:
     // The address box is to show `address`.
@@ -181,6 +192,10 @@ Q_SIGNALS:
     void upNextChanged();
     // The playing series' speed, opening or ending changed, or another series plays.
     void seriesChanged();
+    // After each pace mark, speed change or clearing: what was set, in a few
+    // words, and whether undoSeriesChange() takes it back; a refused mark
+    // says why, and an undo that it was made (both without an undo).
+    void seriesNote(const QString& text, bool canUndo);
 
 private:
     void listRows(const EpisodeRows& rows);
@@ -190,6 +205,8 @@ private:
     QString addressToPlayBy() const;
     void followPace();
     void keepSeries(const SeriesSettings& settings);
+    // A change by the viewer: kept, noted, and undoable for a while.
+    void changeSeries(const SeriesSettings& settings, const QString& note);
 
     History& m_history;
     std::unique_ptr<EpisodeProgress> m_progress;
@@ -197,6 +214,7 @@ private:
     EpisodeListModel* m_episodes;
     EpisodeFilterModel* m_shown;
     EpisodeLoad* m_load;
+    MonotonicClock m_clock;
     PlayerState m_player;
     EpisodePace m_pace;
     QString m_boxText;
@@ -204,6 +222,13 @@ private:
     QString m_continueCode;          // the row 继续观看's load plays first
     std::optional<int> m_selectedRow;
     NowPlaying m_nowPlaying;
+    // What the last change of a series replaced, and when.
+    struct SeriesUndo {
+        QString series;
+        SeriesSettings before;
+        qint64 changedAt = 0;
+    };
+    std::optional<SeriesUndo> m_undo;
 };
 
 } // namespace korvani
