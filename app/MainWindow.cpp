@@ -178,6 +178,7 @@ void MainWindow::connectSession()
     connect(session, &WatchSession::addressChanged, this, &MainWindow::showAddress);
     // Drawn now, in this turn; the first row plays in a later one.
     connect(session, &WatchSession::rowsListed, m_ui->episodeList, qOverload<>(&QWidget::repaint));
+    connect(session, &WatchSession::emptyListTextChanged, m_ui->episodeList, &EpisodeListView::setEmptyText);
     connect(session, &WatchSession::rowChosen, m_finder, &EpisodeFinder::selectRow);
     connect(session, &WatchSession::playerDue, this, [this](const QString& address, qint64 resumeMs) {
         m_playbackWatcher->setResumePosition(resumeMs);

@@ -103,6 +103,8 @@ private Q_SLOTS:
     void loadFillsListAndPlaysFirstRow_data();
     void loadFillsListAndPlaysFirstRow();
     void hostilePageKeepsWindowResponsive();
+    void emptyListSaysWhy_data();
+    void emptyListSaysWhy();
     void pageWithoutMatchesChangesNothingElse();
     void failedFetchShowsErrorAndEmptyList();
     void doubleClickPlaysSelectedRow();
@@ -350,6 +352,36 @@ void TestMainWindow::pageWithoutMatchesChangesNothingElse()
     QCOMPARE(listRowCount(), 0);
     QVERIFY(m_boxes->boxes.isEmpty());
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
+}
+
+void TestMainWindow::emptyListSaysWhy_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("an album page without rows") << 200 << QStringLiteral("此页没有找到剧集");
+    QTest::newRow("the server's 404") << 404 << QStringLiteral("此页没有找到剧集\n服务器返回 404");
+}
+
+void TestMainWindow::emptyListSaysWhy()
+{
+    QFETCH(int, status);
+    QFETCH(QString, text);
+    EpisodeListView* list = ui().episodeList;
+    const QImage blank = list->viewport()->grab().toImage();
+    const QString address = QStringLiteral("http://www.videosite.example/albumplay/EmptyAlbum.html");
+    CannedResponse page = GbkPage(AlbumPage({}));
+    page.status = status;
+    SharedServer().setPage(address, page);
+    load(address);
+    QCOMPARE(listRowCount(), 0);
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(list->emptyText(), text);
+    QCOMPARE(list->accessibleDescription(), text);
+    // Drawn in the list's empty area.
+    QVERIFY(list->viewport()->grab().toImage() != blank);
+    // A list of rows says nothing.
+    load(kSampleAlbum);
+    QCOMPARE(list->emptyText(), QString());
 }
 
 void TestMainWindow::failedFetchShowsErrorAndEmptyList()

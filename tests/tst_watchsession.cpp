@@ -182,6 +182,8 @@ private Q_SLOTS:
     void rowsOfOneCodeAreOneEpisode();
     void seriesNotesAndUndo_data();
     void seriesNotesAndUndo();
+    void emptyListSaysWhy_data();
+    void emptyListSaysWhy();
 
 private:
     // Runs one event of a script; false when the event is unknown.
@@ -231,6 +233,11 @@ bool TestWatchSession::run(const QString& event)
         session.open(addressNamed(argument));
     } else if (verb == QLatin1String("rows")) {
         session.load().rowsArrived(rowsFor(parts.mid(1)));
+    } else if (verb == QLatin1String("page")) {
+        // "page STATUS codes…": rows from a page the server answered with STATUS.
+        session.load().rowsArrived(rowsFor(parts.mid(2)), argument.toInt());
+    } else if (verb == QLatin1String("esc")) {
+        session.load().cancel();
     } else if (verb == QLatin1String("fail")) {
         session.load().fetchFailed(QStringLiteral("no route"));
     } else if (verb == QLatin1String("turn")) {
@@ -369,6 +376,21 @@ void TestWatchSession::script_data()
         << list({"address album", "listed", "recent"}) + playing(0, "c1", true);
     QTest::newRow("continue with no history: nothing") << list({"continue"}) << list({});
     QTest::newRow("clear: the recent addresses go") << album + list({"clear"}) << list({"recent"});
+    QTest::newRow("cancelled by the viewer: the list, its selection and the box as before, and the series plays on")
+        << album + list({"choose 1", "select 2", "mark", "open other", "esc", "end"})
+        << list({"address other", "address album", "listed", "chosen 2"}) + playing(2, "c3", true);
+    QTest::newRow("cancelled after the listing, before the first row: the list before it")
+        << album + list({"mark", "open other", "rows d1", "esc", "end"})
+        << list({"address other", "listed", "recent", "address album", "listed"}) + playing(1, "c2", true);
+    QTest::newRow("cancelled after replacing a running load: the list before the first")
+        << album + list({"mark", "open other", "open single", "esc", "end"})
+        << list({"address other", "address single", "address album", "listed"}) + playing(1, "c2", true);
+    QTest::newRow("cancelled with nothing listed before: nothing comes back")
+        << list({"open album", "esc", "mark", "step 1"}) << list({});
+    QTest::newRow("failed after a list: emptied, nothing comes back")
+        << album + list({"mark", "open other", "fail", "end", "esc"}) << list({"address other", "failed"});
+    QTest::newRow("refused after a list: emptied, nothing comes back")
+        << album + list({"mark", "open bad", "end", "esc"}) << list({"address bad", "refused"});
     QTest::newRow("a newer open during a load: only its rows play")
         << list({"open album", "open other", "rows c2 c3", "turn"})
         << list({"address album", "address other", "listed", "recent"}) + playing(0, "c2", true);
@@ -585,6 +607,9 @@ void TestWatchSession::pace_data()
         << settled + list({"speed 1.5", "open other", "rows c1 c2", "turn", "mark", "state 0 60000 playing 1"})
         << list({});
     QTest::newRow("speed: a step with nothing playing does nothing") << list({"mark", "faster"}) << list({});
+    QTest::newRow("speed: a load cancelled by the viewer, the series' own still")
+        << settled + list({"speed 1.5", "state 5000 60000 paused 1.5", "open other", "esc", "mark", "end"})
+        << pacedPlaying(1, "c2", "1.5 -1 -1");
 
     // The opening and the ending.
     QTest::newRow("intro: marked where the video is") << album + list({"state 20000 60000 paused", "mark", "intro"})
@@ -824,6 +849,38 @@ void TestWatchSession::seriesNotesAndUndo()
     // The album's, whatever plays now.
     const SeriesSettings kept = m_history->series(kAlbum);
     QCOMPARE(QStringLiteral("%1 %2 %3").arg(kept.rate).arg(kept.introEndMs).arg(kept.outroStartMs), series);
+}
+
+void TestWatchSession::emptyListSaysWhy_data()
+{
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("text");
+    const QString nothing = QStringLiteral("此页没有找到剧集");
+    QTest::newRow("no load yet") << QStringList() << QString();
+    QTest::newRow("a page without rows") << list({"open album", "page 200"}) << nothing;
+    QTest::newRow("the status not known") << list({"open album", "rows"}) << nothing;
+    QTest::newRow("an error page") << list({"open album", "page 404"}) << nothing + QStringLiteral("\n服务器返回 404");
+    QTest::newRow("a server's failure") << list({"open album", "page 503"}) << nothing + QStringLiteral("\n服务器返回 503");
+    QTest::newRow("a redirect's status is no error") << list({"open album", "page 302"}) << nothing;
+    QTest::newRow("an error page with rows: listed, nothing said")
+        << list({"open album", "page 404 c1 c2", "turn"}) << QString();
+    QTest::newRow("rows") << list({"open album", "rows c1", "turn"}) << QString();
+    QTest::newRow("the next load starts: gone") << list({"open album", "page 404", "open other"}) << QString();
+    QTest::newRow("refused: gone") << list({"open album", "page 404", "open bad"}) << QString();
+    QTest::newRow("a cancelled load: what the list said before")
+        << list({"open album", "page 404", "open other", "esc"}) << nothing + QStringLiteral("\n服务器返回 404");
+}
+
+void TestWatchSession::emptyListSaysWhy()
+{
+    QFETCH(QStringList, events);
+    QFETCH(QString, text);
+    QString said;
+    connect(m_session.get(), &WatchSession::emptyListTextChanged, this, [&said](const QString& now) { said = now; });
+    for (const QString& event : events)
+        QVERIFY2(run(event), qPrintable(event));
+    QCOMPARE(m_session->emptyListText(), text);
+    QCOMPARE(said, text);
 }
 
 QTEST_GUILESS_MAIN(TestWatchSession)

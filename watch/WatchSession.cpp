@@ -24,6 +24,18 @@ const QString kMarksClearedNote = QStringLiteral("已清除片头片尾");
 const QString kIntroRefusedNote = QStringLiteral("片头只能标在前半集");
 const QString kOutroRefusedNote = QStringLiteral("片尾只能标在后半集");
 const QString kUndoneNote = QStringLiteral("已撤销");
+const QString kNothingListed = QStringLiteral("此页没有找到剧集");
+const QString kServerStatus = QStringLiteral("服务器返回 %1");
+// Statuses from here on say the server did not give the page asked for.
+constexpr int kFirstErrorStatus = 400;
+
+// Why a page listed nothing, as the list says it.
+QString nothingListedText(int httpStatus)
+{
+    if (httpStatus >= kFirstErrorStatus)
+        return kNothingListed + QLatin1Char('\n') + kServerStatus.arg(httpStatus);
+    return kNothingListed;
+}
 
 } // namespace
 
@@ -44,12 +56,15 @@ WatchSession::WatchSession(History& history, const QString& settingsPath, QObjec
 
     connect(m_load, &EpisodeLoad::listCleared, this, [this] {
         m_episodes->clear();
+        m_listAddress.clear();
+        setEmptyListText(QString());
         m_playingRow.reset();
         m_selectedRow.reset();
         followPace();
         Q_EMIT nowPlayingChanged();
     });
     connect(m_load, &EpisodeLoad::listed, this, &WatchSession::listRows);
+    connect(m_load, &EpisodeLoad::cancelledByViewer, this, &WatchSession::giveBackList);
     connect(m_load, &EpisodeLoad::firstRowDue, this, &WatchSession::playFirstRow);
     connect(m_load, &EpisodeLoad::refused, this, &WatchSession::refused);
     connect(m_load, &EpisodeLoad::failed, this, &WatchSession::failed);
@@ -105,6 +120,10 @@ const QList<RecentAddress>& WatchSession::recentAddresses() const
 
 void WatchSession::open(const QString& address)
 {
+    // A load replacing a running one replaces what that one replaced.
+    if (!m_load->isRunning())
+        m_beforeLoad = ListShown{m_episodes->rows(), m_listAddress, m_boxText, m_playingRow, m_selectedRow,
+                                 m_emptyListText};
     Q_EMIT addressChanged(address);
     m_continueCode.clear();
     m_load->start(address);
@@ -134,6 +153,8 @@ QString WatchSession::addressToPlayBy() const
 void WatchSession::listRows(const EpisodeRows& rows)
 {
     m_episodes->setRows(rows);
+    m_listAddress = m_load->address();
+    setEmptyListText(rows.isEmpty() ? nothingListedText(m_load->httpStatus()) : QString());
     // A reset list keeps no selection.
     m_selectedRow.reset();
     followPace();
@@ -143,6 +164,33 @@ void WatchSession::listRows(const EpisodeRows& rows)
         m_history.recordAddress(m_load->address(), rows.first().title);
         Q_EMIT recentAddressesChanged();
     }
+}
+
+void WatchSession::giveBackList()
+{
+    std::optional<ListShown> before = std::exchange(m_beforeLoad, std::nullopt);
+    if (!before)
+        return;
+    m_boxText = before->boxText;
+    Q_EMIT addressChanged(before->boxText);
+    m_episodes->setRows(std::move(before->rows));
+    m_listAddress = before->address;
+    setEmptyListText(before->emptyText);
+    m_playingRow = before->playingRow;
+    m_selectedRow = before->selectedRow;
+    followPace();
+    Q_EMIT rowsListed();
+    if (m_selectedRow)
+        Q_EMIT rowChosen(*m_selectedRow);
+    Q_EMIT nowPlayingChanged();
+}
+
+void WatchSession::setEmptyListText(const QString& text)
+{
+    if (text == m_emptyListText)
+        return;
+    m_emptyListText = text;
+    Q_EMIT emptyListTextChanged(text);
 }
 
 void WatchSession::playFirstRow(const QString& address)
@@ -174,7 +222,7 @@ void WatchSession::playRow(int row, const QString& address)
     Q_EMIT playerDue(player, resumeMs);
     m_playingRow = row;
     const QString title = m_episodes->title(row);
-    const QString series = m_load->address().isEmpty() ? address : m_load->address();
+    const QString series = m_listAddress.isEmpty() ? address : m_listAddress;
     m_nowPlaying = {code, title, QUrl(player), series};
     m_player.startEpisode();
     m_pace.startEpisode(seriesSettings());

@@ -5,6 +5,8 @@
 //
 //   way in                          what it reports
 //   open(address)                   addressChanged, then the load's own (listed, first row)
+//   load().cancel() (the viewer's)  the list, selection and box as before the load: addressChanged,
+//                                   rowsListed, rowChosen
 //   continueLatest()                as open, the remembered episode instead of the first
 //   playChosenRow(row)              titleChanged(""), playerDue, titleChanged(title)
 //   stepEpisode(step, from)         rowChosen, then as playChosenRow
@@ -28,11 +30,16 @@
 // step from them is the step Ctrl+Right/Left takes, and a command is checked
 // by the player state before it reaches the video.
 //
+// A load that lists nothing leaves a word for the list's empty area
+// (emptyListText): 此页没有找到剧集, with the server's error status when it
+// sent one.
+//
 // A row plays by the address the box shows at that moment (the window
 // forwards every edit through setAddressBoxText), except between a listing
 // and its first row's turn, when the load's own address decides, as it does
 // for the first row.
 
+#include "episodes/EpisodeRows.h"
 #include "history/HistoryRecords.h"
 #include "watch/EpisodePace.h"
 #include "watch/PlayerState.h"
@@ -52,7 +59,6 @@ class EpisodeLoad;
 class EpisodeProgress;
 class History;
 class PlaybackSettings;
-class EpisodeRows;
 
 class WatchSession : public QObject {
     Q_OBJECT
@@ -98,6 +104,9 @@ public:
     bool askStillWatching() const;
     bool oneRowPerEpisode() const;
     const QList<RecentAddress>& recentAddresses() const;
+
+    // What the empty list says: why a load listed nothing; empty otherwise.
+    const QString& emptyListText() const { return m_emptyListText; }
 
     const UpNext& upNext() const { return m_pace.upNext(); }
     // Episodes begun by themselves since the viewer was last seen.
@@ -173,8 +182,10 @@ public Q_SLOTS:
 Q_SIGNALS:
     // The address box is to show `address`.
     void addressChanged(const QString& address);
-    // The list holds a load's rows: drawn now, in this turn.
+    // The list holds a load's rows (or again the rows before a cancelled
+    // one): drawn now, in this turn.
     void rowsListed();
+    void emptyListTextChanged(const QString& text);
     // The session made `row` the chosen one (first row, next, step): select it.
     void rowChosen(int row);
     // The player pane is to load `address`, continuing from `resumeMs`.
@@ -199,6 +210,8 @@ Q_SIGNALS:
 
 private:
     void listRows(const EpisodeRows& rows);
+    void giveBackList();
+    void setEmptyListText(const QString& text);
     void playFirstRow(const QString& address);
     void playRow(int row, const QString& address);
     void episodeEnded(const QString& code);
@@ -221,7 +234,20 @@ private:
     std::optional<int> m_playingRow; // in the list as it is, for the next episode
     QString m_continueCode;          // the row 继续观看's load plays first
     std::optional<int> m_selectedRow;
+    QString m_listAddress; // the address whose rows the list holds: the series
+    QString m_emptyListText;
     NowPlaying m_nowPlaying;
+    // What the list showed before the running load began, for a cancel of
+    // it by the viewer; kept over a load replacing a running one.
+    struct ListShown {
+        EpisodeRows rows;
+        QString address;
+        QString boxText;
+        std::optional<int> playingRow;
+        std::optional<int> selectedRow;
+        QString emptyText;
+    };
+    std::optional<ListShown> m_beforeLoad;
     // What the last change of a series replaced, and when.
     struct SeriesUndo {
         QString series;

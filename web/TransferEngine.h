@@ -22,6 +22,7 @@ namespace korvani {
 struct TransferResult {
     QByteArray body;
     QString failure; // empty when the transfer succeeded
+    int httpStatus = 0; // the last response's status; 0 when there was none
 };
 
 // Any number of transfers driven by one thread: every call but wakeUp() is
@@ -58,7 +59,7 @@ struct TransportEntry {
 
 // Changed with every change of this interface: a module built for another
 // version is refused rather than called.
-constexpr int kTransportInterfaceVersion = 1;
+constexpr int kTransportInterfaceVersion = 2;
 
 } // namespace korvani
 

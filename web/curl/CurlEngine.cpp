@@ -85,6 +85,9 @@ public:
         if (!result.failure.isEmpty())
             return result;
         result.body = transfer.takeBody();
+        long status = 0;
+        curl_easy_getinfo(transfer.handle(), CURLINFO_RESPONSE_CODE, &status);
+        result.httpStatus = static_cast<int>(status);
         curl_off_t totalMicroseconds = 0;
         curl_easy_getinfo(transfer.handle(), CURLINFO_TOTAL_TIME_T, &totalMicroseconds);
         qCDebug(lcFetch).noquote() << "fetched" << transfer.address() << result.body.size() << "bytes in"
