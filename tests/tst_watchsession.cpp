@@ -238,6 +238,8 @@ bool TestWatchSession::run(const QString& event)
         session.load().rowsArrived(rowsFor(parts.mid(2)), argument.toInt());
     } else if (verb == QLatin1String("esc")) {
         session.load().cancel();
+    } else if (verb == QLatin1String("turns")) {
+        runPendingTurns();
     } else if (verb == QLatin1String("fail")) {
         session.load().fetchFailed(QStringLiteral("no route"));
     } else if (verb == QLatin1String("turn")) {
@@ -385,6 +387,12 @@ void TestWatchSession::script_data()
     QTest::newRow("cancelled after replacing a running load: the list before the first")
         << album + list({"mark", "open other", "open single", "esc", "end"})
         << list({"address other", "address single", "address album", "listed"}) + playing(1, "c2", true);
+    QTest::newRow("cancelled after the episode ended meanwhile: the next follows it")
+        << album + list({"mark", "open other", "end", "esc", "turns"})
+        << list({"address other", "address album", "listed"}) + playing(1, "c2", true);
+    QTest::newRow("cancelled after an end meanwhile, auto-next off: nothing follows")
+        << album + list({"autonext off", "mark", "open other", "end", "esc", "turns"})
+        << list({"address other", "address album", "listed"});
     QTest::newRow("cancelled with nothing listed before: nothing comes back")
         << list({"open album", "esc", "mark", "step 1"}) << list({});
     QTest::newRow("failed after a list: emptied, nothing comes back")

@@ -179,6 +179,9 @@ void WatchSession::giveBackList()
     m_playingRow = before->playingRow;
     m_selectedRow = before->selectedRow;
     followPace();
+    // An episode that ended meanwhile, with nothing in the list to follow it.
+    if (m_playingRow)
+        m_pace.decideEndAgain();
     Q_EMIT rowsListed();
     if (m_selectedRow)
         Q_EMIT rowChosen(*m_selectedRow);
