@@ -8,6 +8,7 @@
 #include "handover/WindowClaim.h"
 #include "platform/WindowActivation.h"
 #include "watch/AddressVerdict.h"
+#include "watch/PlaybackSettings.h"
 #include "common/Hosts.h"
 #include "common/Product.h"
 #include "platform/Shell.h"
@@ -103,6 +104,7 @@ private Q_SLOTS:
     void loadFillsListAndPlaysFirstRow_data();
     void loadFillsListAndPlaysFirstRow();
     void hostilePageKeepsWindowResponsive();
+    void oneRowPerEpisodeFromTheMenu();
     void emptyListSaysWhy_data();
     void emptyListSaysWhy();
     void pageWithoutMatchesChangesNothingElse();
@@ -352,6 +354,30 @@ void TestMainWindow::pageWithoutMatchesChangesNothingElse()
     QCOMPARE(listRowCount(), 0);
     QVERIFY(m_boxes->boxes.isEmpty());
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
+}
+
+void TestMainWindow::oneRowPerEpisodeFromTheMenu()
+{
+    load(kSampleAlbum);
+    QCOMPARE(listRowCount(), 6);
+    // The second episode plays from its kw row.
+    selectListRow(4);
+    window().playSelectedRow();
+    QAction* oneRow = m_form->findChild<QAction*>(QStringLiteral("OneRowPerEpisode"));
+    QVERIFY(oneRow && oneRow->isCheckable() && !oneRow->isChecked());
+    oneRow->trigger();
+    QCOMPARE(listTitles(), (QStringList{QStringLiteral("第1集 喆的旅程"), QStringLiteral("第2集 镕与昇"),
+                                        QStringLiteral("第3集 大结局")}));
+    QVERIFY(PlaybackSettings().oneRowPerEpisode()); // remembered
+    // The playing episode stays selected, by its shown row.
+    QCOMPARE(selectedListRows(), QList<int>{1});
+    QCOMPARE(window().session().playingRow(), std::optional<int>(4));
+    QTest::keyClick(ui().episodeList, Qt::Key_J, Qt::ControlModifier);
+    QCOMPARE(selectedListRows(), QList<int>{1});
+    QCOMPARE(listRowCount(), 3);
+    oneRow->trigger();
+    QCOMPARE(listRowCount(), 6);
+    QVERIFY(!PlaybackSettings().oneRowPerEpisode());
 }
 
 void TestMainWindow::emptyListSaysWhy_data()
