@@ -122,7 +122,7 @@ void EpisodeFinder::selectRow(int albumRow)
 {
     // A row the filter leaves out is chosen unseen: nothing else looks chosen.
     const EpisodeFilterModel& shown = m_session->shownEpisodes();
-    const std::optional<int> row = shown.shownRow(albumRow);
+    const std::optional<int> row = shownRowOf(albumRow);
     if (!row) {
         m_list->selectionModel()->clearSelection();
         return;
@@ -131,12 +131,24 @@ void EpisodeFinder::selectRow(int albumRow)
                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+std::optional<int> EpisodeFinder::shownRowOf(int albumRow) const
+{
+    // A row repeating an earlier row's code, left out, is shown by that row:
+    // the same episode.
+    const EpisodeFilterModel& shown = m_session->shownEpisodes();
+    if (const std::optional<int> row = shown.shownRow(albumRow))
+        return row;
+    if (albumRow < 0 || albumRow >= m_session->episodes().rowCount())
+        return std::nullopt;
+    return shown.shownRow(static_cast<int>(m_session->episodes().rows().episodeRow(albumRow)));
+}
+
 void EpisodeFinder::jumpToPlaying()
 {
     const std::optional<int> playing = m_session->playingRow();
     if (!playing)
         return;
-    if (!m_session->shownEpisodes().shownRow(*playing)) {
+    if (!shownRowOf(*playing)) {
         const QSignalBlocker quietField(m_field);
         const QSignalBlocker quietToggle(m_hideWatched);
         m_field->clear();
@@ -144,7 +156,7 @@ void EpisodeFinder::jumpToPlaying()
         applyFilter();
     }
     showResult();
-    if (const std::optional<int> row = m_session->shownEpisodes().shownRow(*playing))
+    if (const std::optional<int> row = shownRowOf(*playing))
         m_list->scrollTo(m_session->shownEpisodes().index(*row, EpisodeListModel::TitleColumn),
                          QAbstractItemView::PositionAtCenter);
 }

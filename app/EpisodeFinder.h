@@ -7,6 +7,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 class QAbstractItemView;
 class QAction;
 class QLabel;
@@ -42,6 +44,7 @@ protected:
 private:
     void applyFilter();
     void placeHint();
+    std::optional<int> shownRowOf(int albumRow) const;
 
     QAbstractItemView* m_list;
     QWidget* m_viewport; // the list's, where the hint lies

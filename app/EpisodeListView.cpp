@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
@@ -98,6 +99,28 @@ void EpisodeListView::changeEvent(QEvent* event)
             fitRowHeightOnce();
     }
     QTableView::changeEvent(event);
+}
+
+void EpisodeListView::setEmptyText(const QString& text)
+{
+    if (text == m_emptyText)
+        return;
+    m_emptyText = text;
+    // Read by assistive technology as the list's description, as it is seen.
+    setAccessibleDescription(text);
+    viewport()->update();
+}
+
+void EpisodeListView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (m_emptyText.isEmpty() || (model() && model()->rowCount() > 0))
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    constexpr int kMargin = 4;
+    painter.drawText(viewport()->rect().adjusted(kMargin, kMargin, -kMargin, -kMargin),
+                     Qt::AlignCenter | Qt::TextWordWrap, m_emptyText);
 }
 
 void EpisodeListView::fitRowHeightOnce()

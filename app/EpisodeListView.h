@@ -2,7 +2,8 @@
 // The episode list as the user sees it: a report-style list of one visible
 // column (the title, under its caption), the play code and the item id
 // carried in hidden columns, every row one line high, Home and End going to
-// the first and the last row.
+// the first and the last row. While it has no rows it may say why, in its
+// empty area (no box).
 //
 // A table view, not a tree: a tree lays out a record per row whenever its
 // rows change, so listing 100,000 rows held the window for more than a
@@ -21,9 +22,16 @@ public:
     // Shows the model's title column alone, as wide as the list.
     void setModel(QAbstractItemModel* model) override;
 
+    static constexpr int kTitleColumnWidth = 130;
+
+    // What the empty list says (empty: nothing); drawn while it has no rows.
+    void setEmptyText(const QString& text);
+    const QString& emptyText() const { return m_emptyText; }
+
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // One line of text, or a watched mark, in the style's item margins,
@@ -33,6 +41,7 @@ private:
     // window's first appearance.
     void fitRowHeightOnce();
     bool m_rowHeightFitted = false;
+    QString m_emptyText;
     QMetaObject::Connection m_fitBeforeReset;
     QMetaObject::Connection m_fitBeforeInsert;
 };

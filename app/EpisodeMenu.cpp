@@ -29,6 +29,8 @@ EpisodeMenu::EpisodeMenu(QAction* download, QAction* quit, bool autoNext, QWidge
     m_continue->setShortcut(kContinueWatching);
     m_hideWatched = addNamed(this, QStringLiteral("隐藏已看剧集"), QStringLiteral("HideWatched"));
     m_hideWatched->setCheckable(true);
+    m_oneRowPerEpisode = addNamed(this, QStringLiteral("每集只列一行"), QStringLiteral("OneRowPerEpisode"));
+    m_oneRowPerEpisode->setCheckable(true);
     m_jumpToPlaying = addNamed(this, QStringLiteral("跳到正在播放"), QStringLiteral("JumpToPlaying"));
     m_jumpToPlaying->setShortcut(kJumpToPlaying);
     m_clearHistory = addNamed(this, QStringLiteral("清除观看记录"), QStringLiteral("N6"));

@@ -1,7 +1,7 @@
 #pragma once
 // The episode list's context menu: the row under the pointer marked watched
-// or not, auto-next, 继续观看, hiding watched rows, the playing row, the
-// history cleared, and quitting. The menu only offers; the window forwards
+// or not, auto-next, 继续观看, hiding watched rows, one row per episode, the
+// playing row, the history cleared, and quitting. The menu only offers; the window forwards
 // what is chosen to the session.
 
 #include <QMenu>
@@ -20,6 +20,7 @@ public:
     QAction* continueAction() const { return m_continue; }
     QAction* clearHistoryAction() const { return m_clearHistory; }
     QAction* hideWatchedAction() const { return m_hideWatched; }
+    QAction* oneRowPerEpisodeAction() const { return m_oneRowPerEpisode; }
     QAction* jumpToPlayingAction() const { return m_jumpToPlaying; }
 
     // Opens at `globalPosition` for the album's row `row` (none: no row
@@ -35,6 +36,7 @@ private:
     QAction* m_autoNext;
     QAction* m_continue;
     QAction* m_hideWatched;
+    QAction* m_oneRowPerEpisode;
     QAction* m_jumpToPlaying;
     QAction* m_clearHistory;
     std::optional<int> m_row; // the row the menu was opened for

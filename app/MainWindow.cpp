@@ -150,6 +150,8 @@ void MainWindow::connectControls()
     for (const QAction* button : m_ui->subCategoryBar->actions())
         connect(button, &QAction::triggered, this, guard([this, button] { showSubCategory(button); }));
     connect(m_episodeMenu->autoNextAction(), &QAction::toggled, m_session, &WatchSession::setAutoNext);
+    m_episodeMenu->oneRowPerEpisodeAction()->setChecked(m_session->oneRowPerEpisode());
+    connect(m_episodeMenu->oneRowPerEpisodeAction(), &QAction::toggled, m_session, &WatchSession::setOneRowPerEpisode);
     connect(m_episodeMenu->continueAction(), &QAction::triggered, this, guard([this] { continueWatching(); }));
     connect(m_episodeMenu->clearHistoryAction(), &QAction::triggered, this, guard([this] { clearHistory(); }));
     connect(m_episodeMenu->jumpToPlayingAction(), &QAction::triggered, m_finder, &EpisodeFinder::jumpToPlaying);
@@ -186,6 +188,7 @@ void MainWindow::connectSession()
     connect(session, &WatchSession::addressChanged, this, &MainWindow::showAddress);
     // Drawn now, in this turn; the first row plays in a later one.
     connect(session, &WatchSession::rowsListed, m_ui->episodeList, qOverload<>(&QWidget::repaint));
+    connect(session, &WatchSession::emptyListTextChanged, m_ui->episodeList, &EpisodeListView::setEmptyText);
     connect(session, &WatchSession::rowChosen, m_finder, &EpisodeFinder::selectRow);
     connect(session, &WatchSession::playerDue, this, [this](const QString& address, qint64 resumeMs) {
         m_playbackWatcher->setResumePosition(resumeMs);

@@ -117,8 +117,10 @@ void SeriesPaceActions::follow()
         action->setEnabled(playing);
     // Set where the video is, once its length is known.
     const bool placeKnown = playing && m_session->video().durationMs > 0;
+    // Both taken where the video is; a mark in the wrong half is refused
+    // by the session, which says why.
     m_intro->setEnabled(placeKnown);
-    m_outro->setEnabled(m_session->canMarkOutroStart());
+    m_outro->setEnabled(placeKnown);
     m_intro->setText(withPlace(kIntroEnd, QStringLiteral("片头"), series.introEndMs));
     m_outro->setText(withPlace(kOutroStart, QStringLiteral("片尾"), series.outroStartMs));
     m_clearMarks->setEnabled(playing && (series.introEndMs > 0 || series.outroStartMs > 0));

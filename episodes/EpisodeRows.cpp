@@ -1,6 +1,7 @@
 #include "episodes/EpisodeRows.h"
 
 #include <QHashFunctions>
+#include <QMultiHash>
 #include <QSet>
 
 #include <numeric>
@@ -131,6 +132,47 @@ QList<qsizetype> EpisodeRows::rowsWithCodeIn(const QList<QByteArray>& utf8Codes)
     return found;
 }
 
+void EpisodeRows::indexEpisodes() const
+{
+    const qsizetype count = m_rows.size();
+    m_episodeOf.resize(count);
+    m_episodeRows.clear();
+    // By the hashes; only rows of one hash have their codes compared.
+    QMultiHash<quint32, qint32> firstRows;
+    firstRows.reserve(count);
+    for (qint32 i = 0; i < count; ++i) {
+        const quint32 hash = m_codeHashes.at(i);
+        const QByteArrayView code = bytes(m_rows.at(i), m_rows.at(i).code);
+        qint32 first = -1;
+        for (auto [it, end] = firstRows.equal_range(hash); it != end; ++it) {
+            if (bytes(m_rows.at(*it), m_rows.at(*it).code) == code) {
+                first = *it;
+                break;
+            }
+        }
+        if (first < 0) {
+            first = i;
+            firstRows.insert(hash, i);
+            m_episodeRows.append(i);
+        }
+        m_episodeOf[i] = first;
+    }
+}
+
+qsizetype EpisodeRows::episodeRow(qsizetype i) const
+{
+    if (m_episodeOf.size() != m_rows.size())
+        indexEpisodes();
+    return m_episodeOf.at(i);
+}
+
+const QList<qint32>& EpisodeRows::episodeRows() const
+{
+    if (m_episodeOf.size() != m_rows.size())
+        indexEpisodes();
+    return m_episodeRows;
+}
+
 void EpisodeRows::appendRow(const Row& row)
 {
     m_rows.append(row);
@@ -214,6 +256,8 @@ void EpisodeRows::clear()
 {
     m_rows.clear();
     m_codeHashes.clear();
+    m_episodeOf.clear();
+    m_episodeRows.clear();
     m_pages.clear();
     m_ownPage = -1;
 }
@@ -222,6 +266,7 @@ qsizetype EpisodeRows::rowBytes() const
 {
     return m_rows.capacity() * static_cast<qsizetype>(sizeof(Row)) +
            m_codeHashes.capacity() * static_cast<qsizetype>(sizeof(quint32)) +
+           (m_episodeOf.capacity() + m_episodeRows.capacity()) * static_cast<qsizetype>(sizeof(qint32)) +
            m_pages.capacity() * static_cast<qsizetype>(sizeof(QByteArray));
 }
 

@@ -66,6 +66,16 @@ public:
     // The rows whose code is one of `utf8Codes`, in order.
     QList<qsizetype> rowsWithCodeIn(const QList<QByteArray>& utf8Codes) const;
 
+    // The episodes the rows hold: their distinct codes, in the order each
+    // first appears. A later row with a code seen before is that episode
+    // again. Worked out by indexEpisodes() (the scan does, off the UI
+    // thread), or on first use when the rows changed since.
+    // The first row whose code is row i's.
+    qsizetype episodeRow(qsizetype i) const;
+    // The first row of each episode, ascending.
+    const QList<qint32>& episodeRows() const;
+    void indexEpisodes() const;
+
     // A row found in `utf8Page`, which must be valid UTF-8 around the spans.
     // A title cut by the scan's bound gets kTitleCutMark when it is built.
     void appendFound(const QByteArray& utf8Page, Span title, bool titleCut, Span code, Span itemId);
@@ -88,6 +98,8 @@ public:
     {
         m_rows.resize(std::min(rows, m_rows.size()));
         m_codeHashes.resize(m_rows.size());
+        m_episodeOf.clear();
+        m_episodeRows.clear();
     }
     void clear();
 
@@ -151,6 +163,10 @@ private:
     // are found in a small array, where comparing the codes themselves would
     // read a 100,000-row page across (a few milliseconds on the UI thread).
     QList<quint32> m_codeHashes;
+    // Each row's episode (its code's first row), and the episodes' first
+    // rows; current while there are as many as rows.
+    mutable QList<qint32> m_episodeOf;
+    mutable QList<qint32> m_episodeRows;
     qint32 m_ownPage = -1; // where append() puts the strings it is given
 };
 

@@ -193,6 +193,7 @@ EpisodeRows scanPage(const QString& address, const Utf8Page& page, const ScanBou
         add(Scan::Link);
     if (wantsKwScan(address))
         add(Scan::Kw);
+    rows.indexEpisodes(); // here, off the UI thread
     return rows;
 }
 

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void marksReachTheRowsShown();
     void newRowsKeepTheFilter();
     void sameRowsLeaveTheViewAlone();
+    void oneRowPerEpisode();
     void hundredThousandRowsWithinAFrame();
 };
 
@@ -84,6 +85,33 @@ void TestEpisodeFilter::titlesKept()
     shown.setFilter(filter, false);
     QCOMPARE(shownTitles(shown), kept);
     QCOMPARE(shown.isFiltering(), !filter.isEmpty());
+}
+
+void TestEpisodeFilter::oneRowPerEpisode()
+{
+    // An album's title rows, then its kw rows for the same codes, and one
+    // code of the kw rows alone.
+    EpisodeListModel episodes;
+    EpisodeFilterModel shown(&episodes);
+    QAbstractItemModelTester tester(&shown, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    shown.setOneRowPerEpisode(true);
+    QVERIFY(shown.isFiltering());
+    episodes.setRows({{QStringLiteral("第1集"), QStringLiteral("c1"), QStringLiteral("1")},
+                      {QStringLiteral("第2集"), QStringLiteral("c2"), QStringLiteral("2")},
+                      {QStringLiteral("甲 第1集"), QStringLiteral("c1"), QStringLiteral("1")},
+                      {QStringLiteral("甲 第2集"), QStringLiteral("c2"), QStringLiteral("2")},
+                      {QStringLiteral("甲 特别篇"), QStringLiteral("c3"), QStringLiteral("3")}});
+    QCOMPARE(shownTitles(shown), (QStringList{QStringLiteral("第1集"), QStringLiteral("第2集"), QStringLiteral("甲 特别篇")}));
+    QCOMPARE(shown.shownRow(3), std::nullopt);
+    QCOMPARE(shown.albumRow(2), 4);
+    // With the text filter: a repeated row stays out though its title matches.
+    shown.setFilter(QStringLiteral("甲"), false);
+    QCOMPARE(shownTitles(shown), QStringList{QStringLiteral("甲 特别篇")});
+    // Off: every row again.
+    shown.setFilter(QString(), false);
+    shown.setOneRowPerEpisode(false);
+    QVERIFY(!shown.isFiltering());
+    QCOMPARE(shown.rowCount(), 5);
 }
 
 void TestEpisodeFilter::rowsMapBothWays()

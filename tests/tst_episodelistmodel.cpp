@@ -348,19 +348,25 @@ void TestEpisodeListModel::whichRowPlaysNext()
                    {QStringLiteral("2"), QStringLiteral("c2"), QStringLiteral("2")},
                    {QStringLiteral("2 again"), QStringLiteral("c2"), QStringLiteral("3")}});
 
-    // After an end: the next row, unless it plays the code that ended, or there is none.
+    // After an end: the next episode's first row, unless it plays the code
+    // that ended, or there is none; a row repeating a code is that episode.
     QCOMPARE(rowAfterEnd(model, 0, album, QStringLiteral("c1")), std::optional<int>(1));
     QCOMPARE(rowAfterEnd(model, 1, album, QStringLiteral("c2")), std::nullopt);
     QCOMPARE(rowAfterEnd(model, 2, album, QStringLiteral("c2")), std::nullopt);
+    QCOMPARE(rowAfterEnd(model, 0, album, QStringLiteral("c2")), std::nullopt);
     // A single-programme address plays its own code on every row.
     QCOMPARE(rowAfterEnd(model, 0, single, QStringLiteral("Own")), std::nullopt);
     QCOMPARE(rowAfterEnd(model, 0, QString(), QStringLiteral("c1")), std::nullopt);
 
-    QCOMPARE(rowStepped(model, 1, 1), std::optional<int>(2));
+    QCOMPARE(rowStepped(model, 0, 1), std::optional<int>(1));
+    QCOMPARE(rowStepped(model, 1, 1), std::nullopt);
     QCOMPARE(rowStepped(model, 1, -1), std::optional<int>(0));
+    QCOMPARE(rowStepped(model, 2, -1), std::optional<int>(0));
     QCOMPARE(rowStepped(model, 0, -1), std::nullopt);
     QCOMPARE(rowStepped(model, 2, 1), std::nullopt);
+    QCOMPARE(rowStepped(model, 3, 1), std::nullopt);
     QCOMPARE(rowStepped(model, std::nullopt, 1), std::optional<int>(0));
+    QCOMPARE(rowStepped(EpisodeListModel(), std::nullopt, 1), std::nullopt);
 
     // 继续观看: the row of the remembered code, row 0 when it is gone.
     QCOMPARE(rowPlaying(model, album, QStringLiteral("c2")), 1);

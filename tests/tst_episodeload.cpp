@@ -49,6 +49,7 @@ public:
         QObject::connect(&load, &EpisodeLoad::firstRowDue,
                          [this](const QString& address) { said << QStringLiteral("first row by ") + address; });
         QObject::connect(&load, &EpisodeLoad::failed, [this] { said << QStringLiteral("failed"); });
+        QObject::connect(&load, &EpisodeLoad::cancelledByViewer, [this] { said << QStringLiteral("given back"); });
         QObject::connect(&load, &EpisodeLoad::ended, [this](EpisodeLoad::Outcome outcome) {
             static const char* const names[] = {"Done", "Refused", "Failed", "Cancelled"};
             said << QStringLiteral("ended ") + QLatin1String(names[static_cast<int>(outcome)]);
@@ -112,6 +113,8 @@ private Q_SLOTS:
     void whatWaitsForTheLoadGoesOnFirst();
     void firstRowPlaysOnALaterTurn();
     void realLoadListsThenPlaysTheFirstRow();
+    void theStatusOfThePageListed_data();
+    void theStatusOfThePageListed();
     void aSecondStartDropsTheFirstPage();
     void fetchAhead_data();
     void fetchAhead();
@@ -183,7 +186,9 @@ void TestEpisodeLoad::everyEventInEveryState_data()
         "fetch ended|ended Cancelled|cleared|fetching {other}");
     row("fetching, second start empty", S::Fetching, Event::StartEmpty, S::Idle,
         "fetch ended|ended Cancelled|cleared|refused|ended Refused");
-    row("fetching, cancel", S::Fetching, Event::Cancel, S::Idle, "fetch ended|ended Cancelled");
+    // A cancel is the viewer's: what the load replaced comes back; a second
+    // start replaces it, and nothing comes back.
+    row("fetching, cancel", S::Fetching, Event::Cancel, S::Idle, "fetch ended|given back|ended Cancelled");
     row("fetching, rows", S::Fetching, Event::SomeRows, S::FirstRowDue, "fetch ended|listed 2");
     row("fetching, no rows", S::Fetching, Event::NoRows, S::Idle, "fetch ended|listed 0|ended Done");
     row("fetching, failure", S::Fetching, Event::Failure, S::Idle, "fetch ended|failed|ended Failed");
@@ -194,7 +199,7 @@ void TestEpisodeLoad::everyEventInEveryState_data()
         "cleared|ended Cancelled|cleared|fetching {other}");
     row("first row due, second start bad form", S::FirstRowDue, Event::StartBadForm, S::Idle,
         "cleared|ended Cancelled|cleared|refused|ended Refused");
-    row("first row due, cancel", S::FirstRowDue, Event::Cancel, S::Idle, "cleared|ended Cancelled");
+    row("first row due, cancel", S::FirstRowDue, Event::Cancel, S::Idle, "cleared|given back|ended Cancelled");
     row("first row due, late rows", S::FirstRowDue, Event::SomeRows, S::FirstRowDue, "");
     row("first row due, late failure", S::FirstRowDue, Event::Failure, S::FirstRowDue, "");
     row("first row due, its turn", S::FirstRowDue, Event::FirstRowTurn, S::Idle,
@@ -284,6 +289,37 @@ void TestEpisodeLoad::realLoadListsThenPlaysTheFirstRow()
     QTRY_COMPARE(ended.size(), 1);
     QCOMPARE(recorder.said, wholeLoadOf(address));
     QVERIFY(!load.isRunning());
+}
+
+void TestEpisodeLoad::theStatusOfThePageListed_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("fetchedAhead");
+    QTest::newRow("found") << 200 << false;
+    QTest::newRow("not found") << 404 << false;
+    QTest::newRow("not found, fetched ahead") << 404 << true;
+    QTest::newRow("a server's failure, fetched ahead") << 500 << true;
+}
+
+void TestEpisodeLoad::theStatusOfThePageListed()
+{
+    QFETCH(int, status);
+    QFETCH(bool, fetchedAhead);
+    const QString address = QStringLiteral("http://www.videosite.example/albumplay/Status%1.html").arg(status);
+    CannedResponse page;
+    page.status = status;
+    page.body = "<html>gone</html>";
+    m_server->setPage(address, page);
+    EpisodeLoad load;
+    QSignalSpy listed(&load, &EpisodeLoad::listed);
+    if (fetchedAhead) {
+        load.fetchAhead(address);
+        QTRY_VERIFY(load.fetchAheadArrived());
+    }
+    load.start(address);
+    QTRY_COMPARE(listed.size(), 1);
+    QCOMPARE(listed.first().first().value<EpisodeRows>().size(), 0);
+    QCOMPARE(load.httpStatus(), status);
 }
 
 void TestEpisodeLoad::aSecondStartDropsTheFirstPage()
@@ -429,6 +465,7 @@ void TestEpisodeLoad::cancelledBeforeTheRowsFetchedAheadArrive()
     after.start(0);
     QTRY_COMPARE(turned.size(), 1);
     QCOMPARE(recorder.said, (QStringList{QStringLiteral("cleared"), QStringLiteral("fetching ") + address,
-                                         QStringLiteral("fetch ended"), QStringLiteral("ended Cancelled")}));
+                                         QStringLiteral("fetch ended"), QStringLiteral("given back"),
+                                         QStringLiteral("ended Cancelled")}));
     QVERIFY(!load.isRunning());
 }

@@ -182,19 +182,23 @@ void TestKeyboard::tabWalksFromAddressBox()
 
 void TestKeyboard::mediaKeysDriveTheSession_data()
 {
-    // Pressed with row 2 selected (moved to, not played) while row 0 plays;
-    // the focus in the list or in the player's page.
+    // Pressed with a row selected (moved to, not played) while row 0 plays;
+    // the focus in the list or in the player's page. The album lists its
+    // three episodes twice: rows 3 to 5 are their kw rows.
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("inPlayer");
+    QTest::addColumn<int>("selected");
     QTest::addColumn<int>("playingRow");
     QTest::addColumn<QList<int>>("commands");
-    QTest::newRow("Next: after the selected row, as Ctrl+Right") << int(Qt::Key_MediaNext) << false << 3 << QList<int>();
+    QTest::newRow("Next: the episode after the selected row's, as Ctrl+Right")
+        << int(Qt::Key_MediaNext) << false << 4 << 2 << QList<int>();
+    QTest::newRow("Next after the last episode: nothing") << int(Qt::Key_MediaNext) << false << 5 << 0 << QList<int>();
     QTest::newRow("Previous: before the selected row, as Ctrl+Left")
-        << int(Qt::Key_MediaPrevious) << false << 1 << QList<int>();
-    QTest::newRow("Next, in the player") << int(Qt::Key_MediaNext) << true << 3 << QList<int>();
-    QTest::newRow("Pause") << int(Qt::Key_MediaPause) << false << 0 << QList<int>{VideoCommand::Pause};
-    QTest::newRow("Play, in the player") << int(Qt::Key_MediaPlay) << true << 0 << QList<int>{VideoCommand::Play};
-    QTest::newRow("Stop: paused, at the start") << int(Qt::Key_MediaStop) << false << 0
+        << int(Qt::Key_MediaPrevious) << false << 2 << 1 << QList<int>();
+    QTest::newRow("Next, in the player") << int(Qt::Key_MediaNext) << true << 4 << 2 << QList<int>();
+    QTest::newRow("Pause") << int(Qt::Key_MediaPause) << false << 2 << 0 << QList<int>{VideoCommand::Pause};
+    QTest::newRow("Play, in the player") << int(Qt::Key_MediaPlay) << true << 2 << 0 << QList<int>{VideoCommand::Play};
+    QTest::newRow("Stop: paused, at the start") << int(Qt::Key_MediaStop) << false << 2 << 0
                                                 << QList<int>{VideoCommand::Pause, VideoCommand::Seek};
 }
 
@@ -202,14 +206,15 @@ void TestKeyboard::mediaKeysDriveTheSession()
 {
     QFETCH(int, key);
     QFETCH(bool, inPlayer);
+    QFETCH(int, selected);
     QFETCH(int, playingRow);
     QFETCH(QList<int>, commands);
     load(kSampleAlbum);
     QAbstractItemView* list = ui().episodeList;
     list->setFocus();
-    QTest::keyClick(list, Qt::Key_Down);
-    QTest::keyClick(list, Qt::Key_Down);
-    QCOMPARE(selectedListRows(), QList<int>{2});
+    for (int row = 0; row < selected; ++row)
+        QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(selectedListRows(), QList<int>{selected});
     QList<int> sent;
     connect(&window().session(), &WatchSession::videoCommanded, this,
             [&sent](const VideoCommand& command) { sent << command.kind; });

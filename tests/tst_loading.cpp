@@ -1,5 +1,6 @@
 // A load while the window lives on: the window answers during a fetch, Esc
-// and the strip's cancel button end a load without trace, a second press
+// and the strip's cancel button end a load without trace (and give back the
+// list the load replaced, with the series playing on), a second press
 // replaces the running load, a cancel after the listing takes the rows back
 // and a row chosen then stands, and a fetch past its deadline fails with its
 // own message.
@@ -56,14 +57,17 @@ private Q_SLOTS:
 
     void cancelEndsLoadWithoutTrace_data();
     void cancelEndsLoadWithoutTrace();
+    void cancelGivesTheSeriesBack_data();
+    void cancelGivesTheSeriesBack();
     void secondPressReplacesRunningLoad();
     void cancelAfterListingTakesTheLoadBack();
     void rowChosenBeforeTheFirstPlaysStands();
     void deadlineFailsTheLoad();
 
 private:
-    // Presses the button for the trickling page and waits until bytes arrive.
-    void startTrickle();
+    // Presses the button for the trickling page (or, not `typed`, loads it as
+    // a channel page's link does) and waits until bytes arrive.
+    void startTrickle(bool typed = true);
     // Loads the sample album and runs `act` once its rows are listed, before
     // the first of them plays.
     void loadActingBeforeTheFirstRowPlays(const std::function<void()>& act);
@@ -84,12 +88,16 @@ void TestLoading::cleanup()
     closeWindow();
 }
 
-void TestLoading::startTrickle()
+void TestLoading::startTrickle(bool typed)
 {
     auto* indicator = m_form->findChild<LoadIndicator*>();
     QVERIFY(indicator);
-    ui().addressBox->setText(kTrickle);
-    QTest::mouseClick(ui().playButton, Qt::LeftButton);
+    if (typed) {
+        ui().addressBox->setText(kTrickle);
+        QTest::mouseClick(ui().playButton, Qt::LeftButton);
+    } else {
+        window().session().open(kTrickle);
+    }
     QVERIFY(window().load().isRunning());
     QVERIFY(indicator->isVisible());
     // Bytes have arrived once the strip counts them.
@@ -132,6 +140,63 @@ void TestLoading::cancelEndsLoadWithoutTrace()
     QCOMPARE(listRowCount(), 0);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
     QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestLoading::cancelGivesTheSeriesBack_data()
+{
+    // The box as it was before the load: the album's address, or the one
+    // typed for the load.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("typed");
+    QTest::newRow("Esc during the fetch of a link") << QStringLiteral("esc") << false;
+    QTest::newRow("Esc during the fetch of a typed address") << QStringLiteral("esc") << true;
+    QTest::newRow("the strip's cancel button") << QStringLiteral("button") << false;
+    QTest::newRow("Esc after the listing, before its first row") << QStringLiteral("listed") << false;
+}
+
+void TestLoading::cancelGivesTheSeriesBack()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, typed);
+    load(kSampleAlbum);
+    // The second episode plays; the fifth row is selected.
+    selectListRow(1);
+    window().playSelectedRow();
+    QVERIFY(waitForRequest(playerFor(1)));
+    selectListRow(4);
+    const QString caption = m_form->windowTitle();
+    const QString playing = playerFor(1);
+    const QString next = playerFor(2);
+    SharedServer().clearRequests();
+
+    QSignalSpy ended(m_form, &MainWindow::loadEnded);
+    if (how == QLatin1String("listed")) {
+        loadActingBeforeTheFirstRowPlays([this] { QTest::keyClick(ui().episodeList, Qt::Key_Escape); });
+    } else {
+        startTrickle(typed);
+        QCOMPARE(ui().addressBox->text(), kTrickle);
+        QCOMPARE(listRowCount(), 0);
+        if (how == QLatin1String("esc"))
+            QTest::keyClick(ui().episodeList, Qt::Key_Escape);
+        else
+            QTest::mouseClick(m_form->findChild<LoadIndicator*>()->findChild<QToolButton*>(), Qt::LeftButton);
+        QCOMPARE(ended.size(), 1);
+        QTRY_VERIFY(*m_hungUp);
+    }
+    // As the load's end is reported, all is back.
+    QCOMPARE(listRowCount(), 6);
+    QCOMPARE(ui().addressBox->text(), typed ? kTrickle : kSampleAlbum);
+    QCOMPARE(selectedListRows(), QList<int>{4});
+    QCOMPARE(window().session().playingRow(), std::optional<int>(1));
+    QCOMPARE(m_form->windowTitle(), caption);
+    QVERIFY(m_boxes->boxes.isEmpty());
+    awaitSentinel();
+    QCOMPARE(SharedServer().requestsFor(playerFor(0)).size(), 0);
+
+    // The series plays on: the episode's end brings the next.
+    window().session().playerEnded(65'000, QUrl(playing));
+    QVERIFY(waitForRequest(next));
+    QCOMPARE(window().session().playingRow(), std::optional<int>(2));
 }
 
 void TestLoading::secondPressReplacesRunningLoad()

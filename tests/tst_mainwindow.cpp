@@ -10,6 +10,7 @@
 #include "handover/WindowClaim.h"
 #include "platform/WindowActivation.h"
 #include "watch/AddressVerdict.h"
+#include "watch/PlaybackSettings.h"
 #include "common/Hosts.h"
 #include "common/Product.h"
 #include "platform/Shell.h"
@@ -99,6 +100,9 @@ private Q_SLOTS:
     void loadFillsListAndPlaysFirstRow_data();
     void loadFillsListAndPlaysFirstRow();
     void hostilePageKeepsWindowResponsive();
+    void oneRowPerEpisodeFromTheMenu();
+    void emptyListSaysWhy_data();
+    void emptyListSaysWhy();
     void pageWithoutMatchesChangesNothingElse();
     void failedFetchShowsErrorAndEmptyList();
     void doubleClickPlaysSelectedRow();
@@ -186,8 +190,8 @@ void TestMainWindow::controlsAndCaptions()
         menu << (action->isSeparator() ? QStringLiteral("-") : action->text());
     QCOMPARE(menu, (QStringList{QStringLiteral("迅雷下载"), QStringLiteral("标记为已看"), QStringLiteral("标记为未看"),
                                 QStringLiteral("-"), QStringLiteral("自动播放下一集"), QStringLiteral("继续观看"),
-                                QStringLiteral("隐藏已看剧集"), QStringLiteral("跳到正在播放"),
-                                QStringLiteral("清除观看记录"), QStringLiteral("-"),
+                                QStringLiteral("隐藏已看剧集"), QStringLiteral("每集只列一行"),
+                                QStringLiteral("跳到正在播放"), QStringLiteral("清除观看记录"), QStringLiteral("-"),
                                 QStringLiteral("连续自动播放三集后询问是否还在看"), QStringLiteral("播放速度"),
                                 QStringLiteral("片头到此结束"), QStringLiteral("片尾从此开始"),
                                 QStringLiteral("清除片头片尾"), QStringLiteral("-"), QStringLiteral("退出程式")}));
@@ -461,6 +465,60 @@ void TestMainWindow::pageWithoutMatchesChangesNothingElse()
     QCOMPARE(listRowCount(), 0);
     QVERIFY(m_boxes->boxes.isEmpty());
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Korvani无广告简易播放器Ver1.1"));
+}
+
+void TestMainWindow::oneRowPerEpisodeFromTheMenu()
+{
+    load(kSampleAlbum);
+    QCOMPARE(listRowCount(), 6);
+    // The second episode plays from its kw row.
+    selectListRow(4);
+    window().playSelectedRow();
+    QAction* oneRow = m_form->findChild<QAction*>(QStringLiteral("OneRowPerEpisode"));
+    QVERIFY(oneRow && oneRow->isCheckable() && !oneRow->isChecked());
+    oneRow->trigger();
+    QCOMPARE(listTitles(), (QStringList{QStringLiteral("第1集 喆的旅程"), QStringLiteral("第2集 镕与昇"),
+                                        QStringLiteral("第3集 大结局")}));
+    QVERIFY(PlaybackSettings().oneRowPerEpisode()); // remembered
+    // The playing episode stays selected, by its shown row.
+    QCOMPARE(selectedListRows(), QList<int>{1});
+    QCOMPARE(window().session().playingRow(), std::optional<int>(4));
+    QTest::keyClick(ui().episodeList, Qt::Key_J, Qt::ControlModifier);
+    QCOMPARE(selectedListRows(), QList<int>{1});
+    QCOMPARE(listRowCount(), 3);
+    oneRow->trigger();
+    QCOMPARE(listRowCount(), 6);
+    QVERIFY(!PlaybackSettings().oneRowPerEpisode());
+}
+
+void TestMainWindow::emptyListSaysWhy_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("an album page without rows") << 200 << QStringLiteral("此页没有找到剧集");
+    QTest::newRow("the server's 404") << 404 << QStringLiteral("此页没有找到剧集\n服务器返回 404");
+}
+
+void TestMainWindow::emptyListSaysWhy()
+{
+    QFETCH(int, status);
+    QFETCH(QString, text);
+    EpisodeListView* list = ui().episodeList;
+    const QImage blank = list->viewport()->grab().toImage();
+    const QString address = QStringLiteral("http://www.videosite.example/albumplay/EmptyAlbum.html");
+    CannedResponse page = GbkPage(AlbumPage({}));
+    page.status = status;
+    SharedServer().setPage(address, page);
+    load(address);
+    QCOMPARE(listRowCount(), 0);
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(list->emptyText(), text);
+    QCOMPARE(list->accessibleDescription(), text);
+    // Drawn in the list's empty area.
+    QVERIFY(list->viewport()->grab().toImage() != blank);
+    // A list of rows says nothing.
+    load(kSampleAlbum);
+    QCOMPARE(list->emptyText(), QString());
 }
 
 void TestMainWindow::failedFetchShowsErrorAndEmptyList()

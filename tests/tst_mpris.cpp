@@ -64,6 +64,7 @@ private Q_SLOTS:
     void nameTakenGivesAnInstanceName();
     void metadataOfTheEpisodePlaying();
     void nextAndPreviousStepTheListAndAreAnnounced();
+    void nothingNextAfterTheLastEpisodeOfADoubledAlbum();
     void callsBecomeCommands_data();
     void callsBecomeCommands();
     void seekedFollowsTheVideo();
@@ -283,6 +284,27 @@ void TestMpris::nextAndPreviousStepTheListAndAreAnnounced()
 
     QCOMPARE(call(kPlayer, QStringLiteral("Previous")).type(), QDBusMessage::ReplyMessage);
     QCOMPARE(due.last().at(0).toString(), playerAddress(QStringLiteral("c2")));
+}
+
+void TestMpris::nothingNextAfterTheLastEpisodeOfADoubledAlbum()
+{
+    // The title scan's rows, then the kw scan's for the same episodes.
+    playAlbum({QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3"), QStringLiteral("c1"),
+               QStringLiteral("c2"), QStringLiteral("c3")});
+    QSignalSpy due(m_session.get(), &WatchSession::playerDue);
+    m_session->playChosenRow(2);
+    m_session->setSelectedRow(2);
+    QCOMPARE(property(kPlayer, QStringLiteral("CanGoNext")).toBool(), false);
+    QCOMPARE(property(kPlayer, QStringLiteral("CanGoPrevious")).toBool(), true);
+    QCOMPARE(call(kPlayer, QStringLiteral("Next")).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(due.size(), 1);
+    // From a kw row: the episode after its own, at its first row.
+    m_session->setSelectedRow(4);
+    QCOMPARE(property(kPlayer, QStringLiteral("CanGoNext")).toBool(), true);
+    QCOMPARE(call(kPlayer, QStringLiteral("Next")).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(due.last().at(0).toString(), playerAddress(QStringLiteral("c3")));
+    QCOMPARE(m_session->playingRow(), std::optional<int>(2));
+    QCOMPARE(property(kPlayer, QStringLiteral("CanGoNext")).toBool(), false);
 }
 
 void TestMpris::callsBecomeCommands_data()

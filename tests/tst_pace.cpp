@@ -30,6 +30,8 @@ namespace {
 
 const QString kAlbum = QStringLiteral("http://www.videosite.example/albumplay/PaceDemo1.html");
 const QString kOtherAlbum = QStringLiteral("http://www.videosite.example/albumplay/PaceDemo2.html");
+// Eight episodes: seven play, and the eighth waits for the viewer.
+const QString kLongAlbum = QStringLiteral("http://www.videosite.example/albumplay/PaceDemo6.html");
 // Where the played stretch began: after a seek at the start, the seek's place.
 const QString kPlayedFrom =
     QStringLiteral("(ranges => ranges.length ? ranges.start(ranges.length - 1) : -1)(document.querySelector('video').played)");
@@ -46,6 +48,7 @@ private Q_SLOTS:
     void fourthUnattendedEpisodeWaitsForTheViewer();
     void speedKeptForTheSeries();
     void openingAndEndingSkipped();
+    void openingRefusedInTheSecondHalfAndUndone();
 
 private:
     // Pauses the video at `seconds` and waits for its report from there.
@@ -67,7 +70,8 @@ void TestPace::init()
 
 void TestPace::pauseAt(double seconds)
 {
-    runInPlayer(QStringLiteral("const v = document.querySelector('video'); v.pause(); v.currentTime = %1;").arg(seconds));
+    // In a block: a page's top-level const is declared once.
+    runInPlayer(QStringLiteral("{ const v = document.querySelector('video'); v.pause(); v.currentTime = %1; }").arg(seconds));
     const qint64 at = qRound64(seconds * 1000);
     QVERIFY(QTest::qWaitFor([&] { return window().session().video().positionMs == at && window().session().video().paused; }, 10000));
 }
@@ -133,8 +137,8 @@ void TestPace::endAndFollow(int row)
 
 void TestPace::fourthUnattendedEpisodeWaitsForTheViewer()
 {
-    load(kAlbum);
-    QVERIFY(listRowCount() >= 8);
+    load(kLongAlbum);
+    QCOMPARE(window().episodes().rows().episodeRows().size(), 8);
     QVERIFY(waitForRequest(playerFor(0)));
     playUntilReported(0);
     WatchSession& session = window().session();
@@ -271,6 +275,40 @@ void TestPace::openingAndEndingSkipped()
     action("ClearIntroOutro")->trigger();
     QCOMPARE(action("MarkIntroEnd")->text(), QStringLiteral("片头到此结束"));
     QVERIFY(window().session().seriesSettings().isDefault());
+}
+
+void TestPace::openingRefusedInTheSecondHalfAndUndone()
+{
+    load(kAlbum);
+    QVERIFY(waitForRequest(playerFor(0)));
+    playUntilReported(0);
+    WatchSession& session = window().session();
+    QList<std::pair<QString, bool>> notes;
+    connect(&session, &WatchSession::seriesNote, this,
+            [&notes](const QString& text, bool canUndo) { notes.append({text, canUndo}); });
+
+    // A slip of the key near the end of the 65-second clip: the key reaches
+    // the session, which refuses and says why.
+    pauseAt(62);
+    QVERIFY(action("MarkIntroEnd")->isEnabled());
+    action("MarkIntroEnd")->trigger();
+    QCOMPARE(session.seriesSettings().introEndMs, -1);
+    QCOMPARE(notes, (QList<std::pair<QString, bool>>{{QStringLiteral("片头只能标在前半集"), false}}));
+    // The ending's key in the first half, likewise.
+    pauseAt(20);
+    QVERIFY(action("MarkOutroStart")->isEnabled());
+    action("MarkOutroStart")->trigger();
+    QCOMPARE(session.seriesSettings().outroStartMs, -1);
+    QCOMPARE(notes.last(), std::make_pair(QStringLiteral("片尾只能标在后半集"), false));
+
+    // In the first half: taken, and undone.
+    action("MarkIntroEnd")->trigger();
+    QCOMPARE(session.seriesSettings().introEndMs, 20'000);
+    QCOMPARE(action("MarkIntroEnd")->text(), QStringLiteral("片头到此结束（片头 0:20）"));
+    QCOMPARE(notes.last(), std::make_pair(QStringLiteral("片头到 0:20 结束"), true));
+    session.undoSeriesChange();
+    QVERIFY(session.seriesSettings().isDefault());
+    QCOMPARE(action("MarkIntroEnd")->text(), QStringLiteral("片头到此结束"));
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestPace)

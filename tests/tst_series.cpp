@@ -76,29 +76,35 @@ void TestSeries::nextEpisodeFollowsAnEndedOne()
 
 void TestSeries::nothingFollows_data()
 {
-    QTest::addColumn<bool>("lastRow");
-    QTest::newRow("after the last row") << true;
-    QTest::newRow("turned off in the menu") << false;
+    // The album lists its episodes twice: the title rows, then the kw rows.
+    QTest::addColumn<QString>("playing");
+    QTest::newRow("after the last row") << QStringLiteral("last row");
+    QTest::newRow("after the last episode's title row") << QStringLiteral("last title row");
+    QTest::newRow("turned off in the menu") << QStringLiteral("off");
 }
 
 void TestSeries::nothingFollows()
 {
-    QFETCH(bool, lastRow);
+    QFETCH(QString, playing);
     load(kAlbum);
     QVERIFY(waitForRequest(playerFor(0)));
-    if (lastRow) {
-        // The first row still playing while the last one loads.
-        playUntilReported(0);
-        ui().episodeList->selectionModel()->setCurrentIndex(listIndex(listRowCount() - 1),
-                                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        window().playSelectedRow();
-        QVERIFY(waitForRequest(playerFor(listRowCount() - 1)));
-    } else {
+    const QList<qint32>& episodes = window().episodes().rows().episodeRows();
+    QCOMPARE(int(episodes.size()) * 2, listRowCount());
+    int row = 0;
+    if (playing == QLatin1String("off")) {
         window().autoNextAction()->trigger();
         QVERIFY(!window().autoNextAction()->isChecked());
         QVERIFY(!PlaybackSettings().autoNext()); // remembered
+    } else {
+        row = playing == QLatin1String("last row") ? listRowCount() - 1 : episodes.last();
+        // The first row still playing while the last one loads.
+        playUntilReported(0);
+        ui().episodeList->selectionModel()->setCurrentIndex(listIndex(row),
+                                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        window().playSelectedRow();
+        QVERIFY(waitForRequest(playerFor(row)));
     }
-    playUntilReported(lastRow ? listRowCount() - 1 : 0);
+    playUntilReported(row);
     const QString caption = m_form->windowTitle();
     QSignalSpy ended(&window().progress(), &EpisodeProgress::episodeEnded);
     SharedServer().clearRequests();

@@ -4,11 +4,14 @@
 #include "episodes/PlayerAddress.h"
 #include "history/EpisodeProgress.h"
 #include "history/History.h"
+#include "watch/EpisodeFilterModel.h"
 #include "watch/EpisodeListModel.h"
 #include "watch/EpisodeLoad.h"
 #include "watch/WatchSession.h"
 
 #include <QCoreApplication>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -176,6 +179,13 @@ private Q_SLOTS:
     void seriesKeptAcrossRestarts();
     void listMarks_data();
     void listMarks();
+    void seriesOrder_data();
+    void seriesOrder();
+    void rowsOfOneCodeAreOneEpisode();
+    void seriesNotesAndUndo_data();
+    void seriesNotesAndUndo();
+    void emptyListSaysWhy_data();
+    void emptyListSaysWhy();
 
 private:
     // Each row of the list as it is marked: "*" playing, then "w" watched,
@@ -228,6 +238,13 @@ bool TestWatchSession::run(const QString& event)
         session.open(addressNamed(argument));
     } else if (verb == QLatin1String("rows")) {
         session.load().rowsArrived(rowsFor(parts.mid(1)));
+    } else if (verb == QLatin1String("page")) {
+        // "page STATUS codes…": rows from a page the server answered with STATUS.
+        session.load().rowsArrived(rowsFor(parts.mid(2)), argument.toInt());
+    } else if (verb == QLatin1String("esc")) {
+        session.load().cancel();
+    } else if (verb == QLatin1String("turns")) {
+        runPendingTurns();
     } else if (verb == QLatin1String("fail")) {
         session.load().fetchFailed(QStringLiteral("no route"));
     } else if (verb == QLatin1String("turn")) {
@@ -309,6 +326,10 @@ bool TestWatchSession::run(const QString& event)
     } else if (verb == QLatin1String("watched") || verb == QLatin1String("unwatched")) {
         // 标记为已看 / 标记为未看 on a row.
         session.markWatched(argument.toInt(), verb == QLatin1String("watched"));
+    } else if (verb == QLatin1String("undo")) {
+        session.undoSeriesChange();
+    } else if (verb == QLatin1String("later")) {
+        m_now += argument.toLongLong();
     } else if (verb == QLatin1String("mark")) {
         return true; // the reports before this are the script's preamble
     } else {
@@ -345,8 +366,8 @@ void TestWatchSession::script_data()
     QTest::newRow("ended, auto-next off: nothing")
         << album + list({"autonext off", "end"}) << list({});
     QTest::newRow("ended on the last row: nothing") << album + list({"choose 2", "mark", "end"}) << list({});
-    QTest::newRow("ended, the next row plays the same code: nothing")
-        << list({"open album", "rows c1 c1 c2", "turn", "mark", "end"}) << list({});
+    QTest::newRow("ended, the next row repeats its code: the next episode")
+        << list({"open album", "rows c1 c1 c2", "turn", "mark", "end"}) << playing(2, "c2", true);
     QTest::newRow("ended on a single page: every row plays its code, nothing")
         << list({"open single", "rows c1 c2", "turn", "mark", "end"}) << list({});
     QTest::newRow("a stale page's end: nothing") << album + list({"stale-end"}) << list({});
@@ -365,6 +386,27 @@ void TestWatchSession::script_data()
         << list({"address album", "listed", "recent"}) + playing(0, "c1", true);
     QTest::newRow("continue with no history: nothing") << list({"continue"}) << list({});
     QTest::newRow("clear: the recent addresses go") << album + list({"clear"}) << list({"recent"});
+    QTest::newRow("cancelled by the viewer: the list, its selection and the box as before, and the series plays on")
+        << album + list({"choose 1", "select 2", "mark", "open other", "esc", "end"})
+        << list({"address other", "address album", "listed", "chosen 2"}) + playing(2, "c3", true);
+    QTest::newRow("cancelled after the listing, before the first row: the list before it")
+        << album + list({"mark", "open other", "rows d1", "esc", "end"})
+        << list({"address other", "listed", "recent", "address album", "listed"}) + playing(1, "c2", true);
+    QTest::newRow("cancelled after replacing a running load: the list before the first")
+        << album + list({"mark", "open other", "open single", "esc", "end"})
+        << list({"address other", "address single", "address album", "listed"}) + playing(1, "c2", true);
+    QTest::newRow("cancelled after the episode ended meanwhile: the next follows it")
+        << album + list({"mark", "open other", "end", "esc", "turns"})
+        << list({"address other", "address album", "listed"}) + playing(1, "c2", true);
+    QTest::newRow("cancelled after an end meanwhile, auto-next off: nothing follows")
+        << album + list({"autonext off", "mark", "open other", "end", "esc", "turns"})
+        << list({"address other", "address album", "listed"});
+    QTest::newRow("cancelled with nothing listed before: nothing comes back")
+        << list({"open album", "esc", "mark", "step 1"}) << list({});
+    QTest::newRow("failed after a list: emptied, nothing comes back")
+        << album + list({"mark", "open other", "fail", "end", "esc"}) << list({"address other", "failed"});
+    QTest::newRow("refused after a list: emptied, nothing comes back")
+        << album + list({"mark", "open bad", "end", "esc"}) << list({"address bad", "refused"});
     QTest::newRow("a newer open during a load: only its rows play")
         << list({"open album", "open other", "rows c2 c3", "turn"})
         << list({"address album", "address other", "listed", "recent"}) + playing(0, "c2", true);
@@ -404,6 +446,11 @@ void TestWatchSession::autoNextIsRemembered()
     m_session->setAutoNext(false);
     makeSession();
     QVERIFY(!m_session->autoNext());
+    QVERIFY(!m_session->oneRowPerEpisode());
+    m_session->setOneRowPerEpisode(true);
+    makeSession();
+    QVERIFY(m_session->oneRowPerEpisode());
+    QVERIFY(m_session->shownEpisodes().oneRowPerEpisode());
 }
 
 void TestWatchSession::controlsFollowTheList_data()
@@ -576,6 +623,9 @@ void TestWatchSession::pace_data()
         << settled + list({"speed 1.5", "open other", "rows c1 c2", "turn", "mark", "state 0 60000 playing 1"})
         << list({});
     QTest::newRow("speed: a step with nothing playing does nothing") << list({"mark", "faster"}) << list({});
+    QTest::newRow("speed: a load cancelled by the viewer, the series' own still")
+        << settled + list({"speed 1.5", "state 5000 60000 paused 1.5", "open other", "esc", "mark", "end"})
+        << pacedPlaying(1, "c2", "1.5 -1 -1");
 
     // The opening and the ending.
     QTest::newRow("intro: marked where the video is") << album + list({"state 20000 60000 paused", "mark", "intro"})
@@ -591,9 +641,10 @@ void TestWatchSession::pace_data()
         << list({"video seek 20000"});
     QTest::newRow("intro: an episode shorter than the opening plays whole")
         << introAt20 + list({"end", "mark", "state 0 3000 playing"}) << list({"card next 2"});
-    QTest::newRow("intro: an opening ending beyond the ending's start is not skipped")
-        << album + list({"state 40000 60000 paused", "intro", "state 30000 60000 paused", "outro", "mark", "state 0 60000 playing"})
-        << list({});
+    QTest::newRow("intro: not skipped in an episode less than twice as long")
+        << introAt20 + list({"end", "mark", "state 0 40000 playing"}) << list({});
+    QTest::newRow("intro: an old opening beyond an episode's first half is not skipped")
+        << album + list({"state 20000 60000 paused", "intro", "end", "mark", "state 0 39000 playing"}) << list({});
     QTest::newRow("outro: marked, the episode has reached its end")
         << album + list({"state 50000 60000 paused", "mark", "outro"})
         << list({"series 1 -1 50000", "card -"}) + pacedPlaying(1, "c2", "1 -1 50000");
@@ -611,6 +662,9 @@ void TestWatchSession::pace_data()
     QTest::newRow("outro: not applied to an episode more than twice as long")
         << outroAt50 + list({"mark", "state 50000 120000 paused", "state 100000 120000 paused"}) << list({});
     QTest::newRow("outro and intro forgotten") << introAt20 + list({"mark", "unmark"}) << list({"series 1 -1 -1"});
+    QTest::newRow("speed undone: the video follows at once")
+        << settled + list({"speed 1.5", "state 5000 60000 paused 1.5", "mark", "undo"})
+        << list({"series 1 -1 -1", "video rate 1"});
     QTest::newRow("clearing the history forgets the series")
         << settled + list({"speed 1.5", "state 5000 60000 paused 1.5", "mark", "clear", "state 5000 60000 paused 1.5"})
         << list({"series 1 -1 -1", "recent", "video rate 1"});
@@ -681,8 +735,8 @@ void TestWatchSession::listMarks_data()
 
     QTest::newRow("the first row plays, in both its rows; begun is no mark yet") << album << QStringLiteral("*- - *- -");
     QTest::newRow("left early: how far, in both rows") << leftEarly << QStringLiteral("p33 *- p33 -");
-    QTest::newRow("played to its end: watched; the next row plays")
-        << leftEarly + list({"end"}) << QStringLiteral("*p33 w *p33 -");
+    QTest::newRow("played to its end: watched; the next episode plays, not c1 again")
+        << leftEarly + list({"end"}) << QStringLiteral("p33 w p33 *-");
     QTest::newRow("a seek back, then left: how far it then was")
         << leftEarly + list({"choose 0", "progress 50000 60000", "seeked 10000 60000 paused", "progress 10000 60000",
                              "choose 3"})
@@ -696,11 +750,11 @@ void TestWatchSession::listMarks_data()
         << QStringLiteral("w *- w -");
     QTest::newRow("marked watched by hand") << leftEarly + list({"watched 3"}) << QStringLiteral("p33 *- p33 w");
     QTest::newRow("marked unwatched: neither watched nor begun")
-        << leftEarly + list({"end", "unwatched 1", "unwatched 0"}) << QStringLiteral("*- - *- -");
+        << leftEarly + list({"end", "unwatched 1", "unwatched 0"}) << QStringLiteral("- - - *-");
     QTest::newRow("another album: the playing episode's rows there are marked")
         << leftEarly + list({"open other", "rows c3 c2 c2"}) << QStringLiteral("- *- *-");
     QTest::newRow("history cleared: only the playing mark stays")
-        << leftEarly + list({"end", "clear"}) << QStringLiteral("*- - *- -");
+        << leftEarly + list({"end", "clear"}) << QStringLiteral("- - - *-");
 }
 
 void TestWatchSession::listMarks()
@@ -710,6 +764,201 @@ void TestWatchSession::listMarks()
     for (const QString& event : events)
         QVERIFY2(run(event), qPrintable(event));
     QCOMPARE(marksShown(), marks);
+}
+
+void TestWatchSession::seriesOrder_data()
+{
+    // An album lists its items twice: the title scan's rows, then the kw
+    // scan's for the same codes (and now and then one of its own).
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<bool>("oneRow");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("ends");     // the codes each end plays, until "-": nothing follows
+    QTest::addColumn<QString>("next");     // what a step forward from the start plays
+    QTest::addColumn<QString>("previous"); // and a step back
+    const QString doubled = QStringLiteral("c1 c2 c3 c1 c2 c3");
+    const QString kwOwn = QStringLiteral("c1 c2 c3 c1 c4 c3");
+    for (const bool oneRow : {false, true}) {
+        const char* shown = oneRow ? "one row per episode" : "every row";
+        QTest::addRow("%s: the first title row", shown) << doubled << oneRow << 0 << "c2 c3 -" << "c2" << "-";
+        QTest::addRow("%s: the last title row", shown) << doubled << oneRow << 2 << "-" << "-" << "c2";
+        QTest::addRow("%s: the first kw row", shown) << doubled << oneRow << 3 << "c2 c3 -" << "c2" << "-";
+        QTest::addRow("%s: a kw row between", shown) << doubled << oneRow << 4 << "c3 -" << "c3" << "c1";
+        QTest::addRow("%s: the last kw row", shown) << doubled << oneRow << 5 << "-" << "-" << "c2";
+        QTest::addRow("%s: a code of the kw rows alone comes last", shown) << kwOwn << oneRow << 2 << "c4 -" << "c4" << "c2";
+        QTest::addRow("%s: from it, nothing follows", shown) << kwOwn << oneRow << 4 << "-" << "-" << "c3";
+    }
+}
+
+void TestWatchSession::seriesOrder()
+{
+    QFETCH(QString, rows);
+    QFETCH(bool, oneRow);
+    QFETCH(int, start);
+    QFETCH(QString, ends);
+    QFETCH(QString, next);
+    QFETCH(QString, previous);
+    WatchSession& session = *m_session;
+    session.setOneRowPerEpisode(oneRow);
+    for (const QString& event : {QStringLiteral("open album"), QStringLiteral("rows ") + rows, QStringLiteral("turn")})
+        QVERIFY(run(event));
+    // Every row is kept; the setting only hides the repeated ones.
+    const QStringList codes = rows.split(QLatin1Char(' '));
+    QCOMPARE(session.episodes().rowCount(), codes.size());
+    QCOMPARE(session.shownEpisodes().rowCount(), oneRow ? QSet<QString>(codes.cbegin(), codes.cend()).size() : codes.size());
+
+    // The code played by an event, "-" for none.
+    QString played;
+    QObject::connect(&session, &WatchSession::playerDue, this, [&](const QString& address) {
+        for (const QString& code : codes) {
+            if (playerAddress(code) == address)
+                played = code;
+        }
+    });
+    const auto playedAfter = [&](const QString& event) {
+        played = QStringLiteral("-");
+        run(event);
+        return played;
+    };
+    const QString startEvent = QStringLiteral("choose %1").arg(start);
+    QCOMPARE(playedAfter(startEvent), codes.at(start));
+    QCOMPARE(session.canStep(1), next != QLatin1String("-"));
+    QCOMPARE(session.canStep(-1), previous != QLatin1String("-"));
+    QCOMPARE(playedAfter(QStringLiteral("step 1")), next);
+    run(startEvent);
+    QCOMPARE(playedAfter(QStringLiteral("step -1")), previous);
+    run(startEvent);
+    for (const QString& expected : ends.split(QLatin1Char(' '))) {
+        // Announced before its end as the row that then plays.
+        QVERIFY(run(QStringLiteral("state 55000 60000 paused")));
+        QCOMPARE(session.upNext().kind == WatchSession::UpNext::NextEpisode, expected != QLatin1String("-"));
+        if (expected != QLatin1String("-"))
+            QCOMPARE(session.episodes().playCode(session.upNext().row), expected);
+        QCOMPARE(playedAfter(QStringLiteral("end")), expected);
+        if (expected == QLatin1String("-"))
+            QVERIFY(!session.canStep(1));
+    }
+}
+
+void TestWatchSession::rowsOfOneCodeAreOneEpisode()
+{
+    for (const QString& event : list({"open album", "rows c1 c2 c3 c1 c2 c3", "turn", "progress 20000 60000", "choose 1"}))
+        QVERIFY(run(event));
+    const EpisodeListModel& episodes = m_session->episodes();
+    const auto watched = [&episodes](int row) { return episodes.data(episodes.index(row, 0), EpisodeListModel::WatchedRole).toBool(); };
+    // Its kw row continues it where its title row stopped.
+    QSignalSpy due(m_session.get(), &WatchSession::playerDue);
+    QVERIFY(run(QStringLiteral("choose 3")));
+    QCOMPARE(due.value(0).value(0).toString(), playerAddress(QStringLiteral("c1")));
+    QCOMPARE(due.value(0).value(1).toLongLong(), 20'000);
+    // Ended on either row, watched on both.
+    QVERIFY(run(QStringLiteral("end")));
+    QVERIFY(watched(0) && watched(3));
+    QCOMPARE(m_session->nowPlaying().code, QStringLiteral("c2"));
+    // Marked by hand on one, on both.
+    m_session->markWatched(5, true);
+    QVERIFY(watched(2) && watched(5));
+    m_session->markWatched(0, false);
+    QVERIFY(!watched(0) && !watched(3));
+    // Hidden watched rows go together: c3's two; c1 (unmarked) and c2 (only
+    // begun) stay in both of theirs.
+    m_session->setFilter(QString(), true);
+    QCOMPARE(m_session->shownEpisodes().rowCount(), 4);
+}
+
+void TestWatchSession::seriesNotesAndUndo_data()
+{
+    // The notes said ("+undo": with 撤销), and the series' settings at the end.
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("notes");
+    QTest::addColumn<QString>("series");
+    const QStringList album = list({"open album", "rows c1 c2 c3", "turn"});
+    const QStringList introAt20 = album + list({"state 20000 60000 paused", "intro"});
+    const QString introNote = QStringLiteral("片头到 0:20 结束 +undo");
+
+    QTest::newRow("intro in the first half: taken") << introAt20 << QStringList{introNote} << "1 20000 -1";
+    QTest::newRow("intro in the second half: refused")
+        << album + list({"state 30000 60000 paused", "intro"}) << list({"片头只能标在前半集"}) << "1 -1 -1";
+    QTest::newRow("intro near the end (a slip of the key): refused")
+        << album + list({"state 62000 65000 playing", "intro"}) << list({"片头只能标在前半集"}) << "1 -1 -1";
+    QTest::newRow("intro at the start: cleared")
+        << introAt20 + list({"state 0 60000 paused", "intro"}) << QStringList{introNote, QStringLiteral("已清除片头 +undo")}
+        << "1 -1 -1";
+    QTest::newRow("outro in the first half: refused")
+        << album + list({"state 29999 60000 paused", "outro"}) << list({"片尾只能标在后半集"}) << "1 -1 -1";
+    QTest::newRow("outro in the second half: taken")
+        << album + list({"state 2530000 3000000 paused", "outro"}) << list({"片尾从 42:10 开始 +undo"}) << "1 -1 2530000";
+    QTest::newRow("speed") << album + list({"state 5000 60000 paused 1", "faster"}) << list({"播放速度 1.25× +undo"})
+                           << "1.25 -1 -1";
+    QTest::newRow("cleared") << introAt20 + list({"unmark"}) << QStringList{introNote, QStringLiteral("已清除片头片尾 +undo")}
+                             << "1 -1 -1";
+    QTest::newRow("nothing playing: no note") << list({"faster", "intro", "outro", "unmark", "undo"}) << QStringList()
+                                              << "1 -1 -1";
+
+    QTest::newRow("undo within 10 s: as it was")
+        << introAt20 + list({"later 10000", "undo"}) << QStringList{introNote, QStringLiteral("已撤销")} << "1 -1 -1";
+    QTest::newRow("undo after 10 s: nothing") << introAt20 + list({"later 10001", "undo"}) << QStringList{introNote}
+                                              << "1 20000 -1";
+    QTest::newRow("undo takes back the last change, once")
+        << introAt20 + list({"faster", "undo", "undo"})
+        << QStringList{introNote, QStringLiteral("播放速度 1.25× +undo"), QStringLiteral("已撤销")} << "1 20000 -1";
+    QTest::newRow("a refused mark changes nothing, and the change before stays undoable")
+        << introAt20 + list({"state 40000 60000 paused", "intro", "undo"})
+        << QStringList{introNote, QStringLiteral("片头只能标在前半集"), QStringLiteral("已撤销")} << "1 -1 -1";
+    QTest::newRow("undo of the ending, after it ended the episode: the series only")
+        << album + list({"state 50000 60000 paused", "outro", "undo"})
+        << list({"片尾从 0:50 开始 +undo", "已撤销"}) << "1 -1 -1";
+    QTest::newRow("undo after the history is cleared: nothing comes back")
+        << introAt20 + list({"clear", "undo"}) << QStringList{introNote} << "1 -1 -1";
+}
+
+void TestWatchSession::seriesNotesAndUndo()
+{
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, notes);
+    QFETCH(QString, series);
+    QStringList said;
+    connect(m_session.get(), &WatchSession::seriesNote, this, [&said](const QString& text, bool canUndo) {
+        said << (canUndo ? text + QStringLiteral(" +undo") : text);
+    });
+    for (const QString& event : events)
+        QVERIFY2(run(event), qPrintable(event));
+    QCOMPARE(said, notes);
+    // The album's, whatever plays now.
+    const SeriesSettings kept = m_history->series(kAlbum);
+    QCOMPARE(QStringLiteral("%1 %2 %3").arg(kept.rate).arg(kept.introEndMs).arg(kept.outroStartMs), series);
+}
+
+void TestWatchSession::emptyListSaysWhy_data()
+{
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("text");
+    const QString nothing = QStringLiteral("此页没有找到剧集");
+    QTest::newRow("no load yet") << QStringList() << QString();
+    QTest::newRow("a page without rows") << list({"open album", "page 200"}) << nothing;
+    QTest::newRow("the status not known") << list({"open album", "rows"}) << nothing;
+    QTest::newRow("an error page") << list({"open album", "page 404"}) << nothing + QStringLiteral("\n服务器返回 404");
+    QTest::newRow("a server's failure") << list({"open album", "page 503"}) << nothing + QStringLiteral("\n服务器返回 503");
+    QTest::newRow("a redirect's status is no error") << list({"open album", "page 302"}) << nothing;
+    QTest::newRow("an error page with rows: listed, nothing said")
+        << list({"open album", "page 404 c1 c2", "turn"}) << QString();
+    QTest::newRow("rows") << list({"open album", "rows c1", "turn"}) << QString();
+    QTest::newRow("the next load starts: gone") << list({"open album", "page 404", "open other"}) << QString();
+    QTest::newRow("refused: gone") << list({"open album", "page 404", "open bad"}) << QString();
+    QTest::newRow("a cancelled load: what the list said before")
+        << list({"open album", "page 404", "open other", "esc"}) << nothing + QStringLiteral("\n服务器返回 404");
+}
+
+void TestWatchSession::emptyListSaysWhy()
+{
+    QFETCH(QStringList, events);
+    QFETCH(QString, text);
+    QString said;
+    connect(m_session.get(), &WatchSession::emptyListTextChanged, this, [&said](const QString& now) { said = now; });
+    for (const QString& event : events)
+        QVERIFY2(run(event), qPrintable(event));
+    QCOMPARE(m_session->emptyListText(), text);
+    QCOMPARE(said, text);
 }
 
 QTEST_GUILESS_MAIN(TestWatchSession)

@@ -14,7 +14,7 @@ EpisodeFilterModel::EpisodeFilterModel(EpisodeListModel* episodes, QObject* pare
     // New rows are chosen by the filter as it stands.
     connect(episodes, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     connect(episodes, &QAbstractItemModel::modelReset, this, [this] {
-        m_rows = choose(m_text, m_hideWatched);
+        m_rows = rowsFor({m_text, m_hideWatched, m_oneRowPerEpisode});
         endResetModel();
     });
     connect(episodes, &QAbstractItemModel::dataChanged, this, &EpisodeFilterModel::sourceChanged);
@@ -24,8 +24,20 @@ void EpisodeFilterModel::setFilter(const QString& text, bool hideWatched)
 {
     if (text == m_text && hideWatched == m_hideWatched)
         return;
-    QList<int> rows = choose(text, hideWatched);
-    const bool filtering = !text.isEmpty() || hideWatched;
+    choose({text, hideWatched, m_oneRowPerEpisode});
+}
+
+void EpisodeFilterModel::setOneRowPerEpisode(bool on)
+{
+    if (on == m_oneRowPerEpisode)
+        return;
+    choose({m_text, m_hideWatched, on});
+}
+
+void EpisodeFilterModel::choose(const Choice& choice)
+{
+    QList<int> rows = rowsFor(choice);
+    const bool filtering = choice.filters();
     // The same rows shown as before (a first character that every title
     // holds, say): no reset, which would make the view lay out every row again.
     const int albumRows = m_episodes->rowCount();
@@ -34,22 +46,23 @@ void EpisodeFilterModel::setFilter(const QString& text, bool hideWatched)
                                                       : m_rows.size() == albumRows;
     if (!sameRows)
         beginResetModel();
-    m_text = text;
-    m_hideWatched = hideWatched;
+    m_text = choice.text;
+    m_hideWatched = choice.hideWatched;
+    m_oneRowPerEpisode = choice.oneRowPerEpisode;
     m_rows = std::move(rows);
     if (!sameRows)
         endResetModel();
 }
 
-QList<int> EpisodeFilterModel::choose(const QString& text, bool hideWatched) const
+QList<int> EpisodeFilterModel::rowsFor(const Choice& choice) const
 {
     QList<int> shown;
-    if (text.isEmpty() && !hideWatched)
+    if (!choice.filters())
         return shown;
     const EpisodeRows& rows = m_episodes->rows();
-    const QList<qsizetype> matching = rows.rowsWithTitleContaining(text.toUtf8());
+    const QList<qsizetype> matching = rows.rowsWithTitleContaining(choice.text.toUtf8());
     QList<qsizetype> watched;
-    if (hideWatched) {
+    if (choice.hideWatched) {
         if (const History* history = m_episodes->history()) {
             QList<QByteArray> codes;
             codes.reserve(history->episodes().size());
@@ -67,7 +80,7 @@ QList<int> EpisodeFilterModel::choose(const QString& text, bool hideWatched) con
     for (const qsizetype row : matching) {
         while (hidden != watched.cend() && *hidden < row)
             ++hidden;
-        if (hidden == watched.cend() || *hidden != row)
+        if ((hidden == watched.cend() || *hidden != row) && (!choice.oneRowPerEpisode || rows.episodeRow(row) == row))
             shown.append(static_cast<int>(row));
     }
     return shown;

@@ -4,8 +4,9 @@
 // watched ones (played to their end) when those are hidden. It is worked out once per change of
 // the filter, from the page's bytes, and then stands: a row that becomes
 // watched while watched rows are hidden stays until the filter changes, so
-// the list does not jump under the pointer. Rows are the album's; this only
-// chooses which are shown, and in the album's order.
+// the list does not jump under the pointer. With one row per episode, a row
+// repeating an earlier row's code is left out. Rows are the album's; this
+// only chooses which are shown, and in the album's order.
 
 #include <QAbstractProxyModel>
 #include <QList>
@@ -22,10 +23,12 @@ public:
     explicit EpisodeFilterModel(EpisodeListModel* episodes, QObject* parent = nullptr);
 
     void setFilter(const QString& text, bool hideWatched);
+    void setOneRowPerEpisode(bool on);
     const QString& text() const { return m_text; }
     bool hidesWatched() const { return m_hideWatched; }
+    bool oneRowPerEpisode() const { return m_oneRowPerEpisode; }
     // Whether any row may be left out.
-    bool isFiltering() const { return !m_text.isEmpty() || m_hideWatched; }
+    bool isFiltering() const { return !m_text.isEmpty() || m_hideWatched || m_oneRowPerEpisode; }
 
     // The album's row a shown row is, and the shown row an album's row is
     // (none when it is left out).
@@ -41,12 +44,20 @@ public:
     bool hasChildren(const QModelIndex& parent = {}) const override;
 
 private:
-    QList<int> choose(const QString& text, bool hideWatched) const;
+    struct Choice {
+        QString text;
+        bool hideWatched = false;
+        bool oneRowPerEpisode = false;
+        bool filters() const { return !text.isEmpty() || hideWatched || oneRowPerEpisode; }
+    };
+    void choose(const Choice& choice);
+    QList<int> rowsFor(const Choice& choice) const;
     void sourceChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
 
     EpisodeListModel* m_episodes;
     QString m_text;
     bool m_hideWatched = false;
+    bool m_oneRowPerEpisode = false;
     QList<int> m_rows; // the album's rows shown, ascending; unused when not filtering
 };
 

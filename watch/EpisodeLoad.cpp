@@ -21,13 +21,16 @@ EpisodeLoad::EpisodeLoad(QObject* parent)
     connect(m_firstRow, &QTimer::timeout, this, &EpisodeLoad::firstRowTurn);
     m_arrivedAhead->setSingleShot(true);
     m_arrivedAhead->setInterval(0);
-    connect(m_arrivedAhead, &QTimer::timeout, this, [this] { rowsArrived(std::exchange(m_rowsAhead, {})); });
+    connect(m_arrivedAhead, &QTimer::timeout, this,
+            [this] { rowsArrived(std::exchange(m_rowsAhead, {}), std::exchange(m_statusAhead, 0)); });
     connect(m_job, &FetchJob::progress, this, [this](qint64 received, qint64 total) {
         if (m_state == State::Fetching)
             Q_EMIT progress(received, total);
     });
     connect(m_job, &FetchJob::succeeded, this,
-            [this](const QString&, const QVariant& rows) { jobSucceeded(rows.value<EpisodeRows>()); });
+            [this](const QString&, const QVariant& rows, int httpStatus) {
+                jobSucceeded(rows.value<EpisodeRows>(), httpStatus);
+            });
     connect(m_job, &FetchJob::failed, this, &EpisodeLoad::jobFailed);
 }
 
@@ -48,8 +51,10 @@ void EpisodeLoad::start(const QString& address)
     // A newer load replaces the running one. What the cancel sets off may
     // start a load of its own (a box's event loop runs a hand-over); that
     // one ends too, so that every load reports its end once.
-    while (m_state != State::Idle)
-        cancel();
+    while (m_state != State::Idle) {
+        stop();
+        endWith(Outcome::Cancelled);
+    }
     Q_EMIT listCleared();
     if (const QString refusal = loadRefusal(address); !refusal.isEmpty()) {
         Q_EMIT refused(refusal);
@@ -105,17 +110,19 @@ bool EpisodeLoad::takeOverFetchAhead(const QString& address)
     if (ahead.since.elapsed() > kFetchAheadKeptMs)
         return false;
     m_rowsAhead = std::move(*ahead.rows);
+    m_statusAhead = ahead.httpStatus;
     m_arrivedAhead->start();
     return true;
 }
 
-void EpisodeLoad::jobSucceeded(const EpisodeRows& rows)
+void EpisodeLoad::jobSucceeded(const EpisodeRows& rows, int httpStatus)
 {
     if (m_ahead && m_state == State::Idle) {
         m_ahead->rows = rows;
+        m_ahead->httpStatus = httpStatus;
         return;
     }
-    rowsArrived(rows);
+    rowsArrived(rows, httpStatus);
 }
 
 void EpisodeLoad::jobFailed(const QString& message)
@@ -130,6 +137,15 @@ void EpisodeLoad::jobFailed(const QString& message)
 
 void EpisodeLoad::cancel()
 {
+    if (m_state == State::Idle)
+        return;
+    stop();
+    Q_EMIT cancelledByViewer();
+    endWith(Outcome::Cancelled);
+}
+
+void EpisodeLoad::stop()
+{
     switch (m_state) {
     case State::Idle:
         return;
@@ -138,6 +154,7 @@ void EpisodeLoad::cancel()
         m_job->cancel();
         m_arrivedAhead->stop();
         m_rowsAhead = {};
+        m_statusAhead = 0;
         m_state = State::Idle;
         Q_EMIT fetchEnded();
         break;
@@ -148,13 +165,13 @@ void EpisodeLoad::cancel()
         Q_EMIT listCleared();
         break;
     }
-    endWith(Outcome::Cancelled);
 }
 
-void EpisodeLoad::rowsArrived(const EpisodeRows& rows)
+void EpisodeLoad::rowsArrived(const EpisodeRows& rows, int httpStatus)
 {
     if (m_state != State::Fetching)
         return;
+    m_httpStatus = httpStatus;
     m_job->cancel(); // a no-op for the job that delivered them
     m_state = rows.isEmpty() ? State::Idle : State::FirstRowDue;
     Q_EMIT fetchEnded();

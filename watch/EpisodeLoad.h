@@ -10,6 +10,10 @@
 //   *  or Idle again when the address rules refuse the address
 //   ** the running load ends as cancelled first; "-" ignores the event
 //
+// A cancel is the viewer's (Esc, the strip's 取消): it reports
+// cancelledByViewer, so that what the load replaced comes back; a load
+// replaced by a newer one reports only its end.
+//
 // The first row plays on a later turn of the event loop than the listing:
 // each takes a few milliseconds, and together they would hold the window
 // for more than a frame. A zero-time timer, not a queued call, gives that
@@ -59,12 +63,16 @@ public:
     // the listing and the first row's turn, as the first row would be;
     // otherwise what the address box holds.
     QString addressToPlayBy(const QString& boxText) const;
+    // The HTTP status of the page last listed; 0 when not known.
+    int httpStatus() const { return m_httpStatus; }
 
     // Events. The fetch job and the first row's timer raise theirs through
     // the same functions, so a test can drive every event in every state.
     void start(const QString& address);
     void cancel();
-    void rowsArrived(const EpisodeRows& rows);
+    // `httpStatus`: the page's (an error page may still list rows); 0 when
+    // not known.
+    void rowsArrived(const EpisodeRows& rows, int httpStatus = 0);
     void fetchFailed(const QString& message);
     void firstRowTurn();
     // A row was played before the first row's turn: it stands, and the load
@@ -89,6 +97,9 @@ public:
 Q_SIGNALS:
     // The list is emptied: a load starts, or rows listed but not yet played are taken back.
     void listCleared();
+    // The viewer cancelled the running load: the list it replaced is to be
+    // shown again. Before `ended`.
+    void cancelledByViewer();
     void refused(const QString& message);
     void fetchStarted(const QString& address);
     void progress(qint64 received, qint64 total);
@@ -105,12 +116,15 @@ private:
         QString address;
         QElapsedTimer since;
         std::optional<EpisodeRows> rows; // arrived
+        int httpStatus = 0;
     };
 
     void endWith(Outcome outcome);
+    // The running load stopped where it is, not yet reported as ended.
+    void stop();
     void startFetch(const QString& address);
     bool takeOverFetchAhead(const QString& address);
-    void jobSucceeded(const EpisodeRows& rows);
+    void jobSucceeded(const EpisodeRows& rows, int httpStatus);
     void jobFailed(const QString& message);
 
     State m_state = State::Idle;
@@ -123,6 +137,8 @@ private:
     // rows do: whoever started the load hears of its start first.
     QTimer* m_arrivedAhead;
     EpisodeRows m_rowsAhead;
+    int m_statusAhead = 0;
+    int m_httpStatus = 0;
 };
 
 } // namespace korvani

@@ -165,6 +165,13 @@ bool EpisodePace::ended()
     return true;
 }
 
+void EpisodePace::decideEndAgain()
+{
+    if (!m_episode.endReached)
+        return;
+    QTimer::singleShot(0, this, [this, episode = m_episodeNumber] { decideAfterEnd(episode); });
+}
+
 void EpisodePace::decideAfterEnd(int episode)
 {
     // Only for the episode that ended; not at an end the viewer cancelled.

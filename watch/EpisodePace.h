@@ -56,6 +56,9 @@ public:
     // The episode has ended (its real end, or its ending counted as one).
     // False when this end was acted on already.
     bool ended();
+    // What follows came back after the end found nothing (a cancelled load
+    // gave back the list): the end is decided again, a turn later.
+    void decideEndAgain();
     // A key or click in the window, a desktop media control.
     void viewerActed();
     // The announced row is being played now at the viewer's word.

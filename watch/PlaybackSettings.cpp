@@ -11,6 +11,7 @@ namespace {
 
 const QString kNextEpisodeKey = QStringLiteral("Playback/NextEpisodePlaysByItself");
 const QString kStillWatchingKey = QStringLiteral("Playback/AskWhetherStillWatching");
+const QString kOneRowKey = QStringLiteral("List/OneRowPerEpisode");
 
 } // namespace
 
@@ -23,6 +24,7 @@ PlaybackSettings::PlaybackSettings(QString path) : m_file(std::make_unique<Setti
 {
     m_autoNext = m_file->boolean(kNextEpisodeKey).value_or(true);
     m_askStillWatching = m_file->boolean(kStillWatchingKey).value_or(true);
+    m_oneRowPerEpisode = m_file->boolean(kOneRowKey).value_or(false);
 }
 
 PlaybackSettings::~PlaybackSettings() = default;
@@ -37,6 +39,12 @@ void PlaybackSettings::setAskStillWatching(bool on)
 {
     m_askStillWatching = on;
     write(kStillWatchingKey, on);
+}
+
+void PlaybackSettings::setOneRowPerEpisode(bool on)
+{
+    m_oneRowPerEpisode = on;
+    write(kOneRowKey, on);
 }
 
 void PlaybackSettings::write(const QString& key, bool on)

@@ -2,7 +2,8 @@
 // How the viewer likes to watch, remembered between runs in settings.ini in
 // the user's configuration folder: whether the next episode plays by itself
 // when one ends, and whether to ask if anyone is still watching before an
-// episode begins unattended (both on unless turned off). Read when made,
+// episode begins unattended (both on unless turned off), and whether the
+// list shows one row per episode (off unless turned on). Read when made,
 // written at once on every change. A file in any other form is ignored (see
 // SettingsFile): the defaults hold.
 
@@ -28,6 +29,8 @@ public:
     void setAutoNext(bool on);
     bool askStillWatching() const { return m_askStillWatching; }
     void setAskStillWatching(bool on);
+    bool oneRowPerEpisode() const { return m_oneRowPerEpisode; }
+    void setOneRowPerEpisode(bool on);
 
 private:
     void write(const QString& key, bool on);
@@ -35,6 +38,7 @@ private:
     std::unique_ptr<SettingsFile> m_file;
     bool m_autoNext = true;
     bool m_askStillWatching = true;
+    bool m_oneRowPerEpisode = false;
 };
 
 } // namespace korvani

@@ -23,6 +23,11 @@ bool outroStartFits(qint64 startMs, qint64 durationMs)
     return durationMs > 0 && startMs < durationMs && startMs >= durationMs / 2;
 }
 
+bool introEndFits(qint64 endMs, qint64 durationMs)
+{
+    return durationMs > 0 && endMs >= 0 && endMs < durationMs / 2;
+}
+
 bool outroApplies(const SeriesSettings& settings, qint64 durationMs)
 {
     return settings.outroStartMs > 0 && outroStartFits(settings.outroStartMs, durationMs);
@@ -38,7 +43,8 @@ qint64 episodeEndMs(const SeriesSettings& settings, qint64 durationMs)
 std::optional<qint64> introSkipTo(const SeriesSettings& settings, qint64 positionMs, qint64 durationMs)
 {
     const qint64 end = episodeEndMs(settings, durationMs);
-    if (settings.introEndMs <= 0 || end < 0 || settings.introEndMs >= end || positionMs >= settings.introEndMs)
+    if (settings.introEndMs <= 0 || end < 0 || settings.introEndMs >= end || positionMs >= settings.introEndMs
+        || !introEndFits(settings.introEndMs, durationMs))
         return std::nullopt;
     return settings.introEndMs;
 }

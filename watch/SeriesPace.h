@@ -38,12 +38,17 @@ qint64 episodeEndMs(const SeriesSettings& settings, qint64 durationMs);
 // its second half (the ending of an episode of another length, or one marked
 // by a slip of the key, ends no episode early).
 bool outroStartFits(qint64 startMs, qint64 durationMs);
+// Whether an opening may end at `endMs` of an episode this long: within its
+// first half, as the ending's start lies within its second (an opening
+// marked near an episode's end would skip every later episode to its end).
+bool introEndFits(qint64 endMs, qint64 durationMs);
 // Whether the ending's start ends an episode this long.
 bool outroApplies(const SeriesSettings& settings, qint64 durationMs);
 // Where an episode now at `positionMs` (its start, or where it resumed) is
 // to go so as to skip the opening; none when it stays. The opening is skipped
-// only when it ends before the episode does (its ending included), so a
-// short episode, or an opening marked beyond the ending, plays whole.
+// only when it ends within the episode's first half and before the episode
+// does (its ending included), so a short episode, or an opening marked
+// beyond the ending, plays whole.
 std::optional<qint64> introSkipTo(const SeriesSettings& settings, qint64 positionMs, qint64 durationMs);
 // Whether `positionMs` lies within the announcement before the end.
 bool inUpNextStretch(const SeriesSettings& settings, qint64 positionMs, qint64 durationMs);

@@ -3,6 +3,8 @@
 #include "episodes/PlayerAddress.h"
 #include "watch/EpisodeListModel.h"
 
+#include <algorithm>
+
 namespace korvani {
 
 QString codeForRow(const EpisodeListModel& rows, int row, const QString& address)
@@ -18,23 +20,36 @@ QString codeForRow(const EpisodeListModel& rows, int row, const QString& address
     return {};
 }
 
+namespace {
+
+std::optional<int> episodeStepped(const EpisodeListModel& rows, int row, int step)
+{
+    if (row < 0 || row >= rows.rowCount())
+        return std::nullopt;
+    const QList<qint32>& episodes = rows.rows().episodeRows();
+    const auto episode = std::lower_bound(episodes.cbegin(), episodes.cend(), rows.rows().episodeRow(row));
+    const qsizetype to = (episode - episodes.cbegin()) + step;
+    if (to < 0 || to >= episodes.size())
+        return std::nullopt;
+    return episodes.at(to);
+}
+
+} // namespace
+
 std::optional<int> rowAfterEnd(const EpisodeListModel& rows, int playingRow, const QString& address,
                                const QString& endedCode)
 {
-    const int next = playingRow + 1;
-    if (next >= rows.rowCount())
-        return std::nullopt;
-    if (playSourceFor(address) == PlaySource::Nothing || codeForRow(rows, next, address) == endedCode)
+    const std::optional<int> next = episodeStepped(rows, playingRow, 1);
+    if (!next || playSourceFor(address) == PlaySource::Nothing || codeForRow(rows, *next, address) == endedCode)
         return std::nullopt;
     return next;
 }
 
 std::optional<int> rowStepped(const EpisodeListModel& rows, std::optional<int> from, int step)
 {
-    const int to = from ? *from + step : 0;
-    if (to < 0 || to >= rows.rowCount())
-        return std::nullopt;
-    return to;
+    if (!from)
+        return rows.isEmpty() ? std::nullopt : std::optional<int>(0);
+    return episodeStepped(rows, *from, step);
 }
 
 int rowPlaying(const EpisodeListModel& rows, const QString& address, const QString& code)

@@ -14,6 +14,30 @@
 #include <utility>
 
 namespace korvani {
+namespace {
+
+const QString kIntroNote = QStringLiteral("片头到 %1 结束");
+const QString kIntroClearedNote = QStringLiteral("已清除片头");
+const QString kOutroNote = QStringLiteral("片尾从 %1 开始");
+const QString kRateNote = QStringLiteral("播放速度 %1");
+const QString kMarksClearedNote = QStringLiteral("已清除片头片尾");
+const QString kIntroRefusedNote = QStringLiteral("片头只能标在前半集");
+const QString kOutroRefusedNote = QStringLiteral("片尾只能标在后半集");
+const QString kUndoneNote = QStringLiteral("已撤销");
+const QString kNothingListed = QStringLiteral("此页没有找到剧集");
+const QString kServerStatus = QStringLiteral("服务器返回 %1");
+// Statuses from here on say the server did not give the page asked for.
+constexpr int kFirstErrorStatus = 400;
+
+// Why a page listed nothing, as the list says it.
+QString nothingListedText(int httpStatus)
+{
+    if (httpStatus >= kFirstErrorStatus)
+        return kNothingListed + QLatin1Char('\n') + kServerStatus.arg(httpStatus);
+    return kNothingListed;
+}
+
+} // namespace
 
 WatchSession::WatchSession(History& history, const QString& settingsPath, QObject* parent, MonotonicClock clock)
     : QObject(parent),
@@ -23,19 +47,24 @@ WatchSession::WatchSession(History& history, const QString& settingsPath, QObjec
       m_episodes(new EpisodeListModel(this)),
       m_shown(new EpisodeFilterModel(m_episodes, this)),
       m_load(new EpisodeLoad(this)),
+      m_clock(clock),
       m_player(std::move(clock)),
       m_pace(m_player)
 {
     m_episodes->setHistory(&m_history);
+    m_shown->setOneRowPerEpisode(m_settings->oneRowPerEpisode());
 
     connect(m_load, &EpisodeLoad::listCleared, this, [this] {
         m_episodes->clear();
+        m_listAddress.clear();
+        setEmptyListText(QString());
         m_playingRow.reset();
         m_selectedRow.reset();
         followPace();
         Q_EMIT nowPlayingChanged();
     });
     connect(m_load, &EpisodeLoad::listed, this, &WatchSession::listRows);
+    connect(m_load, &EpisodeLoad::cancelledByViewer, this, &WatchSession::giveBackList);
     connect(m_load, &EpisodeLoad::firstRowDue, this, &WatchSession::playFirstRow);
     connect(m_load, &EpisodeLoad::refused, this, &WatchSession::refused);
     connect(m_load, &EpisodeLoad::failed, this, &WatchSession::failed);
@@ -82,6 +111,11 @@ bool WatchSession::askStillWatching() const
     return m_settings->askStillWatching();
 }
 
+bool WatchSession::oneRowPerEpisode() const
+{
+    return m_settings->oneRowPerEpisode();
+}
+
 const QList<RecentAddress>& WatchSession::recentAddresses() const
 {
     return m_history.recentAddresses();
@@ -89,6 +123,10 @@ const QList<RecentAddress>& WatchSession::recentAddresses() const
 
 void WatchSession::open(const QString& address)
 {
+    // A load replacing a running one replaces what that one replaced.
+    if (!m_load->isRunning())
+        m_beforeLoad = ListShown{m_episodes->rows(), m_listAddress, m_boxText, m_playingRow, m_selectedRow,
+                                 m_emptyListText};
     Q_EMIT addressChanged(address);
     m_continueCode.clear();
     m_load->start(address);
@@ -118,6 +156,8 @@ QString WatchSession::addressToPlayBy() const
 void WatchSession::listRows(const EpisodeRows& rows)
 {
     m_episodes->setRows(rows);
+    m_listAddress = m_load->address();
+    setEmptyListText(rows.isEmpty() ? nothingListedText(m_load->httpStatus()) : QString());
     // A reset list keeps no selection.
     m_selectedRow.reset();
     followPace();
@@ -127,6 +167,36 @@ void WatchSession::listRows(const EpisodeRows& rows)
         m_history.recordAddress(m_load->address(), rows.first().title);
         Q_EMIT recentAddressesChanged();
     }
+}
+
+void WatchSession::giveBackList()
+{
+    std::optional<ListShown> before = std::exchange(m_beforeLoad, std::nullopt);
+    if (!before)
+        return;
+    m_boxText = before->boxText;
+    Q_EMIT addressChanged(before->boxText);
+    m_episodes->setRows(std::move(before->rows));
+    m_listAddress = before->address;
+    setEmptyListText(before->emptyText);
+    m_playingRow = before->playingRow;
+    m_selectedRow = before->selectedRow;
+    followPace();
+    // An episode that ended meanwhile, with nothing in the list to follow it.
+    if (m_playingRow)
+        m_pace.decideEndAgain();
+    Q_EMIT rowsListed();
+    if (m_selectedRow)
+        Q_EMIT rowChosen(*m_selectedRow);
+    Q_EMIT nowPlayingChanged();
+}
+
+void WatchSession::setEmptyListText(const QString& text)
+{
+    if (text == m_emptyListText)
+        return;
+    m_emptyListText = text;
+    Q_EMIT emptyListTextChanged(text);
 }
 
 void WatchSession::playFirstRow(const QString& address)
@@ -158,7 +228,7 @@ void WatchSession::playRow(int row, const QString& address)
     Q_EMIT playerDue(player, resumeMs);
     m_playingRow = row;
     const QString title = m_episodes->title(row);
-    const QString series = m_load->address().isEmpty() ? address : m_load->address();
+    const QString series = m_listAddress.isEmpty() ? address : m_listAddress;
     m_nowPlaying = {code, title, QUrl(player), series};
     m_player.startEpisode();
     m_pace.startEpisode(seriesSettings());
@@ -250,6 +320,30 @@ void WatchSession::keepSeries(const SeriesSettings& settings)
     m_pace.setSeries(seriesSettings());
 }
 
+void WatchSession::changeSeries(const SeriesSettings& settings, const QString& note)
+{
+    m_undo = SeriesUndo{m_nowPlaying.series, seriesSettings(), m_clock()};
+    keepSeries(settings);
+    Q_EMIT seriesNote(note, true);
+}
+
+void WatchSession::undoSeriesChange()
+{
+    const std::optional<SeriesUndo> undo = std::exchange(m_undo, std::nullopt);
+    if (!undo || m_clock() - undo->changedAt > kSeriesUndoMs)
+        return;
+    const double rateBefore = seriesSettings().rate;
+    m_history.recordSeries(undo->series, undo->before);
+    if (undo->series == m_nowPlaying.series) {
+        Q_EMIT seriesChanged();
+        const SeriesSettings series = seriesSettings();
+        m_pace.setSeries(series);
+        if (series.rate != rateBefore)
+            m_player.command(VideoCommand::Rate, series.rate);
+    }
+    Q_EMIT seriesNote(kUndoneNote, false);
+}
+
 void WatchSession::playUpNextNow()
 {
     if (upNext().kind == UpNext::None)
@@ -271,7 +365,7 @@ void WatchSession::setSeriesRate(double rate)
         return;
     SeriesSettings series = seriesSettings();
     series.rate = steppedSeriesRate(rate, 0);
-    keepSeries(series);
+    changeSeries(series, kRateNote.arg(rateText(series.rate)));
     m_player.command(VideoCommand::Rate, series.rate);
 }
 
@@ -279,10 +373,16 @@ void WatchSession::markIntroEnd()
 {
     if (m_nowPlaying.code.isEmpty() || video().durationMs <= 0)
         return;
-    SeriesSettings series = seriesSettings();
+    // A slip of the key late in an episode would skip every later episode
+    // of the series to its end.
     const qint64 at = videoPositionNow();
+    if (!introEndFits(at, video().durationMs)) {
+        Q_EMIT seriesNote(kIntroRefusedNote, false);
+        return;
+    }
+    SeriesSettings series = seriesSettings();
     series.introEndMs = at > 0 ? at : -1;
-    keepSeries(series);
+    changeSeries(series, at > 0 ? kIntroNote.arg(clockText(at)) : kIntroClearedNote);
 }
 
 bool WatchSession::canMarkOutroStart() const
@@ -295,11 +395,15 @@ void WatchSession::markOutroStart()
 {
     // A slip of the key early in an episode would end every episode of the
     // series there.
-    if (!canMarkOutroStart())
+    if (m_nowPlaying.code.isEmpty() || video().durationMs <= 0)
         return;
+    if (!canMarkOutroStart()) {
+        Q_EMIT seriesNote(kOutroRefusedNote, false);
+        return;
+    }
     SeriesSettings series = seriesSettings();
     series.outroStartMs = videoPositionNow();
-    keepSeries(series);
+    changeSeries(series, kOutroNote.arg(clockText(series.outroStartMs)));
 }
 
 void WatchSession::clearIntroOutro()
@@ -308,7 +412,7 @@ void WatchSession::clearIntroOutro()
         return;
     SeriesSettings series = seriesSettings();
     series.introEndMs = series.outroStartMs = -1;
-    keepSeries(series);
+    changeSeries(series, kMarksClearedNote);
 }
 
 void WatchSession::episodeEnded(const QString& code)
@@ -329,6 +433,12 @@ void WatchSession::setAskStillWatching(bool on)
 {
     m_settings->setAskStillWatching(on);
     followPace();
+}
+
+void WatchSession::setOneRowPerEpisode(bool on)
+{
+    m_settings->setOneRowPerEpisode(on);
+    m_shown->setOneRowPerEpisode(on);
 }
 
 void WatchSession::setFilter(const QString& text, bool hideWatched)
@@ -354,6 +464,7 @@ void WatchSession::markWatched(int row, bool watched)
 void WatchSession::clearHistory()
 {
     m_history.clear();
+    m_undo.reset(); // nothing of the series is left to restore
     m_episodes->watchedChanged();
     // The series' speed goes with it: the video follows at its next report.
     m_pace.setSeries(seriesSettings());

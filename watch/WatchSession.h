@@ -5,6 +5,8 @@
 //
 //   way in                          what it reports
 //   open(address)                   addressChanged, then the load's own (listed, first row)
+//   load().cancel() (the viewer's)  the list, selection and box as before the load: addressChanged,
+//                                   rowsListed, rowChosen
 //   continueLatest()                as open, the remembered episode instead of the first
 //   playChosenRow(row)              titleChanged(""), playerDue, titleChanged(title)
 //   stepEpisode(step, from)         rowChosen, then as playChosenRow
@@ -14,7 +16,9 @@
 //   player().play(), seekBy(), …    videoCommanded (the window passes it to the video)
 //   userActed()                     the unattended count starts again; upNextChanged
 //   playUpNextNow / cancelUpNext    the announced row plays / nothing follows this end
-//   stepSeriesRate, markIntroEnd, … seriesChanged, and the video follows at once
+//   stepSeriesRate, markIntroEnd, … seriesChanged, and the video follows at once;
+//                                   seriesNote (what was set, or why not)
+//   undoSeriesChange()              the series as before the last change, within 10 s
 //
 // Watching at one's own pace: the series (the album, by the address whose
 // list is shown) keeps a speed, an opening and an ending, stored with the
@@ -26,11 +30,16 @@
 // step from them is the step Ctrl+Right/Left takes, and a command is checked
 // by the player state before it reaches the video.
 //
+// A load that lists nothing leaves a word for the list's empty area
+// (emptyListText): 此页没有找到剧集, with the server's error status when it
+// sent one.
+//
 // A row plays by the address the box shows at that moment (the window
 // forwards every edit through setAddressBoxText), except between a listing
 // and its first row's turn, when the load's own address decides, as it does
 // for the first row.
 
+#include "episodes/EpisodeRows.h"
 #include "history/HistoryRecords.h"
 #include "watch/EpisodePace.h"
 #include "watch/PlayerState.h"
@@ -50,7 +59,6 @@ class EpisodeLoad;
 class EpisodeProgress;
 class History;
 class PlaybackSettings;
-class EpisodeRows;
 
 class WatchSession : public QObject {
     Q_OBJECT
@@ -94,7 +102,11 @@ public:
     bool videoStopped() const { return m_player.stopped(); }
     bool autoNext() const;
     bool askStillWatching() const;
+    bool oneRowPerEpisode() const;
     const QList<RecentAddress>& recentAddresses() const;
+
+    // What the empty list says: why a load listed nothing; empty otherwise.
+    const QString& emptyListText() const { return m_emptyListText; }
 
     const UpNext& upNext() const { return m_pace.upNext(); }
     // Episodes begun by themselves since the viewer was last seen.
@@ -115,6 +127,9 @@ public:
     void setSelectedRow(std::optional<int> row);
     void setAutoNext(bool on);
     void setAskStillWatching(bool on);
+    // The list shows each episode's first row only (remembered); the series
+    // is the same either way.
+    void setOneRowPerEpisode(bool on);
     void clearHistory();
     // Which rows the list shows: those whose title holds `text`, and not
     // the watched ones when `hideWatched`.
@@ -150,16 +165,27 @@ public:
     void stepSeriesRate(int steps);
     void setSeriesRate(double rate);
     // The playing position as the series' opening's end, or its ending's start.
-    void markIntroEnd();
+    void markIntroEnd();   // only in an episode's first half
     void markOutroStart(); // only in an episode's second half
     bool canMarkOutroStart() const;
     void clearIntroOutro();
 
+    // How long a change of the series' pace (a mark, a speed, a clearing)
+    // can be undone.
+    static constexpr qint64 kSeriesUndoMs = 10'000;
+
+public Q_SLOTS:
+    // The series' settings as they were before its last change, within
+    // kSeriesUndoMs of it; once.
+    void undoSeriesChange();
+
 Q_SIGNALS:
     // The address box is to show `address`.
     void addressChanged(const QString& address);
-    // The list holds a load's rows: drawn now, in this turn.
+    // The list holds a load's rows (or again the rows before a cancelled
+    // one): drawn now, in this turn.
     void rowsListed();
+    void emptyListTextChanged(const QString& text);
     // The session made `row` the chosen one (first row, next, step): select it.
     void rowChosen(int row);
     // The player pane is to load `address`, continuing from `resumeMs`.
@@ -177,15 +203,23 @@ Q_SIGNALS:
     void upNextChanged();
     // The playing series' speed, opening or ending changed, or another series plays.
     void seriesChanged();
+    // After each pace mark, speed change or clearing: what was set, in a few
+    // words, and whether undoSeriesChange() takes it back; a refused mark
+    // says why, and an undo that it was made (both without an undo).
+    void seriesNote(const QString& text, bool canUndo);
 
 private:
     void listRows(const EpisodeRows& rows);
+    void giveBackList();
+    void setEmptyListText(const QString& text);
     void playFirstRow(const QString& address);
     void playRow(int row, const QString& address);
     void episodeEnded(const QString& code);
     QString addressToPlayBy() const;
     void followPace();
     void keepSeries(const SeriesSettings& settings);
+    // A change by the viewer: kept, noted, and undoable for a while.
+    void changeSeries(const SeriesSettings& settings, const QString& note);
 
     History& m_history;
     std::unique_ptr<EpisodeProgress> m_progress;
@@ -193,13 +227,34 @@ private:
     EpisodeListModel* m_episodes;
     EpisodeFilterModel* m_shown;
     EpisodeLoad* m_load;
+    MonotonicClock m_clock;
     PlayerState m_player;
     EpisodePace m_pace;
     QString m_boxText;
     std::optional<int> m_playingRow; // in the list as it is, for the next episode
     QString m_continueCode;          // the row 继续观看's load plays first
     std::optional<int> m_selectedRow;
+    QString m_listAddress; // the address whose rows the list holds: the series
+    QString m_emptyListText;
     NowPlaying m_nowPlaying;
+    // What the list showed before the running load began, for a cancel of
+    // it by the viewer; kept over a load replacing a running one.
+    struct ListShown {
+        EpisodeRows rows;
+        QString address;
+        QString boxText;
+        std::optional<int> playingRow;
+        std::optional<int> selectedRow;
+        QString emptyText;
+    };
+    std::optional<ListShown> m_beforeLoad;
+    // What the last change of a series replaced, and when.
+    struct SeriesUndo {
+        QString series;
+        SeriesSettings before;
+        qint64 changedAt = 0;
+    };
+    std::optional<SeriesUndo> m_undo;
 };
 
 } // namespace korvani

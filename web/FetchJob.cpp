@@ -13,9 +13,9 @@ public:
     {
         m_job->deliverProgress(generation, received, total);
     }
-    void succeeded(quint64 generation, const QString& text, const QVariant& processed) override
+    void succeeded(quint64 generation, const QString& text, const QVariant& processed, int httpStatus) override
     {
-        m_job->deliverSuccess(generation, text, processed);
+        m_job->deliverSuccess(generation, text, processed, httpStatus);
     }
     void failed(quint64 generation, const QString& message) override { m_job->deliverFailure(generation, message); }
 
@@ -107,13 +107,13 @@ void FetchJob::deliverProgress(quint64 generation, qint64 received, qint64 total
         Q_EMIT progress(received, total);
 }
 
-void FetchJob::deliverSuccess(quint64 generation, const QString& text, const QVariant& processed)
+void FetchJob::deliverSuccess(quint64 generation, const QString& text, const QVariant& processed, int httpStatus)
 {
     if (generation != m_generation || !m_running)
         return;
     m_running = false;
     m_taskId = 0;
-    Q_EMIT succeeded(text, processed);
+    Q_EMIT succeeded(text, processed, httpStatus);
 }
 
 void FetchJob::deliverFailure(quint64 generation, const QString& message)

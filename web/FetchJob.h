@@ -53,7 +53,9 @@ public:
 Q_SIGNALS:
     // Bytes received so far; `total` is -1 until the size is announced.
     void progress(qint64 received, qint64 total);
-    void succeeded(const QString& text, const QVariant& processed);
+    // `httpStatus`: the response's status (an error page is a body like any
+    // other); 0 when the transport gave none.
+    void succeeded(const QString& text, const QVariant& processed, int httpStatus);
     // The same text the synchronous fetch raises as SystemError.
     void failed(const QString& message);
 
@@ -64,7 +66,7 @@ private:
                 const TransportLimits& limits, PostProcess postProcess, BodyProcess bodyProcess);
 
     void deliverProgress(quint64 generation, qint64 received, qint64 total);
-    void deliverSuccess(quint64 generation, const QString& text, const QVariant& processed);
+    void deliverSuccess(quint64 generation, const QString& text, const QVariant& processed, int httpStatus);
     void deliverFailure(quint64 generation, const QString& message);
 
     std::unique_ptr<Report> m_report;

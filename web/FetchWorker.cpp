@@ -233,13 +233,14 @@ void FetchWorker::finish(FetchTask& task, TransferResult result)
         return;
     }
     const QByteArray bytes = std::move(result.body);
+    const int status = result.httpStatus;
     // Nothing may escape this thread: a failure to decode or to process is
     // a failure of the load like any other.
     try {
         if (task.bodyProcess) {
             const QVariant processed = task.bodyProcess(bytes, task.charset);
-            task.delivery->post([report = task.report, generation = task.generation, processed] {
-                report->succeeded(generation, QString(), processed);
+            task.delivery->post([report = task.report, generation = task.generation, processed, status] {
+                report->succeeded(generation, QString(), processed, status);
             });
             return;
         }
@@ -247,8 +248,8 @@ void FetchWorker::finish(FetchTask& task, TransferResult result)
         QVariant processed;
         if (task.postProcess)
             processed = task.postProcess(text);
-        task.delivery->post([report = task.report, generation = task.generation, text, processed] {
-            report->succeeded(generation, text, processed);
+        task.delivery->post([report = task.report, generation = task.generation, text, processed, status] {
+            report->succeeded(generation, text, processed, status);
         });
     } catch (const SystemError& error) {
         qCWarning(lcDecode).noquote() << "reading" << address << "failed:" << error.text();

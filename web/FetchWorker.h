@@ -57,7 +57,7 @@ private:
 struct FetchReport {
     virtual ~FetchReport() = default;
     virtual void progress(quint64 generation, qint64 received, qint64 total) = 0;
-    virtual void succeeded(quint64 generation, const QString& text, const QVariant& processed) = 0;
+    virtual void succeeded(quint64 generation, const QString& text, const QVariant& processed, int httpStatus) = 0;
     virtual void failed(quint64 generation, const QString& message) = 0;
 };
 

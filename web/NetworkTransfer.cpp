@@ -252,7 +252,8 @@ void NetworkTransfer::replyFinished()
     }
     if (error == QNetworkReply::NoError || (answered && isStatusOnly(error))) {
         qCDebug(lcFetch).noquote() << "fetched" << m_address << m_body.size() << "bytes";
-        end({std::move(m_body), QString()});
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        end({std::move(m_body), QString(), status});
         return;
     }
     const FetchFailureKind kind = failureKindOf(error, answered);

@@ -22,6 +22,7 @@ namespace korvani {
 struct TransferResult {
     QByteArray body;
     QString failure; // empty when the transfer succeeded
+    int httpStatus = 0; // the answer's status (an error page is a body like any other); 0: none
 };
 
 class NetworkTransfer final : public QObject {

@@ -225,15 +225,18 @@ void TestMediaControls::theDesktopDrivesTheSeries()
     callPlayer(kPlayer, QStringLiteral("SetPosition"),
                {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/x"))), std::numeric_limits<qlonglong>::max()});
 
-    // Next as fast as a client can call it: the list's last row plays, the
-    // program answers, and Next there does nothing.
+    // Next as fast as a client can call it: the series' last episode plays
+    // (its first row: the album lists each episode twice), the program
+    // answers, and Next there does nothing.
     for (int i = 0; i < 500; ++i)
         QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(kName, kPath, kPlayer, QStringLiteral("Next")),
                                            QDBus::NoBlock);
-    const QString last = playerAddress(rows.at(rows.size() - 1).code);
+    const EpisodeRow lastEpisode = rows.at(rows.episodeRows().last());
+    QCOMPARE(lastEpisode.code, rows.at(rows.size() - 1).code);
+    const QString last = playerAddress(lastEpisode.code);
     QVERIFY(waitForRequest(last, 30000));
     QTRY_COMPARE_WITH_TIMEOUT(playerProperty(QStringLiteral("CanGoNext")).toBool(), false, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("metadata"), QStringLiteral("title")}), rows.at(rows.size() - 1).title, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("metadata"), QStringLiteral("title")}), lastEpisode.title, 10000);
     QVERIFY(m_korvani.state() == QProcess::Running);
     const QStringList afterNext = m_site.requestedUrls().mid(requests);
     QCOMPARE(callPlayer(kPlayer, QStringLiteral("Next")).type(), QDBusMessage::ReplyMessage);
