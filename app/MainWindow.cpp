@@ -6,6 +6,7 @@
 #include "app/ChannelBrowser.h"
 #include "app/EpisodeFinder.h"
 #include "app/EpisodeMenu.h"
+#include "app/FollowedSeriesView.h"
 #include "app/FullScreenVideo.h"
 #include "app/KeyboardShortcuts.h"
 #include "app/LoadIndicator.h"
@@ -61,7 +62,8 @@ auto guard(Handler handler)
 
 } // namespace
 
-MainWindow::MainWindow(WatchSession& session, StartupSequence& startup, FetchAhead& updatePage, QWidget* parent)
+MainWindow::MainWindow(WatchSession& session, StartupSequence& startup, FetchAhead& updatePage,
+                       FollowChecker& followed, QWidget* parent)
     : QWidget(parent),
       m_ui(std::make_unique<Ui::MainWindow>()),
       m_version(kVersion),
@@ -84,6 +86,8 @@ MainWindow::MainWindow(WatchSession& session, StartupSequence& startup, FetchAhe
     m_finder = new EpisodeFinder(this, m_ui->episodePanel, m_ui->episodeList, m_episodeMenu->hideWatchedAction(),
                                  m_session);
     new SeriesPaceActions(m_episodeMenu, m_ui->quitAction, this, m_session);
+    m_followed = new FollowedSeriesView(this, m_ui->episodePanel, m_ui->episodeList, m_episodeMenu,
+                                        m_episodeMenu->clearHistoryAction(), followed, *m_session);
     auto* upNext = new UpNextCard(m_ui->playerPane, m_session);
 
     m_loadIndicator = new LoadIndicator(m_ui->episodeList);

@@ -22,6 +22,8 @@ namespace korvani {
 class ChannelBrowser;
 class EpisodeFinder;
 class FetchAhead;
+class FollowChecker;
+class FollowedSeriesView;
 class EpisodeMenu;
 class LoadIndicator;
 class PlaybackWatcher;
@@ -36,8 +38,10 @@ class WindowAccess;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    // `updatePage`: the update page, fetched ahead of the show-time steps.
-    MainWindow(WatchSession& session, StartupSequence& startup, FetchAhead& updatePage, QWidget* parent = nullptr);
+    // `updatePage`: the update page, fetched ahead of the show-time steps;
+    // `followed`: the followed series and their check.
+    MainWindow(WatchSession& session, StartupSequence& startup, FetchAhead& updatePage, FollowChecker& followed,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The version this build compares with the published one.
@@ -95,6 +99,7 @@ private:
     EpisodeMenu* m_episodeMenu = nullptr;
     EpisodeFinder* m_finder = nullptr;
     RecentAddressCompleter* m_recentAddresses = nullptr;
+    FollowedSeriesView* m_followed = nullptr;
 };
 
 } // namespace korvani

@@ -25,7 +25,9 @@ const char* const kUsage =
     "  Ctrl+[         减慢\n"
     "  Ctrl+\\         正常速度\n"
     "  Ctrl+Shift+I   片头到此结束\n"
-    "  Ctrl+Shift+E   片尾从此开始\n";
+    "  Ctrl+Shift+E   片尾从此开始\n"
+    "  Ctrl+Shift+F   追剧 / 取消追剧 (列表里的这部剧)\n"
+    "  Ctrl+Shift+L   我的追剧\n";
 
 bool isOneOf(const char* argument, const char* shortName, const char* longName)
 {

@@ -4,6 +4,8 @@
 #include "app/ShowTimeSteps.h"
 #include "app/StartupSequence.h"
 #include "app/ViewerPresence.h"
+#include "follow/FollowChecker.h"
+#include "follow/FollowSettings.h"
 #include "handover/HandOverQueue.h"
 #include "handover/RunningWindowServer.h"
 #include "history/EpisodeProgress.h"
@@ -13,6 +15,7 @@
 #include "platform/QuitOnSignal.h"
 #include "platform/WindowActivation.h"
 #include "program/HandOverRoutes.h"
+#include "watch/EpisodeLoad.h"
 #include "watch/PlaybackSettings.h"
 #include "watch/WatchSession.h"
 #include "web/FetchAhead.h"
@@ -35,7 +38,8 @@ Program::Program(std::unique_ptr<QLockFile> windowLock, const Files& files)
       m_handOvers(std::make_unique<RunningWindowServer>(std::move(windowLock))),
       m_handOverQueue(std::make_unique<HandOverQueue>()),
       m_updatePage(std::make_unique<FetchAhead>()),
-      m_startup(std::make_unique<StartupSequence>())
+      m_startup(std::make_unique<StartupSequence>()),
+      m_followed(std::make_unique<FollowChecker>(*m_history, FollowSettings(files.settings).intervalMs()))
 {
     new ViewerPresence(m_session.get());
     queueHandOvers(*m_handOvers, *m_handOverQueue);
@@ -46,10 +50,16 @@ Program::Program(std::unique_ptr<QLockFile> windowLock, const Files& files)
     // Asked of the desktop, the program ends as it does on SIGTERM: every
     // window, a box included, and the event loop.
     connect(m_mediaControls.get(), &MprisService::quitRequested, this, &QuitOnSignal::quitProgram);
+    // Followed series are checked once the start-up is over, and never
+    // while a load of the viewer's runs.
+    connect(m_startup.get(), &StartupSequence::ended, m_followed.get(), &FollowChecker::startUpEnded);
+    connect(&m_session->load(), &EpisodeLoad::fetchStarted, m_followed.get(),
+            [this] { m_followed->setLoadRunning(true); });
+    connect(&m_session->load(), &EpisodeLoad::ended, m_followed.get(), [this] { m_followed->setLoadRunning(false); });
     // The show-time steps' pages are fetched while the web engine starts.
     fetchAheadOfShowTime(*m_updatePage, m_session->load());
 
-    m_window = std::make_unique<MainWindow>(*m_session, *m_startup, *m_updatePage);
+    m_window = std::make_unique<MainWindow>(*m_session, *m_startup, *m_updatePage, *m_followed);
     m_activation = std::make_unique<WindowActivation>(m_window.get());
     routeHandOvers(*m_handOvers, *m_handOverQueue, *m_session, *m_window, *m_activation);
     connect(m_mediaControls.get(), &MprisService::raiseRequested, m_window.get(),

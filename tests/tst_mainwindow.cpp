@@ -194,6 +194,7 @@ void TestMainWindow::controlsAndCaptions()
     QCOMPARE(menu, (QStringList{QStringLiteral("迅雷下载"), QStringLiteral("标记为已看"), QStringLiteral("标记为未看"),
                                 QStringLiteral("-"), QStringLiteral("自动播放下一集"), QStringLiteral("继续观看"),
                                 QStringLiteral("隐藏已看剧集"), QStringLiteral("跳到正在播放"),
+                                QStringLiteral("追剧"), QStringLiteral("我的追剧"),
                                 QStringLiteral("清除观看记录"), QStringLiteral("-"),
                                 QStringLiteral("连续自动播放三集后询问是否还在看"), QStringLiteral("播放速度"),
                                 QStringLiteral("片头到此结束"), QStringLiteral("片尾从此开始"),
@@ -227,9 +228,10 @@ void TestMainWindow::resizeRulePlacesPlayerPane()
     QVERIFY2(outer.size() != size, "no window frame to tell the outer size from the client size");
     QCOMPARE(ui().playerPane->geometry(),
              QRect(156, 25, std::max(0, outer.width() - 175), std::max(0, outer.height() - 165)));
-    // The list and the filter field above it fill the left edge.
+    // The list, the filter field above it and the follow buttons below it
+    // fill the left edge.
     QCOMPARE(ui().episodePanel->geometry(), QRect(0, 0, 153, ui().playerTab->height()));
-    QCOMPARE(ui().episodeList->geometry(), QRect(0, 24, 153, std::max(0, ui().playerTab->height() - 24)));
+    QCOMPARE(ui().episodeList->geometry(), QRect(0, 24, 153, std::max(0, ui().playerTab->height() - 48)));
     QCOMPARE(ui().addressLabel->geometry(), QRect(155, 4, 88, 13));
     QCOMPARE(ui().addressBox->geometry(), QRect(244, 1, 375, 21));
     QCOMPARE(ui().playButton->geometry(), QRect(622, 1, 58, 21));
