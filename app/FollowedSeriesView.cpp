@@ -58,8 +58,14 @@ FollowedSeriesView::FollowedSeriesView(QWidget* window, QWidget* panel, QAbstrac
     m_show->setObjectName(QStringLiteral("ShowFollowedSeries"));
     m_show->setShortcut(kShowKey);
     m_show->setCheckable(true);
+    m_notify = new QAction(QStringLiteral("新剧集通知"), window);
+    m_notify->setObjectName(QStringLiteral("NotifyNewEpisodes"));
+    m_notify->setCheckable(true);
+    m_notify->setChecked(checker.notifies());
     menu->insertAction(before, m_follow);
     menu->insertAction(before, m_show);
+    menu->insertAction(before, m_notify);
+    connect(m_notify, &QAction::toggled, this, [this](bool on) { m_checker.setNotifies(on); });
     // Their keys work without the menu open.
     window->addAction(m_follow);
     window->addAction(m_show);

@@ -35,6 +35,7 @@ public:
 
     QAction* followAction() const { return m_follow; }
     QAction* showAction() const { return m_show; }
+    QAction* notifyAction() const { return m_notify; }
     QWidget* page() const { return m_page; }
     QListView* seriesList() const { return m_seriesList; }
     FollowedModel& model() const { return *m_model; }
@@ -59,6 +60,7 @@ private:
     QAbstractItemView* m_list;
     QAction* m_follow;
     QAction* m_show;
+    QAction* m_notify;
     QWidget* m_page;
     QListView* m_seriesList;
     QLabel* m_empty;

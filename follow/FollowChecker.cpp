@@ -38,10 +38,11 @@ QString pageTitle(const QByteArray& utf8Page)
 
 } // namespace
 
-FollowChecker::FollowChecker(History& history, qint64 intervalMs, MonotonicClock clock, QObject* parent)
+FollowChecker::FollowChecker(History& history, FollowSettings settings, MonotonicClock clock, QObject* parent)
     : QObject(parent),
       m_history(history),
-      m_schedule(std::move(clock), intervalMs),
+      m_settings(std::move(settings)),
+      m_schedule(std::move(clock), m_settings.intervalMs()),
       m_job(new FetchJob(this)),
       m_timer(new QTimer(this)),
       m_limits(defaultTransportLimits())

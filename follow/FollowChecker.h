@@ -6,6 +6,7 @@
 
 #include "episodes/EpisodeRows.h"
 #include "follow/FollowSchedule.h"
+#include "follow/FollowSettings.h"
 #include "history/HistoryRecords.h"
 #include "web/HttpTransport.h"
 
@@ -31,12 +32,15 @@ struct FollowedPage {
 class FollowChecker : public QObject {
     Q_OBJECT
 public:
-    FollowChecker(History& history, qint64 intervalMs = FollowSchedule::kDefaultIntervalMs,
-                  MonotonicClock clock = steadyClock(), QObject* parent = nullptr);
+    FollowChecker(History& history, FollowSettings settings, MonotonicClock clock = steadyClock(),
+                  QObject* parent = nullptr);
     ~FollowChecker() override;
 
     const FollowSchedule& schedule() const { return m_schedule; }
     History& history() const { return m_history; }
+    // 新剧集通知: whether new episodes go to the desktop.
+    bool notifies() const { return m_settings.notify(); }
+    void setNotifies(bool on) { m_settings.setNotify(on); }
     bool isFollowed(const QString& albumAddress) const;
     // The check's fetches, for a test's own limits.
     void setLimits(const TransportLimits& limits) { m_limits = limits; }
@@ -68,6 +72,7 @@ private:
     void fetchFailed(const QString& address, const QString& message);
 
     History& m_history;
+    FollowSettings m_settings;
     FollowSchedule m_schedule;
     FetchJob* m_job;
     QTimer* m_timer;

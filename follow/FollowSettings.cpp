@@ -27,9 +27,18 @@ FollowSettings::FollowSettings(QString path) : m_path(std::move(path))
     m_notify = settings.value(kNotifyKey, true).toBool();
 }
 
+FollowSettings FollowSettings::inMemory(qint64 intervalMs)
+{
+    FollowSettings settings;
+    settings.m_intervalMs = intervalMs;
+    return settings;
+}
+
 void FollowSettings::setNotify(bool on)
 {
     m_notify = on;
+    if (m_path.isEmpty())
+        return;
     QSettings settings(m_path, QSettings::IniFormat);
     settings.setValue(kNotifyKey, on);
     settings.sync();

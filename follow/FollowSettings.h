@@ -12,14 +12,18 @@ namespace korvani {
 class FollowSettings {
 public:
     explicit FollowSettings(QString path);
+    // Not read from or written to any file: for tests.
+    static FollowSettings inMemory(qint64 intervalMs);
 
     qint64 intervalMs() const { return m_intervalMs; }
     bool notify() const { return m_notify; }
     void setNotify(bool on);
 
 private:
-    QString m_path;
-    qint64 m_intervalMs;
+    FollowSettings() = default;
+
+    QString m_path; // empty: in memory only
+    qint64 m_intervalMs = 0;
     bool m_notify = true;
 };
 

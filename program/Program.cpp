@@ -6,6 +6,7 @@
 #include "app/ViewerPresence.h"
 #include "follow/FollowChecker.h"
 #include "follow/FollowSettings.h"
+#include "follow/NewEpisodeNotifier.h"
 #include "handover/HandOverQueue.h"
 #include "handover/RunningWindowServer.h"
 #include "history/EpisodeProgress.h"
@@ -21,6 +22,7 @@
 #include "web/FetchAhead.h"
 
 #include <QDBusConnection>
+#include <QGuiApplication>
 #include <QLockFile>
 #include <QTimer>
 
@@ -39,7 +41,7 @@ Program::Program(std::unique_ptr<QLockFile> windowLock, const Files& files)
       m_handOverQueue(std::make_unique<HandOverQueue>()),
       m_updatePage(std::make_unique<FetchAhead>()),
       m_startup(std::make_unique<StartupSequence>()),
-      m_followed(std::make_unique<FollowChecker>(*m_history, FollowSettings(files.settings).intervalMs()))
+      m_followed(std::make_unique<FollowChecker>(*m_history, FollowSettings(files.settings)))
 {
     new ViewerPresence(m_session.get());
     queueHandOvers(*m_handOvers, *m_handOverQueue);
@@ -64,6 +66,25 @@ Program::Program(std::unique_ptr<QLockFile> windowLock, const Files& files)
     routeHandOvers(*m_handOvers, *m_handOverQueue, *m_session, *m_window, *m_activation);
     connect(m_mediaControls.get(), &MprisService::raiseRequested, m_window.get(),
             [this] { m_activation->bringToFront(); });
+
+    // New episodes of a followed series go to the desktop (新剧集通知);
+    // 播放 there raises the window with the desktop's token and plays the
+    // first of them.
+    m_notifier = std::make_unique<NewEpisodeNotifier>(QDBusConnection::sessionBus());
+    connect(m_followed.get(), &FollowChecker::newEpisodes, m_notifier.get(),
+            [this](const QString& album, const QString& name, const QList<EpisodeRow>& rows) {
+                if (m_followed->notifies())
+                    m_notifier->announce(album, name, rows);
+            });
+    connect(m_notifier.get(), &NewEpisodeNotifier::playRequested, m_window.get(),
+            [this](const QString& album, const QString& code, const QString& token) {
+                ActivationToken activation;
+                (QGuiApplication::platformName() == QStringLiteral("wayland") ? activation.wayland : activation.x11) =
+                    token;
+                m_activation->keepToken(activation);
+                m_activation->bringToFront();
+                m_session->openAt(album, code);
+            });
 }
 
 Program::~Program()

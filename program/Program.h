@@ -17,6 +17,7 @@ namespace korvani {
 
 class FetchAhead;
 class FollowChecker;
+class NewEpisodeNotifier;
 class HandOverQueue;
 class History;
 class MainWindow;
@@ -50,6 +51,7 @@ public:
     MprisService& mediaControls() const { return *m_mediaControls; }
     StartupSequence& startup() const { return *m_startup; }
     FollowChecker& followed() const { return *m_followed; }
+    NewEpisodeNotifier& notifier() const { return *m_notifier; }
 
 private:
     std::unique_ptr<History> m_history;
@@ -62,6 +64,7 @@ private:
     std::unique_ptr<FollowChecker> m_followed;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<WindowActivation> m_activation;
+    std::unique_ptr<NewEpisodeNotifier> m_notifier;
 };
 
 } // namespace korvani

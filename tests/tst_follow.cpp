@@ -284,7 +284,7 @@ void TestFollow::checkFindsNewEpisodesOfTheGrownPage()
         return response;
     });
     qint64 now = 0;
-    FollowChecker checker(history, FollowSchedule::kDefaultIntervalMs, [&now] { return now; });
+    FollowChecker checker(history, FollowSettings::inMemory(FollowSchedule::kDefaultIntervalMs), [&now] { return now; });
     QSignalSpy changed(&checker, &FollowChecker::followedChanged);
     QSignalSpy found(&checker, &FollowChecker::newEpisodes);
     EpisodeRows rows;
@@ -339,7 +339,7 @@ void TestFollow::failedCheckShownOnItsRowAndWaitsLonger()
         return response;
     });
     qint64 now = 0;
-    FollowChecker checker(history, FollowSchedule::kDefaultIntervalMs, [&now] { return now; });
+    FollowChecker checker(history, FollowSettings::inMemory(FollowSchedule::kDefaultIntervalMs), [&now] { return now; });
     EpisodeRows rows;
     rows.append(EpisodeRow{QStringLiteral("第1集 追"), QStringLiteral("Code1xyz"), QStringLiteral("2001")});
     QVERIFY(checker.follow(kAlbum, rows));
