@@ -7,6 +7,7 @@
 #include "app/EpisodeFinder.h"
 #include "app/EpisodeMenu.h"
 #include "app/FollowedSeriesView.h"
+#include "app/HistoryFileActions.h"
 #include "app/FullScreenVideo.h"
 #include "app/KeyboardShortcuts.h"
 #include "app/LoadIndicator.h"
@@ -88,6 +89,8 @@ MainWindow::MainWindow(WatchSession& session, StartupSequence& startup, FetchAhe
     new SeriesPaceActions(m_episodeMenu, m_ui->quitAction, this, m_session);
     m_followed = new FollowedSeriesView(this, m_ui->episodePanel, m_ui->episodeList, m_episodeMenu,
                                         m_episodeMenu->clearHistoryAction(), followed, *m_session);
+    m_historyFile = new HistoryFileActions(m_episodeMenu, m_episodeMenu->clearHistoryAction(), this, *m_session,
+                                           followed);
     auto* upNext = new UpNextCard(m_ui->playerPane, m_session);
 
     m_loadIndicator = new LoadIndicator(m_ui->episodeList);

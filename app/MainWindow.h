@@ -24,6 +24,7 @@ class EpisodeFinder;
 class FetchAhead;
 class FollowChecker;
 class FollowedSeriesView;
+class HistoryFileActions;
 class EpisodeMenu;
 class LoadIndicator;
 class PlaybackWatcher;
@@ -100,6 +101,7 @@ private:
     EpisodeFinder* m_finder = nullptr;
     RecentAddressCompleter* m_recentAddresses = nullptr;
     FollowedSeriesView* m_followed = nullptr;
+    HistoryFileActions* m_historyFile = nullptr;
 };
 
 } // namespace korvani

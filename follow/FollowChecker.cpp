@@ -114,6 +114,14 @@ void FollowChecker::markEarlierWatched(const QString& albumAddress, const QStrin
     Q_EMIT followedChanged();
 }
 
+void FollowChecker::followedAdded()
+{
+    for (const FollowedSeries& entry : m_history.followed())
+        m_schedule.add(entry.address);
+    reschedule();
+    Q_EMIT followedChanged();
+}
+
 void FollowChecker::startUpEnded()
 {
     m_schedule.startUpEnded();

@@ -53,6 +53,9 @@ public:
     // Marks the episodes listed before `fromCode` (or before the first new
     // one) as watched.
     void markEarlierWatched(const QString& albumAddress, const QString& fromCode = {});
+    // Series the history follows now that were not checked yet (an import)
+    // join the schedule.
+    void followedAdded();
 
     // What the program tells it.
     void startUpEnded();

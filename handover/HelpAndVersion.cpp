@@ -16,6 +16,8 @@ const char* const kUsage =
     "选项:\n"
     "  -h, --help     显示本说明并退出\n"
     "  -v, --version  显示版本并退出\n"
+    "  --export-history FILE  把观看记录 (看过的剧集、每部剧的设置、追的剧) 写成 JSON 文件\n"
+    "  --import-history FILE  把这样的文件并入观看记录 (较新的时间为准, 什么也不删)\n"
     "\n"
     "按键:\n"
     "  Ctrl+Right     下一集\n"

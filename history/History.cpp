@@ -290,6 +290,30 @@ quint64 History::recordSeries(const QString& albumAddress, const SeriesSettings&
     return send(std::move(change));
 }
 
+quint64 History::recordEpisodeAsOf(const QString& code, const WatchedEpisode& episode)
+{
+    finishOpening();
+    if (!m_writer || code.isEmpty())
+        return 0;
+    m_episodes.insert(code, episode);
+    trimEpisodes();
+    return send({HistoryChange::Kind::Position, code, {}, episode.positionMs, episode.durationMs, episode.finished,
+                 episode.lastWatched.toMSecsSinceEpoch()});
+}
+
+quint64 History::recordSeriesAsOf(const QString& albumAddress, const SeriesSettings& settings)
+{
+    finishOpening();
+    if (!m_writer || albumAddress.isEmpty())
+        return 0;
+    m_series.insert(albumAddress, settings);
+    trimSeries();
+    HistoryChange change{HistoryChange::Kind::Series, albumAddress, {}, 0, 0, false,
+                         settings.lastUsed.toMSecsSinceEpoch()};
+    change.series = settings;
+    return send(std::move(change));
+}
+
 quint64 History::clear()
 {
     finishOpening();

@@ -33,6 +33,7 @@ public:
 
     const WatchedEpisode* episode(const QString& code) const;
     const QHash<QString, WatchedEpisode>& episodes() const { finishOpening(); return m_episodes; } // by code
+    const QHash<QString, SeriesSettings>& allSeries() const { finishOpening(); return m_series; } // by album address
     const QList<RecentAddress>& recentAddresses() const { finishOpening(); return m_addresses; } // newest first
     const RecentAddress* recentAddress(const QString& address) const;
     // How the series at `albumAddress` is watched; the defaults when not set.
@@ -50,6 +51,9 @@ public:
     quint64 recordAddress(const QString& address, const QString& title);
     quint64 recordAlbumCode(const QString& address, const QString& code);
     quint64 recordSeries(const QString& albumAddress, const SeriesSettings& settings);
+    // As recorded elsewhere (an imported file): the time given is kept.
+    quint64 recordEpisodeAsOf(const QString& code, const WatchedEpisode& episode);
+    quint64 recordSeriesAsOf(const QString& albumAddress, const SeriesSettings& settings);
     // Keeps the followed series: only what was watched goes.
     quint64 clear();
     // A new entry, or the new state of one followed already (by its address).

@@ -195,6 +195,7 @@ void TestMainWindow::controlsAndCaptions()
                                 QStringLiteral("-"), QStringLiteral("自动播放下一集"), QStringLiteral("继续观看"),
                                 QStringLiteral("隐藏已看剧集"), QStringLiteral("跳到正在播放"),
                                 QStringLiteral("追剧"), QStringLiteral("我的追剧"), QStringLiteral("新剧集通知"),
+                                QStringLiteral("导出观看记录"), QStringLiteral("导入观看记录"),
                                 QStringLiteral("清除观看记录"), QStringLiteral("-"),
                                 QStringLiteral("连续自动播放三集后询问是否还在看"), QStringLiteral("播放速度"),
                                 QStringLiteral("片头到此结束"), QStringLiteral("片尾从此开始"),
