@@ -1,5 +1,6 @@
 #include "follow/FollowedModel.h"
 
+#include "follow/FollowChecker.h"
 #include "follow/FollowedRules.h"
 #include "history/History.h"
 
@@ -109,6 +110,7 @@ void FollowedModel::refresh()
         }
         m_rows.push_back(Row{entry.address, entry.name, furthestWatched(entry, episodes), int(entry.codes.size()),
                              unwatchedNew(entry, episodes), last, entry.checkError});
+        qCDebug(lcFollow).noquote() << "我的追剧:" << entry.address << text(m_rows.back()).replace(QLatin1Char('\n'), QStringLiteral(" | "));
     }
     endResetModel();
 }

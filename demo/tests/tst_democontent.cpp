@@ -197,6 +197,7 @@ void TestDemoContent::growingAlbum_data()
     QTest::newRow("at the start") << growing << 0L << 0;
     QTest::newRow("within the first period") << growing << 9L << 0;
     QTest::newRow("after two and a half periods") << growing << 25L << 2;
+    QTest::newRow("after many periods") << growing << 305L << 30;
     QTest::newRow("another album stays") << QStringLiteral("http://www.videosite.example/albumplay/Other.html") << 25L
                                          << 0;
 }
@@ -213,6 +214,10 @@ void TestDemoContent::growingAlbum()
     const EpisodeRows before = runScan(Scan::Title, Decoded(demo::ServeAddress(album.toStdString())).toUtf8());
     const EpisodeRows after = runScan(Scan::Title, Decoded(demo::ServeAddress(album.toStdString(), options)).toUtf8());
     QCOMPARE(after.size(), before.size() + gained);
+    // As the program reads the page: decoded straight to UTF-8, both scans.
+    const demo::Reply grown = demo::ServeAddress(album.toStdString(), options);
+    const EpisodeRows read = scanPage(album, Utf8Page::decoded(QByteArray::fromStdString(grown.body), QStringLiteral("GB2312")));
+    QCOMPARE(read.size(), 2 * after.size());
     // The episodes it had stay as they were; the new ones number on.
     for (qsizetype i = 0; i < before.size(); ++i)
         QCOMPARE(after[i], before[i]);
