@@ -6,6 +6,7 @@
 
 #include "follow/FollowChecker.h"
 #include "follow/NewEpisodeNotifier.h"
+#include "support/NotificationMock.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -19,12 +20,10 @@
 #include <QTest>
 
 using namespace korvani;
+using namespace korvani::test;
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString kAlbum = QStringLiteral("http://www.videosite.example/albumplay/Followed.html");
 
 QList<EpisodeRow> newRows(int count)
@@ -33,41 +32,6 @@ QList<EpisodeRow> newRows(int count)
     for (int n = 1; n <= count; ++n)
         rows.append(EpisodeRow{QStringLiteral("第%1集 新").arg(n + 10), QStringLiteral("New%1").arg(n), {}});
     return rows;
-}
-
-QDBusMessage mockCall(const QString& method, const QVariantList& arguments = {})
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kMock, method);
-    call.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(call);
-}
-
-// The mock's record of Notify calls: each call's arguments.
-QList<QVariantList> notifyCalls()
-{
-    QList<QVariantList> calls;
-    const QDBusMessage reply = mockCall(QStringLiteral("GetMethodCalls"), {QStringLiteral("Notify")});
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return calls;
-    const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
-    list.beginArray();
-    while (!list.atEnd()) {
-        quint64 time = 0;
-        QVariantList arguments;
-        list.beginStructure();
-        list >> time;
-        list.beginArray();
-        while (!list.atEnd()) {
-            QDBusVariant value;
-            list >> value;
-            arguments.append(value.variant());
-        }
-        list.endArray();
-        list.endStructure();
-        calls.append(arguments);
-    }
-    list.endArray();
-    return calls;
 }
 
 QStringList s_messages; // what was logged above debug level
@@ -112,7 +76,7 @@ void TestNotifier::cleanupTestCase()
 
 void TestNotifier::noServiceLeavesTheBadgeAlone()
 {
-    QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(kService).value());
+    QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(kNotificationService).value());
     QLoggingCategory::setFilterRules(QStringLiteral("korvani.follow.debug=true"));
     s_messages.clear();
     const QtMessageHandler before = qInstallMessageHandler(keepMessages);
@@ -144,13 +108,9 @@ void TestNotifier::texts()
 
 void TestNotifier::notifiesAndPlaysOnItsAction()
 {
-    if (!QFile::exists(QStringLiteral("/usr/lib/python3/dist-packages/dbusmock/__init__.py")))
+    if (!haveNotificationMock())
         QSKIP("python3-dbusmock is missing (scripts/install-deps.sh test)");
-    m_mock.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_mock.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-m"), QStringLiteral("dbusmock"),
-                                                     QStringLiteral("--session"), QStringLiteral("-t"),
-                                                     QStringLiteral("notification_daemon")});
-    QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(kService).value(), 20000);
+    QVERIFY(startNotificationMock(m_mock));
 
     NewEpisodeNotifier notifier(QDBusConnection::sessionBus());
     QSignalSpy played(&notifier, &NewEpisodeNotifier::playRequested);
@@ -165,26 +125,18 @@ void TestNotifier::notifiesAndPlaysOnItsAction()
     const QVariantMap hints = qdbus_cast<QVariantMap>(call.at(6).value<QDBusArgument>());
     QCOMPARE(hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("korvani"));
 
-    // The id the service gave (its first), its token, then 播放.
-    const auto emitSignal = [](const QString& name, const QString& signature, const QVariantList& arguments) {
-        const QDBusMessage reply = mockCall(QStringLiteral("EmitSignal"),
-                                            {kService, name, signature, QVariant::fromValue(arguments)});
-        return reply.type() == QDBusMessage::ReplyMessage;
-    };
-    QVERIFY(emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
-                       {QVariant::fromValue(uint(99)), QStringLiteral("play")}));
-    QVERIFY(emitSignal(QStringLiteral("ActivationToken"), QStringLiteral("us"),
-                       {QVariant::fromValue(uint(1)), QStringLiteral("token-1")}));
-    QVERIFY(emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
-                       {QVariant::fromValue(uint(1)), QStringLiteral("play")}));
+    // Another notification's action is not ours; then the id the service
+    // gave (its first), its token, and 播放.
+    QVERIFY(emitNotificationSignal(QStringLiteral("ActionInvoked"), 99, QStringLiteral("play")));
+    QVERIFY(emitNotificationSignal(QStringLiteral("ActivationToken"), 1, QStringLiteral("token-1")));
+    QVERIFY(emitNotificationSignal(QStringLiteral("ActionInvoked"), 1, QStringLiteral("play")));
     QTRY_COMPARE(played.size(), 1);
     QCOMPARE(played.first().at(0).toString(), kAlbum);
     QCOMPARE(played.first().at(1).toString(), QStringLiteral("New1"));
     QCOMPARE(played.first().at(2).toString(), QStringLiteral("token-1"));
     // Once: the notification is spent.
-    QVERIFY(emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
-                       {QVariant::fromValue(uint(1)), QStringLiteral("play")}));
-    QVERIFY(mockCall(QStringLiteral("GetCalls")).type() == QDBusMessage::ReplyMessage); // a round trip
+    QVERIFY(emitNotificationSignal(QStringLiteral("ActionInvoked"), 1, QStringLiteral("play")));
+    QVERIFY(notificationMockCall(QStringLiteral("GetCalls")).type() == QDBusMessage::ReplyMessage); // a round trip
     QCOMPARE(played.size(), 1);
 }
 

@@ -7,6 +7,7 @@
 // nothing logged above debug level. Run under xvfb-run.
 
 #include "e2e/DemoSiteProcess.h"
+#include "support/NotificationMock.h"
 
 #include "common/Hosts.h"
 #include "episodes/EpisodeScan.h"
@@ -33,50 +34,7 @@ using namespace korvani::test;
 namespace {
 
 const QString kAlbum = QStringLiteral("http://www.videosite.example/albumplay/FollowGrows1.html");
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString kLogging = QStringLiteral("korvani.follow.debug=true");
-
-QDBusMessage mockCall(const QString& method, const QVariantList& arguments = {})
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kMock, method);
-    call.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
-}
-
-QList<QVariantList> notifyCalls()
-{
-    QList<QVariantList> calls;
-    const QDBusMessage reply = mockCall(QStringLiteral("GetMethodCalls"), {QStringLiteral("Notify")});
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return calls;
-    const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
-    list.beginArray();
-    while (!list.atEnd()) {
-        quint64 time = 0;
-        QVariantList arguments;
-        list.beginStructure();
-        list >> time;
-        list.beginArray();
-        while (!list.atEnd()) {
-            QDBusVariant value;
-            list >> value;
-            arguments.append(value.variant());
-        }
-        list.endArray();
-        list.endStructure();
-        calls.append(arguments);
-    }
-    list.endArray();
-    return calls;
-}
-
-bool emitSignal(const QString& name, const QVariantList& arguments)
-{
-    return mockCall(QStringLiteral("EmitSignal"), {kService, name, QStringLiteral("us"), QVariant::fromValue(arguments)})
-               .type() == QDBusMessage::ReplyMessage;
-}
 
 QString albumText()
 {
@@ -111,7 +69,7 @@ private:
 
 void TestFollowWindow::initTestCase()
 {
-    if (!QFile::exists(QStringLiteral("/usr/lib/python3/dist-packages/dbusmock/__init__.py")))
+    if (!haveNotificationMock())
         QSKIP("python3-dbusmock is missing (scripts/install-deps.sh test)");
     QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run under dbus-run-session");
     QVERIFY(m_home.isValid());
@@ -120,11 +78,7 @@ void TestFollowWindow::initTestCase()
     const QString failure =
         m_site.start(m_home.filePath(QStringLiteral("requests.log")), {QStringLiteral("--grow-album"), QStringLiteral("FollowGrows1:2")});
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    m_notifications.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_notifications.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-m"), QStringLiteral("dbusmock"),
-                                                              QStringLiteral("--session"), QStringLiteral("-t"),
-                                                              QStringLiteral("notification_daemon")});
-    QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(kService).value(), 20000);
+    QVERIFY(startNotificationMock(m_notifications));
     qputenv("QT_MESSAGE_PATTERN", "%{type} %{category}: %{message}");
 }
 
@@ -176,15 +130,15 @@ void TestFollowWindow::newEpisodeAnnouncedPlayedAndKept()
     QTRY_VERIFY_WITH_TIMEOUT(output().contains(QRegularExpression(QStringLiteral("我的追剧: .*FollowGrows1.* \\d+ 集更新"))), 10000);
 
     // 播放 on the notification: the first new episode's player page.
-    QVERIFY(emitSignal(QStringLiteral("ActivationToken"), {QVariant::fromValue(uint(1)), QStringLiteral("e2e-token")}));
-    QVERIFY(emitSignal(QStringLiteral("ActionInvoked"), {QVariant::fromValue(uint(1)), QStringLiteral("play")}));
+    QVERIFY(emitNotificationSignal(QStringLiteral("ActivationToken"), 1, QStringLiteral("e2e-token")));
+    QVERIFY(emitNotificationSignal(QStringLiteral("ActionInvoked"), 1, QStringLiteral("play")));
     QVERIFY(waitForRequest(playerAddress(grown.code(before.size())), 30000));
 
     // Again without a notification service: the badge alone, nothing above debug.
     endProgram(m_korvani);
     m_notifications.terminate();
     QVERIFY(m_notifications.waitForFinished());
-    QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(kService).value());
+    QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(kNotificationService).value());
     // The page gains another episode meanwhile, for the next check to find.
     const qsizetype listed = distinctCodes(grown).size();
     QVERIFY(QTest::qWaitFor([&] { return distinctCodes(scanPage(kAlbum, albumText())).size() > listed; }, 10000));
