@@ -1,8 +1,8 @@
 // A followed series with the real program, on a private session bus with a
 // stand-in notification service (python3-dbusmock's notification template)
 // and the demo site's growing album: the check after the start-up finds the
-// episode the page gained, one Notify says so (summary, body, icon, hint, the
-// 播放 action), the action plays that episode's player page, 我的追剧 shows
+// episodes the page gained, one Notify says so (summary, body, icon, hint, the
+// 播放 action), the action plays the first one's player page, 我的追剧 shows
 // the badge, and after a restart without the service still does, with
 // nothing logged above debug level. Run under xvfb-run.
 
@@ -101,8 +101,9 @@ void TestFollowWindow::newEpisodeAnnouncedPlayedAndKept()
         seeded.follow(FollowedSeries{kAlbum, QStringLiteral("旧名字"), before, {}, {}, QDateTime::currentDateTimeUtc(), {}});
         seeded.flush();
     }
-    // The page has gained an episode since.
-    QVERIFY(QTest::qWaitFor([&] { return distinctCodes(scanPage(kAlbum, albumText())).size() > before.size(); }, 10000));
+    // The page has gained two episodes since: one is played from the
+    // notification, the other stays new across the restart.
+    QVERIFY(QTest::qWaitFor([&] { return distinctCodes(scanPage(kAlbum, albumText())).size() > before.size() + 1; }, 10000));
     const QString pageTitle = QRegularExpression(QStringLiteral("<title>([^<]*)</title>")).match(albumText()).captured(1);
     QVERIFY(!pageTitle.isEmpty());
 
@@ -118,10 +119,9 @@ void TestFollowWindow::newEpisodeAnnouncedPlayedAndKept()
     const QString firstNew = grown.title(grown.rowsWithCode(grown.code(before.size()).toUtf8()).first());
     QVERIFY(firstNew.startsWith(QStringLiteral("第%1集").arg(before.size() + 1)));
     const QString body = call.at(4).toString();
-    QVERIFY2(body == firstNew || QRegularExpression(QStringLiteral("^更新了 \\d+ 集：") +
-                                                    QRegularExpression::escape(firstNew) + QLatin1Char('$'))
-                                     .match(body)
-                                     .hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^更新了 \\d+ 集：") + QRegularExpression::escape(firstNew) + QLatin1Char('$'))
+                 .match(body)
+                 .hasMatch(),
              qPrintable(body));
     QCOMPARE(call.at(5).toStringList(), (QStringList{QStringLiteral("play"), QStringLiteral("播放")}));
     const QVariantMap hints = qdbus_cast<QVariantMap>(call.at(6).value<QDBusArgument>());
@@ -145,7 +145,11 @@ void TestFollowWindow::newEpisodeAnnouncedPlayedAndKept()
     m_output.clear();
     failure = startWindowProgram(m_korvani, QStringLiteral(KORVANI_EXECUTABLE), m_home.path(), m_site, {}, kLogging);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    // The check finds what the page gained meanwhile and says so at debug level.
+    // The badge as it was stored, before any check...
+    QVERIFY(QTest::qWaitFor([&] { return output().contains(QStringLiteral("我的追剧: ")); }, 10000));
+    const QString stored = output().section(QStringLiteral("我的追剧: "), 1, 1).section(QLatin1Char('\n'), 0, 0);
+    QVERIFY2(QRegularExpression(QStringLiteral("FollowGrows1.* \\d+ 集更新")).match(stored).hasMatch(), qPrintable(stored));
+    // ...then the check finds what the page gained meanwhile and says so at debug level.
     QVERIFY2(QTest::qWaitFor([&] { return output().contains(QStringLiteral("no notification for")); }, 30000),
              qPrintable(output().right(3000)));
     QVERIFY(output().contains(QRegularExpression(QStringLiteral("我的追剧: .*FollowGrows1.* \\d+ 集更新"))));
