@@ -8,9 +8,12 @@
 #include "episodes/PlayerAddress.h"
 #include "follow/FollowChecker.h"
 #include "follow/FollowedModel.h"
+#include "app/HistoryFileActions.h"
 #include "ui_MainWindow.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QListView>
 #include <QPushButton>
 #include <QToolButton>
@@ -27,6 +30,7 @@ private Q_SLOTS:
     void emptyPageSaysHowToFollow();
     void followedSeriesShownAndPlayedWhereTheViewerIs();
     void unfollowAndMarkFromThePage();
+    void historyExportedAndImportedFromTheMenu();
 
 private:
     FollowedSeriesView& view() { return window().followed(); }
@@ -136,6 +140,45 @@ void TestFollowed::unfollowAndMarkFromThePage()
     QVERIFY(view().page()->findChild<QLabel*>(QStringLiteral("FollowedSeriesEmpty"))->isVisible());
     QTest::mouseClick(pageButton("BackToEpisodes"), Qt::LeftButton);
     QCOMPARE(followButton()->text(), QStringLiteral("追剧"));
+}
+
+void TestFollowed::historyExportedAndImportedFromTheMenu()
+{
+    followShownAlbum();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("mine.json"));
+    QString chosen = file;
+    HistoryFileActions::ChooseFile& choose = HistoryFileActions::chooseFile();
+    const HistoryFileActions::ChooseFile real = choose;
+    choose = [&chosen](QWidget*, bool) { return chosen; };
+    auto* exportAction = m_form->findChild<QAction*>(QStringLiteral("ExportHistory"));
+    auto* importAction = m_form->findChild<QAction*>(QStringLiteral("ImportHistory"));
+    QVERIFY(exportAction && importAction);
+
+    exportAction->trigger();
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QVERIFY(m_boxes->boxes.last().text.contains(file));
+
+    // Forgotten here, back from the file: the list's series followed again.
+    window().history().unfollow(kSampleAlbum);
+    importAction->trigger();
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    QVERIFY2(m_boxes->boxes.last().text.startsWith(QStringLiteral("已导入：")), qPrintable(m_boxes->boxes.last().text));
+    QVERIFY(window().history().followedSeries(kSampleAlbum));
+    QCOMPARE(view().followAction()->text(), QStringLiteral("取消追剧"));
+
+    // Not such a file: one message, nothing changed.
+    chosen = dir.filePath(QStringLiteral("bad.json"));
+    QFile bad(chosen);
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("{\"format\": \"korvani-history\", \"version\": 99}");
+    bad.close();
+    importAction->trigger();
+    QCOMPARE(m_boxes->boxes.size(), 3);
+    QVERIFY(m_boxes->boxes.last().text.startsWith(QStringLiteral("不是可以导入的观看记录文件")));
+    QVERIFY(window().history().followedSeries(kSampleAlbum));
+    choose = real;
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestFollowed)
