@@ -130,6 +130,13 @@ void FollowChecker::startUpEnded()
 
 void FollowChecker::setLoadRunning(bool running)
 {
+    // The viewer's load goes first: a check under way is called off and
+    // made again after it.
+    if (running && m_job->isRunning()) {
+        qCDebug(lcFollow) << "check of" << m_fetching << "called off for a load";
+        m_job->cancel();
+        m_schedule.interrupted(std::exchange(m_fetching, QString()));
+    }
     m_schedule.setLoadRunning(running);
     reschedule();
 }

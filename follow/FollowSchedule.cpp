@@ -98,6 +98,15 @@ void FollowSchedule::finished(const QString& address, bool ok)
     entry->dueMs = m_clock() + entry->waitMs;
 }
 
+void FollowSchedule::interrupted(const QString& address)
+{
+    if (address != m_running)
+        return;
+    m_running.clear();
+    if (Entry* entry = find(address))
+        entry->dueMs = m_clock();
+}
+
 qint64 FollowSchedule::waitOf(const QString& address) const
 {
     const auto found = std::find_if(m_entries.cbegin(), m_entries.cend(),

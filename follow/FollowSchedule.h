@@ -8,7 +8,8 @@
 //   two checks start at least kMinimumGapMs apart, whatever the series;
 //   a series is due at once when the start-up ends or it is followed (or a
 //   check is asked for), then every interval after a check that went well;
-//   a failed check doubles the series' wait (from the interval) up to kMaximumWaitMs.
+//   a failed check doubles the series' wait (from the interval) up to kMaximumWaitMs;
+//   a check called off for a load is due again once the load is over.
 
 #include "watch/MonotonicClock.h"
 
@@ -42,6 +43,10 @@ public:
     std::optional<QString> take();
     // The check of `address` begun by take() is over.
     void finished(const QString& address, bool ok);
+    // It was called off (a load of the viewer's began): due again at once,
+    // its wait as it was.
+    void interrupted(const QString& address);
+    const QString& running() const { return m_running; }
 
     // Milliseconds until take() may give a series (0: now); none while
     // nothing can become due by time alone.

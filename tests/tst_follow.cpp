@@ -11,6 +11,8 @@
 #include "support/TestHttpServer.h"
 
 #include <QSignalSpy>
+
+#include <atomic>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,6 +74,7 @@ private Q_SLOTS:
     void seriesName();
     void checkFindsNewEpisodesOfTheGrownPage();
     void failedCheckShownOnItsRowAndWaitsLonger();
+    void checkCalledOffForALoad();
 
 private:
     std::unique_ptr<TestHttpServer> m_server;
@@ -117,6 +120,10 @@ void TestFollow::schedule_data()
         << FollowSchedule::kDefaultIntervalMs
         << L({"follow a", "follow b", "start", "take -> a", "load on", "ok a", "+60000", "take -> none",
                        "load off", "take -> b"});
+    QTest::newRow("a check called off for a load: due again after it, within the minute's bound")
+        << FollowSchedule::kDefaultIntervalMs
+        << L({"follow a", "start", "take -> a", "load on", "off a", "wait a -> 7200000", "until -> none",
+                       "load off", "until -> 60000", "+60000", "take -> a"});
     QTest::newRow("a failure doubles the wait up to a day, a success ends it")
         << FollowSchedule::kDefaultIntervalMs
         << L({"follow a", "start", "take -> a", "fail a", "wait a -> 14400000", "until -> 14400000",
@@ -168,6 +175,8 @@ void TestFollow::schedule()
             schedule.checkNow(arg);
         else if (verb == QStringLiteral("take"))
             answer = shown(schedule.take());
+        else if (verb == QStringLiteral("off"))
+            schedule.interrupted(arg);
         else if (verb == QStringLiteral("ok") || verb == QStringLiteral("fail"))
             schedule.finished(arg, verb == QStringLiteral("ok"));
         else if (verb == QStringLiteral("until"))
@@ -357,6 +366,46 @@ void TestFollow::failedCheckShownOnItsRowAndWaitsLonger()
     QCOMPARE(history.followedSeries(kAlbum)->codes, L({"Code1xyz"}));
     QCOMPARE(checker.schedule().waitOf(kAlbum), 4 * FollowSchedule::kDefaultIntervalMs);
     QVERIFY(found.isEmpty());
+    m_server->setHandler({});
+}
+
+void TestFollow::checkCalledOffForALoad()
+{
+    QTemporaryDir dir;
+    History history(dir.filePath(QStringLiteral("history.sqlite")));
+    std::atomic<bool> stall = true;
+    m_server->setHandler([&stall](const RecordedRequest&) {
+        CannedResponse response;
+        response.body = albumOf(3);
+        if (stall) {
+            response.raw = [](int socket) {
+                while (TestHttpServer::peerStillThere(socket, std::chrono::milliseconds(20))) {
+                }
+            };
+        }
+        return response;
+    });
+    qint64 now = 0;
+    FollowChecker checker(history, FollowSettings::inMemory(FollowSchedule::kDefaultIntervalMs), [&now] { return now; });
+    EpisodeRows rows;
+    rows.append(EpisodeRow{QStringLiteral("第1集 追"), QStringLiteral("Code1xyz"), QStringLiteral("2001")});
+    QVERIFY(checker.follow(kAlbum, rows));
+    m_server->clearRequests();
+    checker.startUpEnded();
+    QTRY_COMPARE(m_server->requestsFor(kAlbum).size(), 1);
+    QCOMPARE(checker.schedule().running(), kAlbum);
+    // The viewer's load begins: the check is called off, neither a failure
+    // nor a first fetch.
+    checker.setLoadRunning(true);
+    QVERIFY(!checker.schedule().checking());
+    QCOMPARE(checker.schedule().waitOf(kAlbum), FollowSchedule::kDefaultIntervalMs);
+    QVERIFY(history.followedSeries(kAlbum)->checkError.isEmpty());
+    stall = false;
+    checker.setLoadRunning(false);
+    now += FollowSchedule::kMinimumGapMs;
+    checker.checkNow(kAlbum);
+    QTRY_VERIFY(history.followedSeries(kAlbum)->checkedAt.isValid());
+    QCOMPARE(history.followedSeries(kAlbum)->codes.size(), 3);
     m_server->setHandler({});
 }
 
