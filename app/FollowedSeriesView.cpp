@@ -142,6 +142,11 @@ FollowedSeriesView::FollowedSeriesView(QWidget* window, QWidget* panel, QAbstrac
         refresh();
     });
     connect(&session, &WatchSession::rowsListed, this, &FollowedSeriesView::updateFollowAction);
+    // Whatever opens an album (the address box, a notification's 播放) shows its episodes.
+    connect(&session, &WatchSession::addressChanged, this, [this] {
+        if (m_show->isChecked())
+            showPage(false);
+    });
     connect(&session.load(), &EpisodeLoad::fetchStarted, this, &FollowedSeriesView::updateFollowAction);
     connect(&session.load(), &EpisodeLoad::ended, this, &FollowedSeriesView::updateFollowAction);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
