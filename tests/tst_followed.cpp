@@ -5,10 +5,10 @@
 
 #include "support/WindowAccess.h"
 #include "support/WindowFixture.h"
+#include "app/HistoryFileActions.h"
 #include "episodes/PlayerAddress.h"
 #include "follow/FollowChecker.h"
 #include "follow/FollowedModel.h"
-#include "app/HistoryFileActions.h"
 #include "ui_MainWindow.h"
 
 #include <QFile>
