@@ -7,7 +7,9 @@
 #include "app/EpisodeFinder.h"
 #include "app/EpisodeMenu.h"
 #include "app/FocusWithin.h"
+#include "app/FollowedSeriesView.h"
 #include "app/FullScreenVideo.h"
+#include "app/HistoryFileActions.h"
 #include "app/KeyboardShortcuts.h"
 #include "app/LoadIndicator.h"
 #include "app/MediaKeys.h"
@@ -67,7 +69,8 @@ auto guard(Handler handler)
 
 } // namespace
 
-MainWindow::MainWindow(WatchSession& session, StartupSequence& startup, FetchAhead& updatePage, QWidget* parent)
+MainWindow::MainWindow(WatchSession& session, StartupSequence& startup, FetchAhead& updatePage,
+                       FollowChecker& followed, QWidget* parent)
     : QWidget(parent),
       m_ui(std::make_unique<Ui::MainWindow>()),
       m_version(kVersion),
@@ -90,6 +93,10 @@ MainWindow::MainWindow(WatchSession& session, StartupSequence& startup, FetchAhe
     m_finder = new EpisodeFinder(this, m_ui->episodePanel, m_ui->episodeList, m_episodeMenu->hideWatchedAction(),
                                  m_session);
     new SeriesPaceActions(m_episodeMenu, m_ui->quitAction, this, m_session);
+    m_followed = new FollowedSeriesView(this, m_ui->episodePanel, m_ui->episodeList, m_episodeMenu,
+                                        m_episodeMenu->clearHistoryAction(), followed, *m_session);
+    m_historyFile = new HistoryFileActions(m_episodeMenu, m_episodeMenu->clearHistoryAction(), this, *m_session,
+                                           followed);
     auto* upNext = new UpNextCard(m_ui->playerPane, m_session);
 
     m_loadIndicator = new LoadIndicator(m_ui->playerTab);

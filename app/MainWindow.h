@@ -22,6 +22,9 @@ namespace korvani {
 class ChannelBrowser;
 class EpisodeFinder;
 class FetchAhead;
+class FollowChecker;
+class FollowedSeriesView;
+class HistoryFileActions;
 class EpisodeMenu;
 class LoadIndicator;
 class PlaybackWatcher;
@@ -36,8 +39,10 @@ class WindowAccess;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    // `updatePage`: the update page, fetched ahead of the show-time steps.
-    MainWindow(WatchSession& session, StartupSequence& startup, FetchAhead& updatePage, QWidget* parent = nullptr);
+    // `updatePage`: the update page, fetched ahead of the show-time steps;
+    // `followed`: the followed series and their check.
+    MainWindow(WatchSession& session, StartupSequence& startup, FetchAhead& updatePage, FollowChecker& followed,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The version this build compares with the published one.
@@ -92,6 +97,8 @@ private:
     EpisodeMenu* m_episodeMenu = nullptr;
     EpisodeFinder* m_finder = nullptr;
     RecentAddressCompleter* m_recentAddresses = nullptr;
+    FollowedSeriesView* m_followed = nullptr;
+    HistoryFileActions* m_historyFile = nullptr;
 };
 
 } // namespace korvani

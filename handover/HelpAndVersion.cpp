@@ -16,6 +16,8 @@ const char* const kUsage =
     "选项:\n"
     "  -h, --help     显示本说明并退出\n"
     "  -v, --version  显示版本并退出\n"
+    "  --export-history FILE  把观看记录 (看过的剧集、每部剧的设置、追的剧) 写成 JSON 文件\n"
+    "  --import-history FILE  把这样的文件并入观看记录 (较新的时间为准, 什么也不删)\n"
     "\n"
     "按键:\n"
     "  Ctrl+Right     下一集\n"
@@ -25,7 +27,9 @@ const char* const kUsage =
     "  Ctrl+[         减慢\n"
     "  Ctrl+\\         正常速度\n"
     "  Ctrl+Shift+I   片头到此结束\n"
-    "  Ctrl+Shift+E   片尾从此开始\n";
+    "  Ctrl+Shift+E   片尾从此开始\n"
+    "  Ctrl+Shift+F   追剧 / 取消追剧 (列表里的这部剧)\n"
+    "  Ctrl+Shift+L   我的追剧\n";
 
 bool isOneOf(const char* argument, const char* shortName, const char* longName)
 {

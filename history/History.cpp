@@ -56,6 +56,7 @@ void History::finishOpening() const
     self->m_episodes = std::move(snapshot.episodes);
     self->m_addresses = std::move(snapshot.addresses);
     self->m_series = std::move(snapshot.series);
+    self->m_followed = std::move(snapshot.followed);
     connect(writer, &HistoryWriter::written, self, &History::written, Qt::QueuedConnection);
 }
 
@@ -100,6 +101,50 @@ SeriesSettings History::series(const QString& albumAddress) const
     return m_series.value(albumAddress);
 }
 
+const FollowedSeries* History::followedSeries(const QString& albumAddress) const
+{
+    finishOpening();
+    for (const FollowedSeries& entry : m_followed) {
+        if (entry.address == albumAddress)
+            return &entry;
+    }
+    return nullptr;
+}
+
+quint64 History::follow(const FollowedSeries& entry)
+{
+    finishOpening();
+    if (entry.address.isEmpty())
+        return 0;
+    FollowedSeries kept = entry;
+    const auto found = std::find_if(m_followed.begin(), m_followed.end(),
+                                    [&](const FollowedSeries& e) { return e.address == entry.address; });
+    if (found != m_followed.end()) {
+        kept.followedAt = found->followedAt;
+        *found = kept;
+    } else {
+        if (m_followed.size() >= HistoryDatabase::kFollowedLimit)
+            return 0;
+        kept.followedAt = stamp();
+        m_followed.append(kept);
+    }
+    // Followed for this run even without a file.
+    if (!m_writer)
+        return 0;
+    HistoryChange change{HistoryChange::Kind::Follow, kept.address, {}, 0, 0, false, 0};
+    change.followed = std::move(kept);
+    return send(std::move(change));
+}
+
+quint64 History::unfollow(const QString& albumAddress)
+{
+    finishOpening();
+    const auto removed = m_followed.removeIf([&](const FollowedSeries& e) { return e.address == albumAddress; });
+    if (!m_writer || removed == 0)
+        return 0;
+    return send({HistoryChange::Kind::Unfollow, albumAddress, {}, 0, 0, false, 0});
+}
+
 quint64 History::send(HistoryChange change)
 {
     const quint64 sequence = ++m_sequence;
@@ -140,6 +185,15 @@ void History::logChange(const HistoryChange& change, quint64 sequence)
         break;
     case HistoryChange::Kind::Clear:
         what = QStringLiteral("clear");
+        break;
+    case HistoryChange::Kind::Follow:
+        what = QStringLiteral("following %1 (%2 codes, %3 new)")
+                   .arg(change.key)
+                   .arg(change.followed.codes.size())
+                   .arg(change.followed.newCodes.size());
+        break;
+    case HistoryChange::Kind::Unfollow:
+        what = QStringLiteral("%1 no longer followed").arg(change.key);
         break;
     }
     qCDebug(lcHistory).noquote().nospace() << "change " << sequence << ": " << what;
@@ -240,6 +294,30 @@ quint64 History::recordSeries(const QString& albumAddress, const SeriesSettings&
         return 0;
     HistoryChange change{HistoryChange::Kind::Series, albumAddress, {}, 0, 0, false, now.toMSecsSinceEpoch()};
     change.series = kept;
+    return send(std::move(change));
+}
+
+quint64 History::recordEpisodeAsOf(const QString& code, const WatchedEpisode& episode)
+{
+    finishOpening();
+    if (!m_writer || code.isEmpty())
+        return 0;
+    m_episodes.insert(code, episode);
+    trimEpisodes();
+    return send({HistoryChange::Kind::Position, code, {}, episode.positionMs, episode.durationMs, episode.finished,
+                 episode.lastWatched.toMSecsSinceEpoch()});
+}
+
+quint64 History::recordSeriesAsOf(const QString& albumAddress, const SeriesSettings& settings)
+{
+    finishOpening();
+    if (!m_writer || albumAddress.isEmpty())
+        return 0;
+    m_series.insert(albumAddress, settings);
+    trimSeries();
+    HistoryChange change{HistoryChange::Kind::Series, albumAddress, {}, 0, 0, false,
+                         settings.lastUsed.toMSecsSinceEpoch()};
+    change.series = settings;
     return send(std::move(change));
 }
 

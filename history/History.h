@@ -33,10 +33,14 @@ public:
 
     const WatchedEpisode* episode(const QString& code) const;
     const QHash<QString, WatchedEpisode>& episodes() const { finishOpening(); return m_episodes; } // by code
+    const QHash<QString, SeriesSettings>& allSeries() const { finishOpening(); return m_series; } // by album address
     const QList<RecentAddress>& recentAddresses() const { finishOpening(); return m_addresses; } // newest first
     const RecentAddress* recentAddress(const QString& address) const;
     // How the series at `albumAddress` is watched; the defaults when not set.
     SeriesSettings series(const QString& albumAddress) const;
+    // The followed series, in the order they were followed.
+    const QList<FollowedSeries>& followed() const { finishOpening(); return m_followed; }
+    const FollowedSeries* followedSeries(const QString& albumAddress) const;
 
     // Each returns the change's sequence number (0 without history); written()
     // reports when it is in the file.
@@ -49,7 +53,15 @@ public:
     quint64 recordAddress(const QString& address, const QString& title);
     quint64 recordAlbumCode(const QString& address, const QString& code);
     quint64 recordSeries(const QString& albumAddress, const SeriesSettings& settings);
+    // As recorded elsewhere (an imported file): the time given is kept.
+    quint64 recordEpisodeAsOf(const QString& code, const WatchedEpisode& episode);
+    quint64 recordSeriesAsOf(const QString& albumAddress, const SeriesSettings& settings);
+    // Keeps the followed series: only what was watched goes.
     quint64 clear();
+    // A new entry, or the new state of one followed already (by its address).
+    // A new one beyond kFollowedLimit is refused (followedSeries() tells).
+    quint64 follow(const FollowedSeries& entry);
+    quint64 unfollow(const QString& albumAddress);
 
     // Blocks until every change recorded so far is in the file.
     void flush();
@@ -77,6 +89,7 @@ private:
     QHash<QString, WatchedEpisode> m_episodes;
     QList<RecentAddress> m_addresses;
     QHash<QString, SeriesSettings> m_series;
+    QList<FollowedSeries> m_followed;
     quint64 m_sequence = 0;
     qint64 m_lastStampMs = 0;
 };

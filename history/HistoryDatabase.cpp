@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -41,11 +43,33 @@ const QStringList kMigrations[HistoryDatabase::kSchemaVersion] = {
                     " intro_end_ms INTEGER NOT NULL DEFAULT -1, outro_start_ms INTEGER NOT NULL DEFAULT -1,"
                     " last_used INTEGER NOT NULL)"),
      QStringLiteral("CREATE INDEX series_by_time ON series(last_used)")},
+    // Followed series; the code lists are JSON arrays of strings.
+    {QStringLiteral("CREATE TABLE followed(address TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL DEFAULT '',"
+                    " codes TEXT NOT NULL DEFAULT '[]', new_codes TEXT NOT NULL DEFAULT '[]',"
+                    " followed_at INTEGER NOT NULL, checked_at INTEGER NOT NULL DEFAULT 0,"
+                    " check_error TEXT NOT NULL DEFAULT '')")},
 };
 
 QDateTime fromMs(qint64 ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+QString codesText(const QStringList& codes)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(codes)).toJson(QJsonDocument::Compact));
+}
+
+QStringList codesFrom(const QString& text)
+{
+    QStringList codes;
+    const QJsonArray array = QJsonDocument::fromJson(text.toUtf8()).array();
+    codes.reserve(array.size());
+    for (const QJsonValue& code : array) {
+        if (code.isString())
+            codes.append(code.toString());
+    }
+    return codes;
 }
 
 } // namespace
@@ -267,6 +291,28 @@ QHash<QString, SeriesSettings> HistoryDatabase::series()
     return result;
 }
 
+QList<FollowedSeries> HistoryDatabase::followed()
+{
+    QList<FollowedSeries> result;
+    if (!m_open)
+        return result;
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT address, name, codes, new_codes, followed_at, checked_at, check_error"
+                                   " FROM followed ORDER BY followed_at, rowid"))) {
+        classify(query.lastError(), "reading followed series");
+        return result;
+    }
+    while (query.next() && result.size() < kFollowedLimit) {
+        const qint64 checked = query.value(5).toLongLong();
+        result.append(FollowedSeries{query.value(0).toString(), query.value(1).toString(),
+                                     codesFrom(query.value(2).toString()), codesFrom(query.value(3).toString()),
+                                     fromMs(query.value(4).toLongLong()), checked ? fromMs(checked) : QDateTime(),
+                                     query.value(6).toString()});
+    }
+    return result;
+}
+
 bool HistoryDatabase::apply(const std::vector<HistoryChange>& changes)
 {
     if (!m_open || changes.empty())
@@ -296,6 +342,14 @@ bool HistoryDatabase::apply(const std::vector<HistoryChange>& changes)
         " outro_start_ms = excluded.outro_start_ms, last_used = excluded.last_used"));
     QSqlQuery forget(db);
     forget.prepare(QStringLiteral("DELETE FROM episodes WHERE code = ?"));
+    QSqlQuery follow(db);
+    follow.prepare(QStringLiteral(
+        "INSERT INTO followed(address, name, codes, new_codes, followed_at, checked_at, check_error)"
+        " VALUES(?, ?, ?, ?, ?, ?, ?) ON CONFLICT(address) DO UPDATE SET name = excluded.name,"
+        " codes = excluded.codes, new_codes = excluded.new_codes, followed_at = excluded.followed_at,"
+        " checked_at = excluded.checked_at, check_error = excluded.check_error"));
+    QSqlQuery unfollow(db);
+    unfollow.prepare(QStringLiteral("DELETE FROM followed WHERE address = ?"));
     QSqlQuery plain(db);
 
     bool ok = true;
@@ -334,7 +388,26 @@ bool HistoryDatabase::apply(const std::vector<HistoryChange>& changes)
             series.bindValue(4, change.whenMs);
             ok = series.exec();
             break;
+        case HistoryChange::Kind::Follow: {
+            const FollowedSeries& entry = change.followed;
+            query = &follow;
+            follow.bindValue(0, change.key);
+            follow.bindValue(1, entry.name.isNull() ? QStringLiteral("") : entry.name);
+            follow.bindValue(2, codesText(entry.codes));
+            follow.bindValue(3, codesText(entry.newCodes));
+            follow.bindValue(4, entry.followedAt.toMSecsSinceEpoch());
+            follow.bindValue(5, entry.checkedAt.isValid() ? entry.checkedAt.toMSecsSinceEpoch() : qint64(0));
+            follow.bindValue(6, entry.checkError.isNull() ? QStringLiteral("") : entry.checkError);
+            ok = follow.exec();
+            break;
+        }
+        case HistoryChange::Kind::Unfollow:
+            query = &unfollow;
+            unfollow.bindValue(0, change.key);
+            ok = unfollow.exec();
+            break;
         case HistoryChange::Kind::Clear:
+            // Followed series stay: only what was watched goes.
             ok = plain.exec(QStringLiteral("DELETE FROM episodes")) && plain.exec(QStringLiteral("DELETE FROM addresses"))
                 && plain.exec(QStringLiteral("DELETE FROM series"));
             break;
@@ -354,7 +427,10 @@ bool HistoryDatabase::apply(const std::vector<HistoryChange>& changes)
                               .arg(kAddressLimit))
             && plain.exec(QStringLiteral("DELETE FROM series WHERE rowid IN (SELECT rowid FROM series"
                                          " ORDER BY last_used DESC LIMIT -1 OFFSET %1)")
-                              .arg(kSeriesLimit));
+                              .arg(kSeriesLimit))
+            && plain.exec(QStringLiteral("DELETE FROM followed WHERE rowid IN (SELECT rowid FROM followed"
+                                         " ORDER BY followed_at LIMIT -1 OFFSET %1)")
+                              .arg(kFollowedLimit));
         if (!ok)
             classify(plain.lastError(), "trimming");
     }

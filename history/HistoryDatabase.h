@@ -19,13 +19,14 @@ class HistoryDatabase {
 public:
     enum class OpenResult { Opened, Recreated, Unavailable };
 
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
     static constexpr int kEpisodeLimit = 10000;
     static constexpr int kAddressLimit = 20;
     static constexpr int kSeriesLimit = 1000;
     // Characters of an address (longer ones are not kept), and of the title
     // and code kept with it (cut there).
     static constexpr int kAddressLengthLimit = 2048;
+    static constexpr int kFollowedLimit = 500;
 
     HistoryDatabase(QString path, QString connectionName);
     ~HistoryDatabase();
@@ -42,6 +43,7 @@ public:
     QHash<QString, WatchedEpisode> episodes();
     QList<RecentAddress> addresses(); // newest first
     QHash<QString, SeriesSettings> series(); // by album address
+    QList<FollowedSeries> followed(); // in the order they were followed
 
     // All of them in one transaction, then the oldest beyond the bounds go.
     bool apply(const std::vector<HistoryChange>& changes);

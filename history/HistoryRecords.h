@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QString>
+#include <QStringList>
 
 namespace korvani {
 
@@ -43,9 +44,23 @@ struct SeriesSettings {
     bool isDefault() const { return sameAs(SeriesSettings()); }
 };
 
+// One followed series (an album, by its address): its name, the codes its
+// page listed when last fetched, those of them that were new then, and how
+// the last check went.
+struct FollowedSeries {
+    QString address;
+    QString name;
+    QStringList codes;    // in the page's order
+    QStringList newCodes; // listed by a check that the fetch before did not list
+    QDateTime followedAt; // UTC
+    QDateTime checkedAt;  // UTC; invalid: never checked since following
+    QString checkError;   // empty: the last check went well
+    friend bool operator==(const FollowedSeries&, const FollowedSeries&) = default;
+};
+
 // One change for the writer; fields unused by a kind stay empty.
 struct HistoryChange {
-    enum class Kind { Position, Forget, Address, AlbumCode, Series, Clear };
+    enum class Kind { Position, Forget, Address, AlbumCode, Series, Clear, Follow, Unfollow };
     Kind kind = Kind::Position;
     QString key; // the code, or the address
     QString text; // the title, or the album's code
@@ -54,6 +69,7 @@ struct HistoryChange {
     bool finished = false;
     qint64 whenMs = 0; // milliseconds since the epoch, UTC
     SeriesSettings series{}; // Series: the settings for the address in `key`
+    FollowedSeries followed{}; // Follow: the whole entry for the address in `key`
 };
 
 } // namespace korvani

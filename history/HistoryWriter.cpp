@@ -22,6 +22,7 @@ HistoryWriter::Snapshot HistoryWriter::open()
     snapshot.episodes = m_database->episodes();
     snapshot.addresses = m_database->addresses();
     snapshot.series = m_database->series();
+    snapshot.followed = m_database->followed();
     return snapshot;
 }
 

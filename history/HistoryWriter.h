@@ -26,6 +26,7 @@ public:
         QHash<QString, WatchedEpisode> episodes;
         QList<RecentAddress> addresses;
         QHash<QString, SeriesSettings> series;
+        QList<FollowedSeries> followed;
     };
 
     explicit HistoryWriter(QString path);

@@ -4,6 +4,9 @@
 #include "app/ShowTimeSteps.h"
 #include "app/StartupSequence.h"
 #include "app/ViewerPresence.h"
+#include "follow/FollowChecker.h"
+#include "follow/FollowSettings.h"
+#include "follow/NewEpisodeNotifier.h"
 #include "handover/HandOverQueue.h"
 #include "handover/RunningWindowServer.h"
 #include "history/EpisodeProgress.h"
@@ -14,6 +17,7 @@
 #include "platform/QuitOnSignal.h"
 #include "platform/WindowActivation.h"
 #include "program/HandOverRoutes.h"
+#include "watch/EpisodeLoad.h"
 #include "watch/PlaybackSettings.h"
 #include "watch/WatchSession.h"
 #include "web/FetchAhead.h"
@@ -21,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLockFile>
 #include <QTimer>
 
@@ -38,7 +43,8 @@ Program::Program(std::unique_ptr<QLockFile> windowLock, const Files& files)
       m_handOvers(std::make_unique<RunningWindowServer>(std::move(windowLock))),
       m_handOverQueue(std::make_unique<HandOverQueue>()),
       m_updatePage(std::make_unique<FetchAhead>()),
-      m_startup(std::make_unique<StartupSequence>())
+      m_startup(std::make_unique<StartupSequence>()),
+      m_followed(std::make_unique<FollowChecker>(*m_history, FollowSettings(files.settings)))
 {
     new ViewerPresence(m_session.get());
     queueHandOvers(*m_handOvers, *m_handOverQueue);
@@ -49,14 +55,40 @@ Program::Program(std::unique_ptr<QLockFile> windowLock, const Files& files)
     // Asked of the desktop, the program ends as it does on SIGTERM: every
     // window, a box included, and the event loop.
     connect(m_mediaControls.get(), &MprisService::quitRequested, this, &QuitOnSignal::quitProgram);
+    // Followed series are checked once the start-up is over, and never
+    // while a load of the viewer's runs.
+    connect(m_startup.get(), &StartupSequence::ended, m_followed.get(), &FollowChecker::startUpEnded);
+    connect(&m_session->load(), &EpisodeLoad::fetchStarted, m_followed.get(),
+            [this] { m_followed->setLoadRunning(true); });
+    connect(&m_session->load(), &EpisodeLoad::ended, m_followed.get(), [this] { m_followed->setLoadRunning(false); });
     // The show-time steps' pages are fetched while the web engine starts.
     fetchAheadOfShowTime(*m_updatePage, m_session->load());
 
-    m_window = std::make_unique<MainWindow>(*m_session, *m_startup, *m_updatePage);
+    m_window = std::make_unique<MainWindow>(*m_session, *m_startup, *m_updatePage, *m_followed);
     m_activation = std::make_unique<WindowActivation>(m_window.get());
     routeHandOvers(*m_handOvers, *m_handOverQueue, *m_session, *m_window, *m_activation);
     connect(m_mediaControls.get(), &MprisService::raiseRequested, m_window.get(),
             [this] { m_activation->bringToFront(); });
+
+    // New episodes of a followed series go to the desktop (新剧集通知);
+    // 播放 there raises the window with the desktop's token and plays the
+    // first of them.
+    m_notifier = std::make_unique<NewEpisodeNotifier>(QDBusConnection::sessionBus());
+    connect(m_followed.get(), &FollowChecker::newEpisodes, m_notifier.get(),
+            [this](const QString& album, const QString& name, const QList<EpisodeRow>& rows) {
+                if (m_followed->notifies())
+                    m_notifier->announce(album, name, rows);
+            });
+    connect(m_notifier.get(), &NewEpisodeNotifier::playRequested, m_window.get(),
+            [this](const QString& album, const QString& code, const QString& token) {
+                ActivationToken activation;
+                (QGuiApplication::platformName() == QStringLiteral("wayland") ? activation.wayland : activation.x11) =
+                    token;
+                m_activation->keepToken(activation);
+                m_activation->bringToFront();
+                m_session->openAt(album, code);
+            });
+
     // The show-time steps begin now, before the window shows; their boxes
     // wait until it is on the screen.
     guarded([this] { m_startup->run(); });

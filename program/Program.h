@@ -16,6 +16,8 @@ class QLockFile;
 namespace korvani {
 
 class FetchAhead;
+class FollowChecker;
+class NewEpisodeNotifier;
 class HandOverQueue;
 class History;
 class MainWindow;
@@ -48,6 +50,8 @@ public:
     MainWindow& window() const { return *m_window; }
     MprisService& mediaControls() const { return *m_mediaControls; }
     StartupSequence& startup() const { return *m_startup; }
+    FollowChecker& followed() const { return *m_followed; }
+    NewEpisodeNotifier& notifier() const { return *m_notifier; }
 
 private:
     std::unique_ptr<History> m_history;
@@ -57,8 +61,10 @@ private:
     std::unique_ptr<HandOverQueue> m_handOverQueue;
     std::unique_ptr<FetchAhead> m_updatePage;
     std::unique_ptr<StartupSequence> m_startup;
+    std::unique_ptr<FollowChecker> m_followed;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<WindowActivation> m_activation;
+    std::unique_ptr<NewEpisodeNotifier> m_notifier;
 };
 
 } // namespace korvani

@@ -1,4 +1,5 @@
 #include "app/pages/PaneProfile.h"
+#include "program/HistoryCommand.h"
 #include "program/Program.h"
 #include "program/ProgramSetup.h"
 #include "handover/HelpAndVersion.h"
@@ -11,6 +12,8 @@
 int main(int argc, char* argv[])
 {
     if (const std::optional<int> answered = korvani::answerHelpOrVersion(argc, argv))
+        return *answered;
+    if (const std::optional<int> answered = korvani::answerHistoryCommand(argc, argv))
         return *answered;
     // Before Qt WebEngine starts: a second launch only hands its address over.
     korvani::WindowClaim claim = korvani::claimWindowOrHandOver(korvani::rawArguments(argc, argv));

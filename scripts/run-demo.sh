@@ -13,7 +13,10 @@ xdg=$(mktemp -d)
 mkdir -m 700 "$xdg/runtime"
 export XDG_RUNTIME_DIR=$xdg/runtime XDG_CONFIG_HOME=$xdg/config XDG_DATA_HOME=$xdg/data XDG_CACHE_HOME=$xdg/cache
 
-coproc SITE { exec "$build/demo/korvani-demo-site" --port 0 --log "$log" ${KORVANI_DEMO_SITE_ARGS:-}; }
+# The sample album gains an episode a minute, so following it (追剧) and
+# 检查更新 show a new episode, its badge and its notification.
+site_args=${KORVANI_DEMO_SITE_ARGS---grow-album FgpMiUUsazU:60}
+coproc SITE { exec "$build/demo/korvani-demo-site" --port 0 --log "$log" $site_args; }
 site_pid=$SITE_PID
 trap 'kill "$site_pid" 2>/dev/null || true; wait "$site_pid" 2>/dev/null || true; rm -rf "$xdg"' EXIT
 read -r _ port <&"${SITE[0]}"

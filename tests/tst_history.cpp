@@ -100,6 +100,7 @@ private Q_SLOTS:
     void migratesFromEveryVersion_data();
     void migratesFromEveryVersion();
     void seriesWithinBoundsAndCleared();
+    void followedSeriesKeptClearedAndBounded();
     void keepsTheNewestWithinBounds();
     void overfullFileIsReadWithinBounds();
     void longRunKeepsTheNewestInMemory();
@@ -298,6 +299,7 @@ void TestHistory::migratesFromEveryVersion_data()
     QTest::addColumn<int>("version");
     QTest::newRow("first version") << 1;
     QTest::newRow("second version") << 2;
+    QTest::newRow("third version") << 3;
 }
 
 void TestHistory::migratesFromEveryVersion()
@@ -320,6 +322,13 @@ void TestHistory::migratesFromEveryVersion()
             QVERIFY(old.exec(QStringLiteral("CREATE INDEX addresses_by_time ON addresses(last_used)")));
             QVERIFY(old.exec(QStringLiteral("UPDATE addresses SET last_code = 'OLD'")));
         }
+        if (version >= 3) {
+            QVERIFY(old.exec(QStringLiteral("CREATE TABLE series(address TEXT PRIMARY KEY NOT NULL, rate REAL NOT NULL DEFAULT 1,"
+                                            " intro_end_ms INTEGER NOT NULL DEFAULT -1, outro_start_ms INTEGER NOT NULL DEFAULT -1,"
+                                            " last_used INTEGER NOT NULL)")));
+            QVERIFY(old.exec(QStringLiteral("CREATE INDEX series_by_time ON series(last_used)")));
+            QVERIFY(old.exec(QStringLiteral("INSERT INTO series VALUES('http://www.site.example/kept', 0.75, 1000, -1, 1700000000000)")));
+        }
         QVERIFY(old.exec(QStringLiteral("PRAGMA user_version=%1").arg(version)));
     }
     const QString album = QStringLiteral("http://www.site.example/old");
@@ -333,6 +342,10 @@ void TestHistory::migratesFromEveryVersion()
         QCOMPARE(history.recentAddresses().first().title, QStringLiteral("old title"));
         QCOMPARE(history.recentAddresses().first().lastCode, version >= 2 ? QStringLiteral("OLD") : QString());
         QVERIFY(history.series(album).isDefault());
+        if (version >= 3)
+            QCOMPARE(history.series(QStringLiteral("http://www.site.example/kept")).rate, 0.75);
+        QVERIFY(history.followed().isEmpty());
+        history.follow(FollowedSeries{album, QStringLiteral("old series"), {QStringLiteral("OLD")}, {}, {}, {}, {}});
         history.recordAlbumCode(album, QStringLiteral("OLD"));
         waitWritten(history, history.recordSeries(album, SeriesSettings{1.5, 20'000, 50'000, {}}));
     }
@@ -345,6 +358,50 @@ void TestHistory::migratesFromEveryVersion()
     QCOMPARE(series.rate, 1.5);
     QCOMPARE(series.introEndMs, 20'000);
     QCOMPARE(series.outroStartMs, 50'000);
+    QCOMPARE(again.followed().size(), 1);
+    QCOMPARE(again.followed().first().name, QStringLiteral("old series"));
+}
+
+void TestHistory::followedSeriesKeptClearedAndBounded()
+{
+    const auto album = [](int i) { return QStringLiteral("http://www.site.example/album%1").arg(i); };
+    const QDateTime checked = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+    const FollowedSeries first{album(0), QStringLiteral("第一部"), {QStringLiteral("A1"), QStringLiteral("A2")},
+                               {QStringLiteral("A2")}, {}, checked, QStringLiteral("连接超时")};
+    {
+        History history(path());
+        for (int i = 0; i < HistoryDatabase::kFollowedLimit; ++i) {
+            FollowedSeries entry{album(i), QStringLiteral("series %1").arg(i), {}, {}, {}, {}, {}};
+            if (i == 0)
+                entry = first;
+            QVERIFY(history.follow(entry) != 0);
+        }
+        // Beyond the bound a new one is refused; one followed already still updates.
+        QCOMPARE(history.follow(FollowedSeries{album(999), QStringLiteral("one too many"), {}, {}, {}, {}, {}}), 0u);
+        QVERIFY(!history.followedSeries(album(999)));
+        FollowedSeries renamed = *history.followedSeries(album(1));
+        renamed.name = QStringLiteral("renamed");
+        QVERIFY(history.follow(renamed) != 0);
+        history.recordFinished(QStringLiteral("A1"), 60'000);
+        waitWritten(history, history.unfollow(album(2)));
+    }
+    {
+        History history(path());
+        QCOMPARE(history.followed().size(), HistoryDatabase::kFollowedLimit - 1);
+        FollowedSeries read = history.followed().first();
+        QVERIFY(read.followedAt.isValid());
+        read.followedAt = {};
+        QCOMPARE(read, first);
+        QCOMPARE(history.followedSeries(album(1))->name, QStringLiteral("renamed"));
+        QVERIFY(!history.followedSeries(album(2)));
+        // Clearing what was watched keeps what is followed.
+        waitWritten(history, history.clear());
+        QVERIFY(!history.episode(QStringLiteral("A1")));
+        QCOMPARE(history.followed().size(), HistoryDatabase::kFollowedLimit - 1);
+    }
+    History history(path());
+    QCOMPARE(history.followed().size(), HistoryDatabase::kFollowedLimit - 1);
+    QVERIFY(!history.episode(QStringLiteral("A1")));
 }
 
 void TestHistory::seriesWithinBoundsAndCleared()

@@ -191,7 +191,10 @@ void TestMainWindow::controlsAndCaptions()
     QCOMPARE(menu, (QStringList{QStringLiteral("迅雷下载"), QStringLiteral("标记为已看"), QStringLiteral("标记为未看"),
                                 QStringLiteral("-"), QStringLiteral("自动播放下一集"), QStringLiteral("继续观看"),
                                 QStringLiteral("隐藏已看剧集"), QStringLiteral("每集只列一行"),
-                                QStringLiteral("跳到正在播放"), QStringLiteral("清除观看记录"), QStringLiteral("-"),
+                                QStringLiteral("跳到正在播放"),
+                                QStringLiteral("追剧"), QStringLiteral("我的追剧"), QStringLiteral("新剧集通知"),
+                                QStringLiteral("导出观看记录"), QStringLiteral("导入观看记录"),
+                                QStringLiteral("清除观看记录"), QStringLiteral("-"),
                                 QStringLiteral("连续自动播放三集后询问是否还在看"), QStringLiteral("播放速度"),
                                 QStringLiteral("片头到此结束"), QStringLiteral("片尾从此开始"),
                                 QStringLiteral("清除片头片尾"), QStringLiteral("-"), QStringLiteral("退出程式")}));
@@ -239,8 +242,9 @@ void TestMainWindow::layoutGivesRoom()
     QCOMPARE(frame.width(), column.width());
     QCOMPARE(frame.bottom(), column.height() - 1);
     QCOMPARE(ui().playerPane->geometry(), ui().playerFrame->contentsRect());
-    // The list and the filter field above it fill the list column.
-    QCOMPARE(ui().episodeList->geometry(), QRect(0, 24, 153, std::max(0, ui().episodePanel->height() - 24)));
+    // The list, the filter field above it and the follow buttons below it
+    // fill the list column.
+    QCOMPARE(ui().episodeList->geometry(), QRect(0, 24, 153, std::max(0, ui().episodePanel->height() - 48)));
     QCOMPARE(ui().advertPanel->geometry(), QRect(0, held.height() - 77, held.width(), 77));
 }
 

@@ -2,6 +2,9 @@
 // way in from outside reaches the viewing session's one open().
 
 #include "app/StartupSequence.h"
+#include "follow/FollowChecker.h"
+#include "common/Hosts.h"
+#include "common/Product.h"
 #include "handover/WindowClaim.h"
 #include "mpris/MprisService.h"
 #include "platform/CommandLine.h"
@@ -20,6 +23,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <atomic>
+
 using namespace korvani;
 using namespace korvani::test;
 
@@ -35,6 +40,7 @@ class TestProgram : public WindowFixture {
 private Q_SLOTS:
     void everyWayInReachesTheSameOpen();
     void quitFromTheDesktopEndsTheProgramWithABoxOpen();
+    void followedSeriesCheckedOnceTheStartUpHasEnded();
 };
 
 void TestProgram::everyWayInReachesTheSameOpen()
@@ -121,6 +127,42 @@ void TestProgram::quitFromTheDesktopEndsTheProgramWithABoxOpen()
     qInfo("ended %lld ms after Quit", static_cast<long long>(clock.elapsed()));
     QCOMPARE(korvani.exitStatus(), QProcess::NormalExit);
     QCOMPARE(korvani.exitCode(), 0);
+}
+
+void TestProgram::followedSeriesCheckedOnceTheStartUpHasEnded()
+{
+    prepareSite();
+    // The update check, the first show-time step, is answered only when the
+    // test says so: the start-up lasts until then.
+    std::atomic<bool> answer = false;
+    CannedResponse held;
+    held.raw = [&answer](int socket) {
+        while (!answer && TestHttpServer::peerStillThere(socket, std::chrono::milliseconds(20))) {
+        }
+        const QByteArray body = QStringLiteral("<html><body><p>Korvani无广告播放器###%1###</p></body></html>")
+                                    .arg(kVersion)
+                                    .toUtf8();
+        TestHttpServer::writeAll(socket, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                                             QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    };
+    SharedServer().setPage(kUpdateInfoPage, held);
+    makeProgram();
+    EpisodeRows rows;
+    rows.append(EpisodeRow{QStringLiteral("第1集 列表"), QStringLiteral("Code1xyz"), QStringLiteral("1")});
+    QVERIFY(m_program->followed().follow(kPlaylist, rows));
+    QSignalSpy startedUp(&m_program->startup(), &StartupSequence::ended);
+    // The steps began as the program was built.
+    QTRY_VERIFY(!SharedServer().requestsFor(kUpdateInfoPage).isEmpty());
+    // Nothing is checked while the start-up runs...
+    awaitSentinel();
+    QVERIFY(startedUp.isEmpty());
+    QVERIFY(SharedServer().requestsFor(kPlaylist).isEmpty());
+    // ...then the followed series is.
+    answer = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!startedUp.isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!SharedServer().requestsFor(kPlaylist).isEmpty(), 10000);
+    m_program->followed().unfollow(kPlaylist);
+    closeWindow();
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestProgram)

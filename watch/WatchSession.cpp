@@ -138,8 +138,13 @@ void WatchSession::continueLatest()
     if (m_history.recentAddresses().isEmpty())
         return;
     const RecentAddress latest = m_history.recentAddresses().first();
-    open(latest.address);
-    m_continueCode = latest.lastCode;
+    openAt(latest.address, latest.lastCode);
+}
+
+void WatchSession::openAt(const QString& address, const QString& code)
+{
+    open(address);
+    m_continueCode = code;
 }
 
 void WatchSession::setAddressBoxText(const QString& text)

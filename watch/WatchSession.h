@@ -117,6 +117,8 @@ public:
     // Ways in.
     void open(const QString& address);
     void continueLatest();
+    // As open, the episode `code` instead of the first (where it stopped).
+    void openAt(const QString& address, const QString& code);
     // A row chosen by the user (a double-click, Enter): `row` is the one
     // selected, if any.
     void playChosenRow(std::optional<int> row);

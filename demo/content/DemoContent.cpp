@@ -12,7 +12,7 @@
 namespace korvani::demo {
 namespace {
 
-Reply SiteReply(std::string_view path, std::string_view query)
+Reply SiteReply(std::string_view path, std::string_view query, const SiteOptions& options)
 {
     std::string_view code;
     if (path == "/")
@@ -24,7 +24,7 @@ Reply SiteReply(std::string_view path, std::string_view query)
     if (path == "/programs/view/popplayer.action")
         return PlayerPage(query);
     if (Between(path, "/albumplay/", ".html", code) && IsCode(code))
-        return SitePage(AlbumName(code), AlbumPage(code));
+        return SitePage(AlbumName(code), AlbumPage(code, GrownEpisodes(code, options)));
     if (Between(path, "/listplay/", ".html", code) && IsCode(code))
         return SitePage(ListName(code), ListPage(code));
     if ((Between(path, "/programs/view/", "/", code) || Between(path, "/programs/view/", "", code)) && IsCode(code))
@@ -46,7 +46,7 @@ Reply Serve(std::string_view host, std::string_view path, std::string_view query
             return SitePage("资讯", NewsPage(site == kMainHost ? "排行榜" : FindChannel(site)->name, number));
     }
     if (site == kMainHost)
-        return SiteReply(path, query);
+        return SiteReply(path, query, options);
     if (const Channel* channel = FindChannel(site)) {
         if (path == "/")
             return SitePage(S(channel->name) + "频道", ChannelPage(*channel));
@@ -66,6 +66,13 @@ Reply Serve(std::string_view host, std::string_view path, std::string_view query
     if (site == kWeblogHost && path == "/trelvane/korvani-version.html")
         return UpdateInfoPage(options);
     return NotFound();
+}
+
+std::size_t GrownEpisodes(std::string_view code, const SiteOptions& options)
+{
+    if (options.growEverySeconds <= 0 || code != options.growingAlbum || options.secondsRunning < 0)
+        return 0;
+    return static_cast<std::size_t>(options.secondsRunning / options.growEverySeconds);
 }
 
 Reply ServeAddress(std::string_view address, const SiteOptions& options)

@@ -3,6 +3,7 @@
 // run, the server and the benchmark see the same bytes. No Qt here: the site
 // must not share code with the program it stands in for.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,16 @@ inline constexpr int kClipRepeats = 13;
 
 struct SiteOptions {
     std::string publishedVersion = "1.1";
+    // The album (by its code) that grows by one episode every
+    // `growEverySeconds` from the site's start; `secondsRunning` is how long
+    // the site has run when the page is asked for.
+    std::string growingAlbum;
+    long growEverySeconds = 0;
+    long secondsRunning = 0;
 };
+
+// The episodes `code`'s album has gained by now: 0 unless it is the growing one.
+std::size_t GrownEpisodes(std::string_view code, const SiteOptions& options);
 
 struct Reply {
     int status = 404;

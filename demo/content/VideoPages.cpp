@@ -48,14 +48,14 @@ bool IsHugeAlbum(std::string_view code) { return code.substr(0, 9) == "HugeAlbum
 
 } // namespace
 
-std::string AlbumPage(std::string_view code)
+std::string AlbumPage(std::string_view code, std::size_t grown)
 {
     const std::string name = AlbumName(code);
     const bool large = IsLargeAlbum(code);
     const bool huge = IsHugeAlbum(code);
     // The large album's descriptions carry the bulk of its two megabytes;
     // the huge one is about its rows.
-    const std::size_t count = huge ? 50000 : large ? 2000 : 3 + Fnv(code) % 6;
+    const std::size_t count = (huge ? 50000 : large ? 2000 : 3 + Fnv(code) % 6) + grown;
     const std::size_t sentences = huge ? 1 : large ? 33 : 2;
     const std::uint64_t base = ItemIdBase(code);
     std::vector<Episode> episodes;

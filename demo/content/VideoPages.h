@@ -9,7 +9,8 @@
 
 namespace korvani::demo {
 
-std::string AlbumPage(std::string_view code);
+// `grown`: episodes beyond the album's own, numbered on from its last.
+std::string AlbumPage(std::string_view code, std::size_t grown = 0);
 std::string ListPage(std::string_view code);
 // The programme itself and its related programmes, in the markup the link
 // scan reads; the links end in "/?fr=rec1".

@@ -5,6 +5,7 @@
 #include "DemoServer.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,10 +28,13 @@ struct Options {
 
 void Usage(std::ostream& out)
 {
-    out << "usage: korvani-demo-site [--port N] [--log FILE] [--publish-version V]\n"
+    out << "usage: korvani-demo-site [--port N] [--log FILE] [--publish-version V] [--grow-album CODE:SECONDS]\n"
            "  --port N              port on 127.0.0.1; 0 picks a free one (default)\n"
            "  --log FILE            append one line per request: method, address, Content-Type\n"
            "  --publish-version V   version the update page announces (default 1.1)\n"
+           "  --grow-album CODE:SECONDS\n"
+           "                        the album /albumplay/CODE.html gains one episode every\n"
+           "                        SECONDS seconds from the site's start\n"
            "The chosen port is printed first on stdout as \"PORT N\".\n";
 }
 
@@ -55,6 +59,16 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.logPath = value;
         } else if (arg == "--publish-version") {
             options.site.publishedVersion = value;
+        } else if (arg == "--grow-album") {
+            const std::size_t colon = value.rfind(':');
+            if (colon == std::string::npos || colon == 0)
+                return false;
+            char* end = nullptr;
+            const long seconds = std::strtol(value.c_str() + colon + 1, &end, 10);
+            if (*end != '\0' || seconds <= 0)
+                return false;
+            options.site.growingAlbum = value.substr(0, colon);
+            options.site.growEverySeconds = seconds;
         } else {
             return false;
         }
@@ -123,6 +137,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    const auto started = std::chrono::steady_clock::now();
     korvani::demo::DemoServer server;
     // A browser holds several keep-alive connections through a proxy at once.
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };
@@ -138,7 +153,10 @@ int main(int argc, char** argv)
             response.set_content("method not allowed\n", "text/plain; charset=utf-8");
             return httplib::Server::HandlerResponse::Handled;
         }
-        korvani::demo::Reply reply = korvani::demo::Serve(target.host, target.path, target.query, options.site);
+        korvani::demo::SiteOptions site = options.site;
+        site.secondsRunning = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count());
+        korvani::demo::Reply reply = korvani::demo::Serve(target.host, target.path, target.query, site);
         // Left unset, a 200 becomes 206 when the request names a range,
         // which the video element does.
         if (reply.status != 200)

@@ -64,6 +64,8 @@ private Q_SLOTS:
     void albumRowsCarryEpisodeTitlesAndKeywords();
     void singlePageCodesKeepTheirQueryMark();
     void largeAlbum();
+    void growingAlbum_data();
+    void growingAlbum();
     void hugeAlbum();
     void makerAndUpdatePages_data();
     void makerAndUpdatePages();
@@ -184,6 +186,45 @@ void TestDemoContent::singlePageCodesKeepTheirQueryMark()
     QCOMPARE(rows.first().code, QStringLiteral("8CM7kuR4cG8/?"));
     for (const EpisodeRow& row : rows)
         QVERIFY(row.code.endsWith(QStringLiteral("/?")));
+}
+
+void TestDemoContent::growingAlbum_data()
+{
+    QTest::addColumn<QString>("album");
+    QTest::addColumn<long>("seconds");
+    QTest::addColumn<int>("gained");
+    const QString growing = QStringLiteral("http://www.videosite.example/albumplay/FgpMiUUsazU.html");
+    QTest::newRow("at the start") << growing << 0L << 0;
+    QTest::newRow("within the first period") << growing << 9L << 0;
+    QTest::newRow("after two and a half periods") << growing << 25L << 2;
+    QTest::newRow("after many periods") << growing << 305L << 30;
+    QTest::newRow("another album stays") << QStringLiteral("http://www.videosite.example/albumplay/Other.html") << 25L
+                                         << 0;
+}
+
+void TestDemoContent::growingAlbum()
+{
+    QFETCH(QString, album);
+    QFETCH(long, seconds);
+    QFETCH(int, gained);
+    demo::SiteOptions options;
+    options.growingAlbum = "FgpMiUUsazU";
+    options.growEverySeconds = 10;
+    options.secondsRunning = seconds;
+    const EpisodeRows before = runScan(Scan::Title, Decoded(demo::ServeAddress(album.toStdString())).toUtf8());
+    const EpisodeRows after = runScan(Scan::Title, Decoded(demo::ServeAddress(album.toStdString(), options)).toUtf8());
+    QCOMPARE(after.size(), before.size() + gained);
+    // As the program reads the page: decoded straight to UTF-8, both scans.
+    const demo::Reply grown = demo::ServeAddress(album.toStdString(), options);
+    const EpisodeRows read = scanPage(album, Utf8Page::decoded(QByteArray::fromStdString(grown.body), QStringLiteral("GB2312")));
+    QCOMPARE(read.size(), 2 * after.size());
+    // The episodes it had stay as they were; the new ones number on.
+    for (qsizetype i = 0; i < before.size(); ++i)
+        QCOMPARE(after[i], before[i]);
+    for (qsizetype i = before.size(); i < after.size(); ++i) {
+        QVERIFY(after[i].title.startsWith(QStringLiteral("第%1集").arg(i + 1)));
+        QVERIFY(after.rowsWithCode(after[i].code.toUtf8()).size() == 1);
+    }
 }
 
 void TestDemoContent::largeAlbum()

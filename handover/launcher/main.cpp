@@ -40,9 +40,16 @@ bool plainlyNoWindow(int argc, char** argv)
 
 } // namespace
 
+// The history's export and import need no window, only the history: the
+// window program does them without a window and ends.
+bool historyCommand(int argc, char** argv)
+{
+    return argc == 3 && (std::strcmp(argv[1], "--export-history") == 0 || std::strcmp(argv[1], "--import-history") == 0);
+}
+
 int main(int argc, char* argv[])
 {
-    const char* name = plainlyNoWindow(argc, argv) ? kWindowProgram : kHandOverProgram;
+    const char* name = historyCommand(argc, argv) || plainlyNoWindow(argc, argv) ? kWindowProgram : kHandOverProgram;
     const std::string program = korvani::siblingProgram(name, KORVANI_LIBEXEC_FROM_BIN);
     if (program.empty()) {
         std::fprintf(stderr, "korvani: the program %s is not installed\n", name);

@@ -11,10 +11,11 @@
 
 namespace korvani::test {
 
-QString DemoSiteProcess::start(const QString& logFile)
+QString DemoSiteProcess::start(const QString& logFile, const QStringList& options)
 {
     m_logFile = logFile;
-    m_site.start(QStringLiteral(KORVANI_DEMO_SITE), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--log"), logFile});
+    m_site.start(QStringLiteral(KORVANI_DEMO_SITE),
+                 QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--log"), logFile} + options);
     if (!m_site.waitForStarted())
         return QStringLiteral("the demo site did not start: ") + m_site.errorString();
     // Its first line names the port it took.

@@ -17,9 +17,9 @@ public:
     DemoSiteProcess& operator=(const DemoSiteProcess&) = delete;
 
     // Starts the site on a free port, its requests logged to `logFile`, and
-    // points this process's http_proxy at it. An empty result is success;
-    // otherwise it says what went wrong.
-    QString start(const QString& logFile);
+    // points this process's http_proxy at it; `options` go to the site as
+    // they are. An empty result is success; otherwise it says what went wrong.
+    QString start(const QString& logFile, const QStringList& options = {});
     void stop();
 
     quint16 port() const { return m_port; }

@@ -5,8 +5,8 @@
 
 Gives the X input focus to the viewable top-level window whose name starts
 with NAME_PREFIX (there is no window manager under xvfb-run to do it) and
-presses each KEY: an X keysym name, with "ctrl+" before it for Control
-("ctrl+l", "Tab", "space"). Exits 77 when python3-xlib is missing, 1 when no
+presses each KEY: an X keysym name, with "ctrl+" before it for Control and
+"shift+" for Shift ("ctrl+l", "ctrl+shift+f", "Tab", "space"). Exits 77 when python3-xlib is missing, 1 when no
 such window is found.
 """
 
@@ -44,18 +44,19 @@ def main():
     if window is None:
         sys.exit(1)
     window.set_input_focus(X.RevertToParent, X.CurrentTime)
-    control = d.keysym_to_keycode(XK.string_to_keysym("Control_L"))
+    modifiers = {"ctrl": d.keysym_to_keycode(XK.string_to_keysym("Control_L")),
+                 "shift": d.keysym_to_keycode(XK.string_to_keysym("Shift_L"))}
     for key in sys.argv[2:]:
-        with_control = key.startswith("ctrl+")
-        keycode = d.keysym_to_keycode(XK.string_to_keysym(key[5:] if with_control else key))
-        if not keycode:
+        *held, name = key.split("+")
+        keycode = d.keysym_to_keycode(XK.string_to_keysym(name))
+        if not keycode or any(modifier not in modifiers for modifier in held):
             sys.exit(f"no key {key}")
-        if with_control:
-            press(d, control, True)
+        for modifier in held:
+            press(d, modifiers[modifier], True)
         press(d, keycode, True)
         press(d, keycode, False)
-        if with_control:
-            press(d, control, False)
+        for modifier in reversed(held):
+            press(d, modifiers[modifier], False)
     d.sync()
 
 

@@ -6,6 +6,7 @@
 #include "app/ChannelBrowser.h"
 #include "app/EpisodeFinder.h"
 #include "app/EpisodeMenu.h"
+#include "app/FollowedSeriesView.h"
 #include "app/MainWindow.h"
 #include "app/PlaybackWatcher.h"
 #include "app/RefusalBar.h"
@@ -38,6 +39,7 @@ public:
     History& history() const { return session().history(); }
     ChannelBrowser& channels() const { return *m_window.m_channels; }
     RefusalBar* refusalBar() const { return m_window.m_refusalBar; }
+    FollowedSeriesView& followed() const { return *m_window.m_followed; }
     QAction* autoNextAction() const { return m_window.m_episodeMenu->autoNextAction(); }
     QAction* continueAction() const { return m_window.m_episodeMenu->continueAction(); }
     QAction* clearHistoryAction() const { return m_window.m_episodeMenu->clearHistoryAction(); }
