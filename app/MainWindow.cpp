@@ -6,10 +6,11 @@
 #include "app/ChannelBrowser.h"
 #include "app/EpisodeFinder.h"
 #include "app/EpisodeMenu.h"
-#include "app/FullScreenVideo.h"
 #include "app/KeyboardShortcuts.h"
 #include "app/LoadIndicator.h"
 #include "app/MediaKeys.h"
+#include "app/OnScreenNote.h"
+#include "app/PlayerKeys.h"
 #include "app/PlaybackWatcher.h"
 #include "app/RecentAddressCompleter.h"
 #include "app/RefusalBar.h"
@@ -17,6 +18,7 @@
 #include "app/ShowTimeSteps.h"
 #include "app/StartupSequence.h"
 #include "app/UpNextCard.h"
+#include "app/VideoWindows.h"
 #include "app/pages/AdvertPage.h"
 #include "app/pages/PlayerPage.h"
 #include "common/Hosts.h"
@@ -30,10 +32,13 @@
 #include "watch/EpisodeFilterModel.h"
 #include "watch/EpisodeListModel.h"
 #include "watch/EpisodeLoad.h"
+#include "watch/PlaybackSettings.h"
 #include "watch/SeriesPace.h"
 #include "watch/WatchSession.h"
 #include "web/FetchAhead.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -85,6 +90,14 @@ MainWindow::MainWindow(WatchSession& session, StartupSequence& startup, FetchAhe
                                  m_session);
     new SeriesPaceActions(m_episodeMenu, m_ui->quitAction, this, m_session);
     auto* upNext = new UpNextCard(m_ui->playerPane, m_session);
+    m_note = new OnScreenNote(m_ui->playerPane);
+    connect(m_session, &WatchSession::seriesNote, m_note, &OnScreenNote::note);
+    connect(m_note, &OnScreenNote::undoRequested, m_session, [this] { guarded([this] { m_session->undoSeriesChange(); }); });
+    m_videoWindows = new VideoWindows(m_ui->playerPane, smallWindowPlaceFile());
+    connect(m_videoWindows, &VideoWindows::windowChanged, upNext, &UpNextCard::showOver);
+    connect(m_videoWindows, &VideoWindows::windowChanged, m_note, &OnScreenNote::showOver);
+    m_playerKeys = new PlayerKeys(this, m_session, m_videoWindows, m_note);
+    m_episodeMenu->insertAction(m_ui->quitAction, m_playerKeys->smallWindowAction());
 
     m_loadIndicator = new LoadIndicator(m_ui->episodeList);
     m_refusalBar = new RefusalBar(m_ui->episodeList);
@@ -98,12 +111,17 @@ MainWindow::MainWindow(WatchSession& session, StartupSequence& startup, FetchAhe
     // channel pages, which stay usable.
     m_loadIndicator->follow(&m_session->load(), this, {m_ui->episodeList, m_ui->playerPane});
     installKeyboardShortcuts(*this, *m_ui, guard([this] { playSelectedRow(); }));
-    connect(new FullScreenVideo(m_ui->playerPane), &FullScreenVideo::windowChanged, upNext, &UpNextCard::showOver);
     m_channels = std::make_unique<ChannelBrowser>(this, m_ui->channelNavigationBar, m_ui->subCategoryTab,
                                                   [this](const QString& address) { m_session->open(address); });
 }
 
 MainWindow::~MainWindow() = default;
+
+QString MainWindow::smallWindowPlaceFile()
+{
+    // Beside the playback settings.
+    return QFileInfo(PlaybackSettings::defaultPath()).dir().filePath(QStringLiteral("small-window"));
+}
 
 void MainWindow::buildEpisodeList()
 {
@@ -157,7 +175,7 @@ void MainWindow::connectControls()
     // A new filter clears the view's selection without a word.
     connect(&m_session->shownEpisodes(), &QAbstractItemModel::modelReset, this,
             [this] { m_session->setSelectedRow(selectedRow()); });
-    installMediaKeys(*this, *m_session);
+    installMediaKeys(*this, *m_session, *m_playerKeys);
 
     connect(m_startup, &StartupSequence::ended, this, [this](bool closeRequested) {
         if (closeRequested) {
@@ -179,6 +197,7 @@ void MainWindow::connectSession()
     connect(session, &WatchSession::rowChosen, m_finder, &EpisodeFinder::selectRow);
     connect(session, &WatchSession::playerDue, this, [this](const QString& address, qint64 resumeMs) {
         m_playbackWatcher->setResumePosition(resumeMs);
+        m_videoWindows->keepThroughNavigation();
         m_ui->playerPane->navigate(address);
     });
     connect(session, &WatchSession::titleChanged, this, &MainWindow::showPlaying);

@@ -24,6 +24,9 @@ class EpisodeFinder;
 class FetchAhead;
 class EpisodeMenu;
 class LoadIndicator;
+class OnScreenNote;
+class PlayerKeys;
+class VideoWindows;
 class PlaybackWatcher;
 class RecentAddressCompleter;
 class RefusalBar;
@@ -39,6 +42,9 @@ public:
     // `updatePage`: the update page, fetched ahead of the show-time steps.
     MainWindow(WatchSession& session, StartupSequence& startup, FetchAhead& updatePage, QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // Where the small window's size and place are kept.
+    static QString smallWindowPlaceFile();
 
     // The version this build compares with the published one.
     const QString& version() const { return m_version; }
@@ -88,6 +94,9 @@ private:
     StartupSequence* m_startup = nullptr;
     LoadIndicator* m_loadIndicator = nullptr;
     RefusalBar* m_refusalBar = nullptr;
+    OnScreenNote* m_note = nullptr;
+    VideoWindows* m_videoWindows = nullptr;
+    PlayerKeys* m_playerKeys = nullptr;
     std::unique_ptr<ChannelBrowser> m_channels;
     bool m_shown = false;
     QString m_captionTitle; // the episode the caption names

@@ -3,7 +3,7 @@
 // by the page, with the window exactly as it was; the card announcing the
 // next episode goes with the video.
 
-#include "app/FullScreenVideo.h"
+#include "app/VideoWindows.h"
 #include "app/UpNextCard.h"
 #include "support/WindowFixture.h"
 #include "ui_MainWindow.h"
@@ -55,7 +55,7 @@ private Q_SLOTS:
     void leftByEscOrByThePage();
 
 private:
-    FullScreenVideo* fullScreen() { return ui().playerPane->findChild<FullScreenVideo*>(); }
+    VideoWindows* fullScreen() { return ui().playerPane->findChild<VideoWindows*>(); }
 };
 
 void TestFullScreen::init()
@@ -105,9 +105,10 @@ void TestFullScreen::leftByEscOrByThePage()
             return fullScreen()->window() != nullptr;
         }(),
         10000);
-    QWebEngineView* window = fullScreen()->window();
+    QWidget* window = fullScreen()->window();
+    QCOMPARE(window, fullScreen()->fullScreenWindow());
     QTRY_VERIFY(window->isFullScreen());
-    QCOMPARE(window->page(), page);
+    QCOMPARE(fullScreen()->view()->page(), page);
     QCOMPARE(window->geometry(), window->screen()->geometry());
     QTRY_COMPARE(evaluate(page, QStringLiteral("document.fullscreenElement !== null")).toBool(), true);
     QCOMPARE(m_form->geometry(), windowBefore);

@@ -281,6 +281,11 @@ void WatchSession::markIntroEnd()
     keepSeries(series);
 }
 
+void WatchSession::undoSeriesChange()
+{
+    // Left to the session's half of this change: it restores the settings it noted.
+}
+
 bool WatchSession::canMarkOutroStart() const
 {
     return !m_nowPlaying.code.isEmpty() && video().durationMs > 0

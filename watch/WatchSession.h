@@ -154,6 +154,9 @@ public:
     void markOutroStart(); // only in an episode's second half
     bool canMarkOutroStart() const;
     void clearIntroOutro();
+    // The series' settings as they were before the change seriesNote last
+    // offered to undo.
+    void undoSeriesChange();
 
 Q_SIGNALS:
     // The address box is to show `address`.
@@ -177,6 +180,9 @@ Q_SIGNALS:
     void upNextChanged();
     // The playing series' speed, opening or ending changed, or another series plays.
     void seriesChanged();
+    // What a pace mark or a speed change set, for the note over the video;
+    // `canUndo`: undoSeriesChange() puts the series back as it was.
+    void seriesNote(const QString& text, bool canUndo);
 
 private:
     void listRows(const EpisodeRows& rows);
