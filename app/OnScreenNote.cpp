@@ -2,7 +2,6 @@
 
 #include "app/AccessibleRole.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -116,9 +115,7 @@ void OnScreenNote::undo()
 
 void OnScreenNote::place()
 {
-    QFont font = QApplication::font(this);
-    font.setPixelSize(m_over.textPixels(QFontInfo(font).pixelSize()));
-    setFont(font);
+    m_over.scaleText(this);
     adjustSize();
     const QRect video = m_over.video();
     const int width = std::min(sizeHint().width(), std::max(0, video.width() - 2 * kMargin));

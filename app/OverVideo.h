@@ -6,6 +6,8 @@
 // Either way they stay clear of the video's bottom eighth, where players put
 // their control bars.
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -43,6 +45,14 @@ public:
     int textPixels(int normal) const
     {
         return detached() ? std::max(normal, qRound(video().height() * kDetachedTextShare)) : normal;
+    }
+
+    // Scales `widget`'s text (and its children's) to textPixels(): through
+    // its style sheet, which the program's style sheet would override otherwise.
+    void scaleText(QWidget* widget) const
+    {
+        const int normal = QFontInfo(QApplication::font(widget)).pixelSize();
+        widget->setStyleSheet(detached() ? QStringLiteral("* { font-size: %1px; }").arg(textPixels(normal)) : QString());
     }
 
     static constexpr double kDetachedTextShare = 0.03;

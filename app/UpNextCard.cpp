@@ -4,7 +4,6 @@
 #include "platform/ExceptionHandler.h"
 #include "watch/WatchSession.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,9 +87,7 @@ void UpNextCard::showOver(QWidget* window)
 
 void UpNextCard::place()
 {
-    QFont font = QApplication::font(this);
-    font.setPixelSize(m_over.textPixels(QFontInfo(font).pixelSize()));
-    setFont(font);
+    m_over.scaleText(this);
     adjustSize();
     const QRect video = m_over.video();
     const int width = std::min(sizeHint().width(), std::max(0, video.width() - 2 * kMargin));

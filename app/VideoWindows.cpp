@@ -26,7 +26,8 @@ const QString kSmallWindowTitle = QStringLiteral("小窗播放");
 constexpr QSize kSmallSize(480, 270);
 constexpr QSize kSmallMinimum(160, 90);
 constexpr int kSmallMargin = 32;
-constexpr int kKeepPlaceAfterMs = 500; // a drag sends many moves: one write after it
+constexpr int kKeepPlaceAfterMs = 500;
+constexpr int kFocusGuardMs = 1000; // a drag sends many moves: one write after it
 
 } // namespace
 
@@ -55,6 +56,17 @@ VideoWindows::VideoWindows(BrowserPane* player, QString placeFile)
     page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     connect(page, &QWebEnginePage::fullScreenRequested, this, &VideoWindows::onRequest);
     connect(page, &QWebEnginePage::loadFinished, this, [this] { m_navigating = false; });
+    // The page passes the focus on when it gets it back without anything in
+    // it to focus: the widget that had it keeps it a moment longer.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+        if (QGuiApplication::mouseButtons() != Qt::NoButton)
+            m_focusGuard.stop(); // a click moved it
+        if (m_focusGuard.isActive() && m_player && from && to && to->window() == m_player->window() &&
+            (from == m_focusBefore || (m_focusBefore && m_focusBefore->isAncestorOf(from))))
+            QTimer::singleShot(0, this, &VideoWindows::giveFocusBack);
+    });
+    m_focusGuard.setSingleShot(true);
+    m_focusGuard.setInterval(kFocusGuardMs);
     // The page may go first when the window is torn down while the video is elsewhere.
     connect(page, &QObject::destroyed, this, &VideoWindows::dropWindows);
 }
@@ -171,6 +183,7 @@ void VideoWindows::moveTo(Place place)
         m_beforeFullScreen = from;
         m_fullScreen = std::make_unique<VideoWindow>(Qt::Window);
         m_fullScreen->setWindowTitle(m_player->window()->windowTitle());
+        connect(m_player->window(), &QWidget::windowTitleChanged, m_fullScreen.get(), &QWidget::setWindowTitle);
         m_fullScreen->installEventFilter(this);
         auto* exit = new QShortcut(QKeySequence(Qt::Key_Escape), m_fullScreen.get());
         connect(exit, &QShortcut::activated, this, &VideoWindows::leave);
@@ -233,7 +246,9 @@ void VideoWindows::showIn(VideoWindow* window)
 
 void VideoWindows::rememberFocus()
 {
-    m_focusBefore = m_player->window()->focusWidget();
+    QWidget* focus = m_player->window()->focusWidget();
+    // The page's own widget in the pane goes with the page: the pane stands for it.
+    m_focusBefore = focus && m_player->isAncestorOf(focus) ? m_player.data() : focus;
 }
 
 void VideoWindows::restoreFocus()
@@ -241,12 +256,26 @@ void VideoWindows::restoreFocus()
     QWidget* main = m_player->window();
     if (!main->isVisible())
         return;
+    m_restoringFocus = true;
+    m_focusGuard.start();
+    giveFocusBack();
+    // Again once the window is active: a window that comes back without a
+    // focused widget gives the focus to its first one as Tab does, and a
+    // text box takes that as a reason to select its text.
+    main->installEventFilter(this);
     main->activateWindow();
-    QWidget* focus = m_focusBefore ? m_focusBefore.data() : m_player.data();
+}
+
+void VideoWindows::giveFocusBack()
+{
+    if (!m_player || m_place != Place::Pane)
+        return;
+    QWidget* main = m_player->window();
+    if (!m_focusBefore)
+        m_focusBefore = m_player.data();
+    QWidget* focus = m_focusBefore;
     // Not a reason for which a text box selects its text (Tab, a shortcut).
     focus->setFocus(Qt::OtherFocusReason);
-    // Focus that moved on by itself while the page was away may have left a
-    // text box's text selected.
     for (auto* box : main->findChildren<QLineEdit*>()) {
         if (box != focus)
             box->deselect();
@@ -255,6 +284,12 @@ void VideoWindows::restoreFocus()
 
 bool VideoWindows::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_restoringFocus && m_player && watched == m_player->window() && event->type() == QEvent::WindowActivate) {
+        m_restoringFocus = false;
+        watched->removeEventFilter(this);
+        // After the window's own handling of its activation.
+        QTimer::singleShot(0, this, &VideoWindows::giveFocusBack);
+    }
     const bool fullScreen = m_fullScreen && watched == m_fullScreen.get();
     const bool small = m_small && watched == m_small.get();
     // Closed by the window manager: the video goes back, and the window stays hidden.

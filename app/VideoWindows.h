@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -79,6 +80,7 @@ private:
     void dropWindows();
     void rememberFocus();
     void restoreFocus();
+    void giveFocusBack();
     void keepSmallPlace();
 
     QPointer<BrowserPane> m_player;
@@ -90,6 +92,8 @@ private:
     Place m_beforeFullScreen = Place::Pane;
     bool m_pageFullScreen = false; // the page's own full screen (its element fills the view)
     bool m_navigating = false;
+    bool m_restoringFocus = false;
+    QTimer m_focusGuard; // the focus goes back to m_focusBefore meanwhile
     QPointer<QWidget> m_focusBefore;
     std::unique_ptr<VideoWindow> m_fullScreen;
     std::unique_ptr<VideoWindow> m_small;
