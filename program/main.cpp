@@ -12,6 +12,8 @@ int main(int argc, char* argv[])
 {
     if (const std::optional<int> answered = korvani::answerHelpOrVersion(argc, argv))
         return *answered;
+    if (const std::optional<int> refused = korvani::refuseRootWithoutSandboxSetting())
+        return *refused;
     // Before Qt WebEngine starts: a second launch only hands its address over.
     korvani::WindowClaim claim = korvani::claimWindowOrHandOver(korvani::rawArguments(argc, argv));
     if (claim.handedOver)
