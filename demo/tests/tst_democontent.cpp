@@ -71,6 +71,7 @@ private Q_SLOTS:
     void unservedAddressesAreNotFound();
     void splitTarget_data();
     void splitTarget();
+    void clipHasVideoAndSound();
 };
 
 void TestDemoContent::channelHostsMatchTheProgram()
@@ -292,6 +293,20 @@ void TestDemoContent::splitTarget()
     QTEST(Q(split.path), "path");
     QTEST(Q(split.query), "query");
     QTEST(Q(split.address), "address");
+}
+
+void TestDemoContent::clipHasVideoAndSound()
+{
+    const demo::Reply reply = demo::ServeAddress("http://www.videosite.example/media/clip.webm");
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.contentType, std::string("video/webm"));
+    const std::string& clip = reply.body;
+    // A WebM file (EBML header, doctype webm) whose tracks are a video and a
+    // sound track of the codecs WebM allows.
+    QVERIFY(clip.compare(0, 4, "\x1A\x45\xDF\xA3") == 0);
+    QVERIFY(clip.find("webm") < 64);
+    QVERIFY(clip.find("V_VP8") != std::string::npos || clip.find("V_VP9") != std::string::npos);
+    QVERIFY(clip.find("A_OPUS") != std::string::npos || clip.find("A_VORBIS") != std::string::npos);
 }
 
 QTEST_GUILESS_MAIN(TestDemoContent)
