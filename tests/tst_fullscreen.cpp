@@ -8,6 +8,7 @@
 #include "support/WindowFixture.h"
 #include "ui_MainWindow.h"
 
+#include <QApplication>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QWebEnginePage>
@@ -19,6 +20,7 @@ using namespace korvani::test;
 namespace {
 
 const QString kVideoPage = QStringLiteral("http://www.videosite.example/fullscreen-test.html");
+const QString kNextPage = QStringLiteral("http://www.videosite.example/fullscreen-next.html");
 
 // A button over the whole page, and a count of the Esc keys the page was given.
 const QByteArray kVideoPageBody =
@@ -53,8 +55,11 @@ private Q_SLOTS:
     void cleanup();
     void leftByEscOrByThePage_data();
     void leftByEscOrByThePage();
+    void nextPageStaysInFullScreen();
 
 private:
+    // Loads the page and clicks its full-screen button until the page is in full screen.
+    void enterByThePage(QWebEnginePage* page);
     VideoWindows* fullScreen() { return ui().playerPane->findChild<VideoWindows*>(); }
 };
 
@@ -64,6 +69,7 @@ void TestFullScreen::init()
     CannedResponse page;
     page.body = kVideoPageBody;
     SharedServer().setPage(kVideoPage, page);
+    SharedServer().setPage(kNextPage, page);
     openWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form));
 }
@@ -133,6 +139,50 @@ void TestFullScreen::leftByEscOrByThePage()
     QCOMPARE(card->parentWidget(), player->parentWidget());
     QCOMPARE(player->geometry(), playerBefore);
     QVERIFY(player->isVisible());
+}
+
+void TestFullScreen::enterByThePage(QWebEnginePage* page)
+{
+    BrowserPane* player = ui().playerPane;
+    QSignalSpy loaded(player, &QWebEngineView::loadFinished);
+    player->navigate(kVideoPage);
+    QTRY_COMPARE(loaded.size(), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(player->window()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (!fullScreen()->window())
+                QTest::mouseClick(player->focusProxy(), Qt::LeftButton, {}, player->rect().center());
+            return fullScreen()->window() != nullptr;
+        }(),
+        10000);
+    QTRY_COMPARE(evaluate(page, QStringLiteral("document.fullscreenElement !== null")).toBool(), true);
+}
+
+void TestFullScreen::nextPageStaysInFullScreen()
+{
+    // The page leaves its full screen when it goes, as the next episode's
+    // page replaces it: the video stays in the full-screen window.
+    // Asked for while another view shows it, the pane would make a new one.
+    QWebEnginePage* page = ui().playerPane->page();
+    enterByThePage(page);
+    if (QTest::currentTestFailed())
+        return;
+    QWidget* window = fullScreen()->fullScreenWindow();
+    QVERIFY(window);
+    BrowserPane* player = ui().playerPane;
+    QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+    fullScreen()->keepThroughNavigation();
+    player->navigate(kNextPage);
+    QTRY_COMPARE(loaded.size(), 1);
+    QTest::qWait(200);
+    QCOMPARE(fullScreen()->fullScreenWindow(), window);
+    QVERIFY(window->isFullScreen());
+    QCOMPARE(fullScreen()->view()->url(), QUrl(kNextPage));
+    // Esc still ends it: the page is in no full screen of its own now.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!fullScreen()->window());
+    QCOMPARE(player->page(), page);
+    QCOMPARE(page->url(), QUrl(kNextPage));
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestFullScreen)
