@@ -4,15 +4,24 @@
 // playing, beside the same figure for the idle window. The pages: the demo
 // site's huge album (100,000 rows, the most one page lists) and large album
 // (2,000 episodes, 4,000 rows), and a page of a million entries with empty
-// titles and codes, where every row kept plays the same code.
+// titles and codes, where every row kept plays the same code. Moving the
+// video into full screen or the small window and back holds it no longer
+// than the pane's navigation to a player page does.
 
 #include "DemoContent.h"
+#include "app/BrowserPane.h"
+#include "app/VideoWindows.h"
+#include "support/Fixtures.h"
 #include "support/WindowFixture.h"
+#include "watch/WatchSession.h"
 #include "ui_MainWindow.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <QWebEnginePage>
+
+#include <functional>
 
 #include <string_view>
 
@@ -67,6 +76,7 @@ private Q_SLOTS:
     void cleanup() { closeWindow(); }
     void longestBlockDuringLoad_data();
     void longestBlockDuringLoad();
+    void movingTheVideoHoldsNoLongerThanNavigating();
 };
 
 void TestResponsiveness::longestBlockDuringLoad_data()
@@ -146,6 +156,69 @@ void TestResponsiveness::longestBlockDuringLoad()
     qInfo("load of about %lld ms; longest stretch without a tick: %.1f ms (idle window: %.1f ms)",
           static_cast<long long>(whole), longestMs, idleMs);
     QVERIFY2(longestMs < boundMs, qPrintable(QStringLiteral("%1 ms").arg(longestMs)));
+}
+
+void TestResponsiveness::movingTheVideoHoldsNoLongerThanNavigating()
+{
+    // The longest stretch without a tick of a 1 ms timer while the video's
+    // page moves into full screen or the small window and back, beside the
+    // same while the pane navigates to the next player page.
+    prepareSite();
+    openWindow();
+    load(kSampleAlbum);
+    QTRY_VERIFY(window().session().player().hasEpisode());
+    BrowserPane* player = ui().playerPane;
+    QWebEnginePage* page = player->page();
+    QTRY_VERIFY(!page->isLoading());
+    auto* videos = player->findChild<VideoWindows*>();
+    QVERIFY(videos);
+
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    ticker.start(1);
+    // Each step, then a plain event loop (not qWait, whose sleeps would be
+    // measured) until `done` or for `settleMs`.
+    const auto measure = [&](const std::function<void()>& step, int settleMs) {
+        QEventLoop settle;
+        QTimer::singleShot(settleMs, &settle, &QEventLoop::quit);
+        longest = 0;
+        last = clock.nsecsElapsed();
+        step();
+        settle.exec();
+        return static_cast<double>(longest) / 1e6;
+    };
+    const QUrl playerPage = page->url();
+    double navigating = 0;
+    for (int i = 0; i < 3; ++i) {
+        navigating = std::max(navigating, measure([&] { player->navigate(playerPage); }, 600));
+        QTRY_VERIFY(!page->isLoading());
+    }
+    double moving = 0;
+    for (int i = 0; i < 3; ++i) {
+        moving = std::max(moving, measure([&] { videos->toggleFullScreen(); }, 300));
+        QVERIFY(videos->fullScreenWindow());
+        moving = std::max(moving, measure([&] { videos->toggleFullScreen(); }, 300));
+        QVERIFY(!videos->window());
+        moving = std::max(moving, measure([&] { videos->toggleSmallWindow(); }, 300));
+        QVERIFY(videos->smallWindow());
+        moving = std::max(moving, measure([&] { videos->toggleSmallWindow(); }, 300));
+        QVERIFY(!videos->window());
+    }
+    ticker.stop();
+    qInfo("longest stretch without a tick: %.1f ms moving the video, %.1f ms navigating the pane", moving, navigating);
+    // Room for a busy machine: the same order, not the same figure, and
+    // anything within one frame (16 ms) is as good as no hold at all.
+    QVERIFY2(moving <= std::max(navigating * 1.5, 16.0), qPrintable(QStringLiteral("%1 ms against %2 ms").arg(moving).arg(navigating)));
+    QVERIFY(m_boxes->boxes.isEmpty());
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestResponsiveness)
