@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLabel>
 #include <QSignalSpy>
 
 using namespace korvani;
@@ -41,6 +42,8 @@ private Q_SLOTS:
     void playerKeysWhereTheFocusLetsThem_data();
     void playerKeysWhereTheFocusLetsThem();
     void fullScreenKeysAndTheFocusAfter();
+    void seriesNoteOffersUndoForTenSeconds_data();
+    void seriesNoteOffersUndoForTenSeconds();
 };
 
 void TestKeyboard::init()
@@ -337,7 +340,14 @@ void TestKeyboard::fullScreenKeysAndTheFocusAfter()
             [&sent](const VideoCommand& command) { sent << command.kind; });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_M);
     QTRY_COMPARE(sent, QList<int>{VideoCommand::Mute});
-    QCOMPARE(note->window(), videos->fullScreenWindow());
+    QWidget* screen = videos->fullScreenWindow();
+    QCOMPARE(note->window(), screen);
+    // Readable from a sofa, clear of the control bar's bottom eighth.
+    QVERIFY(note->isVisible());
+    QVERIFY2(note->findChild<QLabel*>()->fontInfo().pixelSize() >= 0.025 * screen->height(),
+             qPrintable(QString::number(note->findChild<QLabel*>()->fontInfo().pixelSize())));
+    QVERIFY(note->geometry().bottom() < screen->height() * 7 / 8);
+    QVERIFY(!note->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(!videos->fullScreenWindow());
     QCOMPARE(note->window(), m_form);
@@ -346,6 +356,44 @@ void TestKeyboard::fullScreenKeysAndTheFocusAfter()
     QTest::qWait(200);
     QVERIFY(list->hasFocus());
     QVERIFY(!ui().addressBox->hasSelectedText());
+}
+
+void TestKeyboard::seriesNoteOffersUndoForTenSeconds_data()
+{
+    QTest::addColumn<bool>("canUndo");
+    QTest::addColumn<bool>("byKey"); // Ctrl+Z, else a click on 撤销
+    QTest::newRow("Ctrl+Z") << true << true;
+    QTest::newRow("撤销") << true << false;
+    QTest::newRow("nothing to undo: Ctrl+Z does nothing") << false << true;
+}
+
+void TestKeyboard::seriesNoteOffersUndoForTenSeconds()
+{
+    QFETCH(bool, canUndo);
+    QFETCH(bool, byKey);
+    auto* note = m_form->findChild<OnScreenNote*>();
+    QVERIFY(note);
+    QSignalSpy undone(note, &OnScreenNote::undoRequested);
+    QAbstractItemView* list = ui().episodeList;
+    list->setFocus();
+    Q_EMIT window().session().seriesNote(QStringLiteral("片头到此结束  1:02"), canUndo);
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("片头到此结束  1:02"));
+    auto* undo = note->findChild<QAbstractButton*>(QStringLiteral("NoteUndo"));
+    QVERIFY(undo);
+    QCOMPARE(undo->isVisible(), canUndo);
+    // The note never takes the focus.
+    QVERIFY(list->hasFocus());
+    if (byKey)
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    else
+        QTest::mouseClick(undo, Qt::LeftButton);
+    QCOMPARE(undone.size(), canUndo ? 1 : 0);
+    QCOMPARE(note->isVisible(), !canUndo);
+    QVERIFY(list->hasFocus());
+    // Only once.
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(undone.size(), canUndo ? 1 : 0);
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestKeyboard)
