@@ -58,8 +58,10 @@ private Q_SLOTS:
     void nextPageStaysInFullScreen();
 
 private:
-    // Loads the page and clicks its full-screen button until the page is in full screen.
+    // Loads the page into the pane and clicks it into the page's own full screen.
     void enterByThePage(QWebEnginePage* page);
+    // Clicks the page's full-screen button until the video is in full screen.
+    void clickIntoFullScreen();
     VideoWindows* fullScreen() { return ui().playerPane->findChild<VideoWindows*>(); }
 };
 
@@ -102,15 +104,7 @@ void TestFullScreen::leftByEscOrByThePage()
     auto* card = m_form->findChild<UpNextCard*>(QStringLiteral("UpNextCard"));
     QVERIFY(card);
 
-    // The page draws before it takes clicks: click until the button has one.
-    QVERIFY(QTest::qWaitForWindowExposed(player->window()));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            if (!fullScreen()->window())
-                QTest::mouseClick(player->focusProxy(), Qt::LeftButton, {}, player->rect().center());
-            return fullScreen()->window() != nullptr;
-        }(),
-        10000);
+    clickIntoFullScreen();
     QWidget* window = fullScreen()->window();
     QCOMPARE(window, fullScreen()->fullScreenWindow());
     QTRY_VERIFY(window->isFullScreen());
@@ -141,12 +135,10 @@ void TestFullScreen::leftByEscOrByThePage()
     QVERIFY(player->isVisible());
 }
 
-void TestFullScreen::enterByThePage(QWebEnginePage* page)
+void TestFullScreen::clickIntoFullScreen()
 {
+    // The page draws before it takes clicks: click until the button has one.
     BrowserPane* player = ui().playerPane;
-    QSignalSpy loaded(player, &QWebEngineView::loadFinished);
-    player->navigate(kVideoPage);
-    QTRY_COMPARE(loaded.size(), 1);
     QVERIFY(QTest::qWaitForWindowExposed(player->window()));
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
@@ -155,6 +147,15 @@ void TestFullScreen::enterByThePage(QWebEnginePage* page)
             return fullScreen()->window() != nullptr;
         }(),
         10000);
+}
+
+void TestFullScreen::enterByThePage(QWebEnginePage* page)
+{
+    BrowserPane* player = ui().playerPane;
+    QSignalSpy loaded(player, &QWebEngineView::loadFinished);
+    player->navigate(kVideoPage);
+    QTRY_COMPARE(loaded.size(), 1);
+    clickIntoFullScreen();
     QTRY_COMPARE(evaluate(page, QStringLiteral("document.fullscreenElement !== null")).toBool(), true);
 }
 

@@ -67,6 +67,39 @@ bool runEventLoopUntil(const Sender* sender, Signal signal, int timeoutMs)
     return emitted;
 }
 
+// The longest stretch between two ticks of a 1 ms timer, from its making or
+// the last restart().
+class TickGaps {
+public:
+    TickGaps()
+    {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_clock.start();
+        m_ticker.start(1);
+    }
+
+    void restart()
+    {
+        m_longest = 0;
+        m_last = m_clock.nsecsElapsed();
+    }
+    void stop() { m_ticker.stop(); }
+    double longestMs() const { return static_cast<double>(m_longest) / 1e6; }
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
+    const QTimer* ticker() const { return &m_ticker; }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_ticker;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
 } // namespace
 
 class TestResponsiveness : public WindowFixture {
@@ -116,19 +149,8 @@ void TestResponsiveness::longestBlockDuringLoad()
     SharedServer().setPage(address, slowly(page));
     openWindow();
 
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    connect(&ticker, &QTimer::timeout, this, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
     ui().addressBox->setText(address);
-    clock.start();
-    ticker.start(1);
+    TickGaps gaps;
     // What the idle window (its panes, the offscreen platform, the machine)
     // costs the same timer, for comparison: here time itself is what is
     // measured, over a fixed window of 400 ms with nothing else to wait for.
@@ -137,22 +159,21 @@ void TestResponsiveness::longestBlockDuringLoad()
     QEventLoop idle;
     QTimer::singleShot(400, &idle, &QEventLoop::quit);
     idle.exec();
-    const double idleMs = static_cast<double>(longest) / 1e6;
-    longest = 0;
-    last = clock.nsecsElapsed();
+    const double idleMs = gaps.longestMs();
+    gaps.restart();
     // The load ends at the earliest a turn after the click, so the loop is
     // running by then.
     QTest::mouseClick(ui().playButton, Qt::LeftButton);
     QVERIFY(runEventLoopUntil(m_form, &MainWindow::loadEnded, 30000));
     // The load ends inside the turn that plays the first row: only the next
     // tick measures that turn.
-    QVERIFY(runEventLoopUntil(&ticker, &QTimer::timeout, 1000));
-    ticker.stop();
-    const qint64 whole = clock.elapsed() - 400;
+    QVERIFY(runEventLoopUntil(gaps.ticker(), &QTimer::timeout, 1000));
+    gaps.stop();
+    const qint64 whole = gaps.elapsedMs() - 400;
     QCOMPARE(listRowCount(), rows);
     QVERIFY(m_boxes->boxes.isEmpty());
 
-    const double longestMs = static_cast<double>(longest) / 1e6;
+    const double longestMs = gaps.longestMs();
     qInfo("load of about %lld ms; longest stretch without a tick: %.1f ms (idle window: %.1f ms)",
           static_cast<long long>(whole), longestMs, idleMs);
     QVERIFY2(longestMs < boundMs, qPrintable(QStringLiteral("%1 ms").arg(longestMs)));
@@ -173,28 +194,16 @@ void TestResponsiveness::movingTheVideoHoldsNoLongerThanNavigating()
     auto* videos = player->findChild<VideoWindows*>();
     QVERIFY(videos);
 
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    connect(&ticker, &QTimer::timeout, this, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    clock.start();
-    ticker.start(1);
+    TickGaps gaps;
     // Each step, then a plain event loop (not qWait, whose sleeps would be
     // measured) until `done` or for `settleMs`.
     const auto measure = [&](const std::function<void()>& step, int settleMs) {
         QEventLoop settle;
         QTimer::singleShot(settleMs, &settle, &QEventLoop::quit);
-        longest = 0;
-        last = clock.nsecsElapsed();
+        gaps.restart();
         step();
         settle.exec();
-        return static_cast<double>(longest) / 1e6;
+        return gaps.longestMs();
     };
     const QUrl playerPage = page->url();
     double navigating = 0;
@@ -213,7 +222,7 @@ void TestResponsiveness::movingTheVideoHoldsNoLongerThanNavigating()
         moving = std::max(moving, measure([&] { videos->toggleSmallWindow(); }, 300));
         QVERIFY(!videos->window());
     }
-    ticker.stop();
+    gaps.stop();
     qInfo("longest stretch without a tick: %.1f ms moving the video, %.1f ms navigating the pane", moving, navigating);
     // Room for a busy machine: the same order, not the same figure, and
     // anything within one frame (16 ms) is as good as no hold at all.

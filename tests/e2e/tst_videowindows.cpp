@@ -75,15 +75,6 @@ std::optional<XWindow> xWindowNamed(const QString& prefix, const std::function<b
     return std::nullopt;
 }
 
-QString playerctl(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("playerctl"), QStringList{QStringLiteral("-p"), QStringLiteral("korvani")} + arguments);
-    if (!process.waitForFinished(10000))
-        return QStringLiteral("(no answer)");
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
 } // namespace
 
 class TestVideoWindows : public QObject {
