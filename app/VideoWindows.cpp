@@ -41,6 +41,8 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_view);
         setFocusProxy(m_view);
+        // The program ends with its own window, whatever shows the video then.
+        setAttribute(Qt::WA_QuitOnClose, false);
     }
 
     QWebEngineView* view() const { return m_view; }
