@@ -98,6 +98,7 @@ MainWindow::MainWindow(WatchSession& session, StartupSequence& startup, FetchAhe
     connect(m_videoWindows, &VideoWindows::windowChanged, m_note, &OnScreenNote::showOver);
     m_playerKeys = new PlayerKeys(this, m_session, m_videoWindows, m_note);
     m_episodeMenu->insertAction(m_ui->quitAction, m_playerKeys->smallWindowAction());
+    m_episodeMenu->insertSeparator(m_ui->quitAction);
 
     m_loadIndicator = new LoadIndicator(m_ui->episodeList);
     m_refusalBar = new RefusalBar(m_ui->episodeList);

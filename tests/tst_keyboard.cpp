@@ -5,6 +5,7 @@
 // the player's own keys act wherever the focus is not in a text field (Space:
 // not on a button), the page's keys first going to the page.
 
+#include "app/BrowserPane.h"
 #include "app/OnScreenNote.h"
 #include "app/VideoWindows.h"
 #include "support/Fixtures.h"
@@ -17,6 +18,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 using namespace korvani;
 using namespace korvani::test;
@@ -41,6 +44,8 @@ private Q_SLOTS:
     void mediaKeysDriveTheSession();
     void playerKeysWhereTheFocusLetsThem_data();
     void playerKeysWhereTheFocusLetsThem();
+    void aKeyThePageUsesStaysThePages_data();
+    void aKeyThePageUsesStaysThePages();
     void fullScreenKeysAndTheFocusAfter();
     void seriesNoteOffersUndoForTenSeconds_data();
     void seriesNoteOffersUndoForTenSeconds();
@@ -318,6 +323,59 @@ void TestKeyboard::playerKeysWhereTheFocusLetsThem()
     if (focus == QLatin1String("address box"))
         QCOMPARE(ui().addressBox->text().size(), boxText.size() + 1);
     QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestKeyboard::aKeyThePageUsesStaysThePages_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("typed"); // what the page's field holds after it
+    QTest::newRow("Space") << int(Qt::Key_Space) << QStringLiteral("a ");
+    QTest::newRow("K") << int(Qt::Key_K) << QStringLiteral("ak");
+    QTest::newRow("Left") << int(Qt::Key_Left) << QStringLiteral("a");
+    QTest::newRow("F") << int(Qt::Key_F) << QStringLiteral("af");
+}
+
+void TestKeyboard::aKeyThePageUsesStaysThePages()
+{
+    // A field of the page's own has the focus: its keys are typing.
+    QFETCH(int, key);
+    QFETCH(QString, typed);
+    const QString pageWithField = QStringLiteral("http://www.videosite.example/keys-field.html");
+    CannedResponse field;
+    field.body = "<html><body><input id='f' value='a' autofocus></body></html>";
+    SharedServer().setPage(pageWithField, field);
+    load(kSampleAlbum);
+    QTRY_VERIFY(window().session().player().hasEpisode());
+    BrowserPane* player = ui().playerPane;
+    // The episode's own page first, so that nothing replaces the one with the field.
+    QTRY_VERIFY(!player->page()->url().isEmpty() && !player->page()->isLoading());
+    player->navigate(pageWithField);
+    QTRY_VERIFY(player->page()->url() == QUrl(pageWithField) && !player->page()->isLoading());
+    QList<int> sent;
+    connect(&window().session(), &WatchSession::videoCommanded, this,
+            [&sent](const VideoCommand& command) { sent << command.kind; });
+    player->focusProxy()->setFocus();
+    QTRY_VERIFY(player->focusProxy()->hasFocus());
+    const auto value = [player] {
+        QString result;
+        bool done = false;
+        player->page()->runJavaScript(QStringLiteral("document.getElementById('f').value"), [&](const QVariant& v) {
+            result = v.toString();
+            done = true;
+        });
+        return QTest::qWaitFor([&] { return done; }, 5000) ? result : QStringLiteral("(no answer)");
+    };
+    // The caret at the end of the field's text.
+    player->page()->runJavaScript(QStringLiteral("const f = document.getElementById('f'); f.focus(); f.setSelectionRange(1, 1);"));
+    QTRY_COMPARE(value(), QStringLiteral("a"));
+    QTest::keyClick(player->focusProxy(), static_cast<Qt::Key>(key));
+    if (typed != QStringLiteral("a"))
+        QTRY_COMPARE(value(), typed);
+    // Had the page left the key, its answer would have come by now.
+    QTest::qWait(300);
+    QCOMPARE(value(), typed);
+    QCOMPARE(sent, QList<int>());
+    QVERIFY(!ui().playerPane->findChild<VideoWindows*>()->window());
 }
 
 void TestKeyboard::fullScreenKeysAndTheFocusAfter()

@@ -4,7 +4,8 @@
 // paused state as the desktop's media controls read it, through playerctl);
 // F11 puts the video in full screen, and an episode that ends there starts
 // the next one there; Ctrl+Shift+P puts it in a small window that stays on
-// top (_NET_WM_STATE_ABOVE), where the next episode plays too. Keys are
+// top (_NET_WM_STATE_ABOVE), where the next episode plays too, and which does
+// not outlive the program's window. Keys are
 // typed through XTEST (type_keys.py), windows read from the X server
 // (x_windows.py). Skipped without xfwm4, playerctl or python3-xlib.
 
@@ -87,6 +88,7 @@ private Q_SLOTS:
     void spaceAndThePlayKeyPauseAndResume();
     void fullScreenStaysForTheNextEpisode();
     void smallWindowOnTopShowsTheNextEpisode();
+    void closingTheWindowEndsTheProgramWithTheSmallWindowOpen();
 
 private:
     // Types `keys` into the topmost window whose name begins with `window`.
@@ -223,6 +225,18 @@ void TestVideoWindows::smallWindowOnTopShowsTheNextEpisode()
     QVERIFY(type(kCaption, {QStringLiteral("ctrl+shift+p")}));
     QTRY_VERIFY_WITH_TIMEOUT(!xWindowNamed(kSmallWindow).has_value(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_home.filePath(QStringLiteral("config/Korvani/small-window"))), 5000);
+}
+
+void TestVideoWindows::closingTheWindowEndsTheProgramWithTheSmallWindowOpen()
+{
+    QVERIFY(type(kCaption, {QStringLiteral("ctrl+shift+p")}));
+    QTRY_VERIFY_WITH_TIMEOUT(xWindowNamed(kSmallWindow).has_value(), 10000);
+    // Ctrl+Q in the program's window, as 退出程式.
+    QVERIFY(type(kCaption, {QStringLiteral("ctrl+q")}));
+    QVERIFY2(m_korvani.waitForFinished(15000), "the small window kept the program running");
+    QCOMPARE(m_korvani.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_korvani.exitCode(), 0);
+    QVERIFY(!xWindowNamed(kSmallWindow).has_value());
 }
 
 QTEST_GUILESS_MAIN(TestVideoWindows)
