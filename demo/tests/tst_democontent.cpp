@@ -71,7 +71,7 @@ private Q_SLOTS:
     void unservedAddressesAreNotFound();
     void splitTarget_data();
     void splitTarget();
-    void clipHasVideoAndSound();
+    void clipHasVideoAndSoundAndItsIndexFirst();
 };
 
 void TestDemoContent::channelHostsMatchTheProgram()
@@ -295,7 +295,7 @@ void TestDemoContent::splitTarget()
     QTEST(Q(split.address), "address");
 }
 
-void TestDemoContent::clipHasVideoAndSound()
+void TestDemoContent::clipHasVideoAndSoundAndItsIndexFirst()
 {
     const demo::Reply reply = demo::ServeAddress("http://www.videosite.example/media/clip.webm");
     QCOMPARE(reply.status, 200);
@@ -307,6 +307,12 @@ void TestDemoContent::clipHasVideoAndSound()
     QVERIFY(clip.find("webm") < 64);
     QVERIFY(clip.find("V_VP8") != std::string::npos || clip.find("V_VP9") != std::string::npos);
     QVERIFY(clip.find("A_OPUS") != std::string::npos || clip.find("A_VORBIS") != std::string::npos);
+    // The seek index (Cues) before the first cluster: a seek as the metadata
+    // arrives then needs no second request for the file's tail.
+    const std::size_t firstCluster = clip.find("\x1F\x43\xB6\x75");
+    const std::size_t lastCues = clip.rfind("\x1C\x53\xBB\x6B");
+    QVERIFY(firstCluster != std::string::npos && lastCues != std::string::npos);
+    QVERIFY2(lastCues < firstCluster, "the seek index follows the clusters");
 }
 
 QTEST_GUILESS_MAIN(TestDemoContent)
