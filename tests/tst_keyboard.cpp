@@ -406,6 +406,14 @@ void TestKeyboard::fullScreenKeysAndTheFocusAfter()
              qPrintable(QString::number(note->findChild<QLabel*>()->fontInfo().pixelSize())));
     QVERIFY(note->geometry().bottom() < screen->height() * 7 / 8);
     QVERIFY(!note->hasFocus());
+    // So do the pace keys and the episode keys.
+    sent.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_BracketRight, Qt::ControlModifier);
+    QTRY_COMPARE(sent, QList<int>{VideoCommand::Rate});
+    const std::optional<int> playing = window().session().playingRow();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::ControlModifier);
+    QTRY_VERIFY(window().session().playingRow() != playing);
+    QVERIFY(videos->fullScreenWindow());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(!videos->fullScreenWindow());
     QCOMPARE(note->window(), m_form);
