@@ -17,7 +17,8 @@ const char* const kUsage =
     "  -h, --help     显示本说明并退出\n"
     "  -v, --version  显示版本并退出\n"
     "\n"
-    "按键 (焦点不在输入框时; 空格键也不在按钮上时):\n"
+    "播放器按键 (主窗口、全屏和小窗都可用; 不带 Ctrl 的键在焦点不在输入框时,\n"
+    "空格键也不在按钮上时):\n"
     "  Space, K       播放/暂停\n"
     "  F, F11         全屏 (再按一次退出)\n"
     "  Left, Right    后退/快进 5 秒 (加 Shift: 10 秒)\n"
@@ -26,14 +27,23 @@ const char* const kUsage =
     "  Ctrl+Shift+P   小窗播放 (再按一次回到主窗口)\n"
     "  Ctrl+Z         撤销刚才的片头/片尾/速度设置 (提示出现后 10 秒内)\n"
     "  播放键         播放/暂停; 暂停键: 暂停; 停止键: 停止\n"
-    "  Ctrl+Right     下一集\n"
-    "  Ctrl+Left      上一集\n"
-    "  Ctrl+Shift+C   继续观看\n"
+    "  Ctrl+Right     下一集 (地址栏外)\n"
+    "  Ctrl+Left      上一集 (地址栏外)\n"
     "  Ctrl+]         加快 (本剧 0.5× 到 2×, 每步 0.25×)\n"
     "  Ctrl+[         减慢\n"
     "  Ctrl+\\         正常速度\n"
     "  Ctrl+Shift+I   片头到此结束\n"
-    "  Ctrl+Shift+E   片尾从此开始\n";
+    "  Ctrl+Shift+E   片尾从此开始\n"
+    "\n"
+    "其他按键:\n"
+    "  Enter          播放剧集列表中选中的一集\n"
+    "  Home, End      剧集列表的第一集、最后一集\n"
+    "  Ctrl+Shift+C   继续观看\n"
+    "  Ctrl+L         地址栏 (选中其中的地址)\n"
+    "  Ctrl+F         筛选剧集 (Esc 清除)\n"
+    "  Ctrl+J         跳到正在播放\n"
+    "  Esc            取消正在进行的载入\n"
+    "  Ctrl+Q         退出程式\n";
 
 bool isOneOf(const char* argument, const char* shortName, const char* longName)
 {

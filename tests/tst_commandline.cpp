@@ -59,6 +59,8 @@ void TestCommandLine::answeredWithoutDisplay()
         QVERIFY(out.contains(QStringLiteral("--version")));
         QVERIFY(out.contains(QStringLiteral("Ctrl+Right")));
         QVERIFY(out.contains(QStringLiteral("Ctrl+Left")));
+        for (const char* key : {"Space, K", "F, F11", "Left, Right", "Ctrl+Shift+P", "Ctrl+Z", "Ctrl+Q"})
+            QVERIFY2(out.contains(QString::fromLatin1(key)), key);
     } else {
         QCOMPARE(out, firstLine + QLatin1Char('\n'));
     }
