@@ -8,11 +8,12 @@
 #include "app/EpisodeMenu.h"
 #include "app/FocusWithin.h"
 #include "app/FollowedSeriesView.h"
-#include "app/FullScreenVideo.h"
 #include "app/HistoryFileActions.h"
 #include "app/KeyboardShortcuts.h"
 #include "app/LoadIndicator.h"
 #include "app/MediaKeys.h"
+#include "app/OnScreenNote.h"
+#include "app/PlayerKeys.h"
 #include "app/PlaybackWatcher.h"
 #include "app/RecentAddressCompleter.h"
 #include "app/RefusalBar.h"
@@ -21,6 +22,7 @@
 #include "app/SplitterMemory.h"
 #include "app/StartupSequence.h"
 #include "app/UpNextCard.h"
+#include "app/VideoWindows.h"
 #include "app/pages/AdvertPage.h"
 #include "app/pages/PlayerPage.h"
 #include "common/Hosts.h"
@@ -39,6 +41,8 @@
 #include "watch/WatchSession.h"
 #include "web/FetchAhead.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -98,6 +102,15 @@ MainWindow::MainWindow(WatchSession& session, StartupSequence& startup, FetchAhe
     m_historyFile = new HistoryFileActions(m_episodeMenu, m_episodeMenu->clearHistoryAction(), this, *m_session,
                                            followed);
     auto* upNext = new UpNextCard(m_ui->playerPane, m_session);
+    m_note = new OnScreenNote(m_ui->playerPane);
+    connect(m_session, &WatchSession::seriesNote, m_note, &OnScreenNote::note);
+    connect(m_note, &OnScreenNote::undoRequested, m_session, [this] { guarded([this] { m_session->undoSeriesChange(); }); });
+    m_videoWindows = new VideoWindows(m_ui->playerPane, smallWindowPlaceFile());
+    connect(m_videoWindows, &VideoWindows::windowChanged, upNext, &UpNextCard::showOver);
+    connect(m_videoWindows, &VideoWindows::windowChanged, m_note, &OnScreenNote::showOver);
+    m_playerKeys = new PlayerKeys(this, m_session, m_videoWindows, m_note);
+    m_episodeMenu->insertAction(m_ui->quitAction, m_playerKeys->smallWindowAction());
+    m_episodeMenu->insertSeparator(m_ui->quitAction);
 
     m_loadIndicator = new LoadIndicator(m_ui->playerTab);
     m_refusalBar = m_ui->refusalBar;
@@ -114,12 +127,17 @@ MainWindow::MainWindow(WatchSession& session, StartupSequence& startup, FetchAhe
     // channel pages, which stay usable.
     m_loadIndicator->follow(&m_session->load(), this, {m_ui->episodeList, m_ui->playerPane});
     installKeyboardShortcuts(*this, *m_ui, guard([this] { playSelectedRow(); }));
-    connect(new FullScreenVideo(m_ui->playerPane), &FullScreenVideo::windowChanged, upNext, &UpNextCard::showOver);
     m_channels = std::make_unique<ChannelBrowser>(this, m_ui->channelNavigationBar, m_ui->subCategoryTab,
                                                   [this](const QString& address) { m_session->open(address); });
 }
 
 MainWindow::~MainWindow() = default;
+
+QString MainWindow::smallWindowPlaceFile()
+{
+    // Beside the playback settings.
+    return QFileInfo(PlaybackSettings::defaultPath()).dir().filePath(QStringLiteral("small-window"));
+}
 
 void MainWindow::buildEpisodeList()
 {
@@ -176,7 +194,7 @@ void MainWindow::connectControls()
     // A new filter clears the view's selection without a word.
     connect(&m_session->shownEpisodes(), &QAbstractItemModel::modelReset, this,
             [this] { m_session->setSelectedRow(selectedRow()); });
-    installMediaKeys(*this, *m_session);
+    installMediaKeys(*this, *m_session, *m_playerKeys);
 
     connect(m_startup, &StartupSequence::ended, this, [this](bool closeRequested) {
         if (closeRequested) {
@@ -199,6 +217,7 @@ void MainWindow::connectSession()
     connect(session, &WatchSession::rowChosen, m_finder, &EpisodeFinder::selectRow);
     connect(session, &WatchSession::playerDue, this, [this](const QString& address, qint64 resumeMs) {
         m_playbackWatcher->setResumePosition(resumeMs);
+        m_videoWindows->keepThroughNavigation();
         m_ui->playerPane->navigate(address);
     });
     connect(session, &WatchSession::titleChanged, this, &MainWindow::showPlaying);

@@ -27,6 +27,9 @@ class FollowedSeriesView;
 class HistoryFileActions;
 class EpisodeMenu;
 class LoadIndicator;
+class OnScreenNote;
+class PlayerKeys;
+class VideoWindows;
 class PlaybackWatcher;
 class RecentAddressCompleter;
 class RefusalBar;
@@ -44,6 +47,9 @@ public:
     MainWindow(WatchSession& session, StartupSequence& startup, FetchAhead& updatePage, FollowChecker& followed,
                QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // Where the small window's size and place are kept.
+    static QString smallWindowPlaceFile();
 
     // The version this build compares with the published one.
     const QString& version() const { return m_version; }
@@ -90,6 +96,9 @@ private:
     StartupSequence* m_startup = nullptr;
     LoadIndicator* m_loadIndicator = nullptr;
     RefusalBar* m_refusalBar = nullptr;
+    OnScreenNote* m_note = nullptr;
+    VideoWindows* m_videoWindows = nullptr;
+    PlayerKeys* m_playerKeys = nullptr;
     std::unique_ptr<ChannelBrowser> m_channels;
     bool m_shown = false;
     QString m_captionTitle; // the episode the caption names

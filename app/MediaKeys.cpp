@@ -1,5 +1,6 @@
 #include "app/MediaKeys.h"
 
+#include "app/PlayerKeys.h"
 #include "platform/ExceptionHandler.h"
 #include "watch/WatchSession.h"
 
@@ -23,19 +24,22 @@ void bindKey(QWidget& window, const QKeySequence& keys, Qt::ShortcutContext cont
 
 } // namespace
 
-void installMediaKeys(QWidget& window, WatchSession& session)
+void installMediaKeys(QWidget& window, WatchSession& session, PlayerKeys& player)
 {
     WatchSession* s = &session;
+    PlayerKeys* p = &player;
     const auto next = [s] { s->stepEpisode(1, s->selectedRow()); };
     const auto previous = [s] { s->stepEpisode(-1, s->selectedRow()); };
-    bindKey(window, kNextEpisode, Qt::WindowShortcut, next);
-    bindKey(window, kPreviousEpisode, Qt::WindowShortcut, previous);
+    // Also in full screen and in the small window.
+    bindKey(window, kNextEpisode, Qt::ApplicationShortcut, next);
+    bindKey(window, kPreviousEpisode, Qt::ApplicationShortcut, previous);
 
+    // XF86AudioPlay is the one play key most keyboards send: it toggles.
     const std::pair<Qt::Key, std::function<void()>> mediaKeys[] = {
-        {Qt::Key_MediaPlay, [s] { s->playVideo(); }},
-        {Qt::Key_MediaPause, [s] { s->pauseVideo(); }},
-        {Qt::Key_MediaTogglePlayPause, [s] { s->playOrPauseVideo(); }},
-        {Qt::Key_MediaStop, [s] { s->stopVideo(); }},
+        {Qt::Key_MediaPlay, [p] { p->playOrPause(); }},
+        {Qt::Key_MediaPause, [p] { p->pause(); }},
+        {Qt::Key_MediaTogglePlayPause, [p] { p->playOrPause(); }},
+        {Qt::Key_MediaStop, [p] { p->stop(); }},
         {Qt::Key_MediaNext, next},
         {Qt::Key_MediaPrevious, previous},
     };

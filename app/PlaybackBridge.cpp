@@ -29,14 +29,14 @@ void PlaybackBridge::ended(double durationSeconds, const QString& page)
 }
 
 void PlaybackBridge::state(double positionSeconds, double durationSeconds, bool paused, double rate, double volume,
-                           bool seeked, const QString& page)
+                           bool muted, bool seeked, const QString& page)
 {
     const qint64 position = toMs(positionSeconds);
     // The page may have set these to anything its video element takes.
     if (position < 0 || !std::isfinite(rate) || rate < 0 || rate > 16 || !(volume >= 0 && volume <= 1))
         return;
     const qint64 duration = toMs(durationSeconds);
-    Q_EMIT stateReported({position, duration > 0 ? duration : -1, paused, rate, volume}, seeked, QUrl(page));
+    Q_EMIT stateReported({position, duration > 0 ? duration : -1, paused, rate, volume, muted}, seeked, QUrl(page));
 }
 
 void PlaybackBridge::send(const VideoCommand& command)
@@ -56,6 +56,9 @@ void PlaybackBridge::send(const VideoCommand& command)
         break;
     case VideoCommand::Volume:
         Q_EMIT commanded(QStringLiteral("volume"), command.value);
+        break;
+    case VideoCommand::Mute:
+        Q_EMIT commanded(QStringLiteral("mute"), command.value != 0 ? 1 : 0);
         break;
     }
 }

@@ -30,7 +30,7 @@ public:
     // The video's whole state: at every change of it and with each progress
     // report. A duration the video does not know yet comes as 0 or NaN.
     Q_INVOKABLE void state(double positionSeconds, double durationSeconds, bool paused, double rate, double volume,
-                           bool seeked, const QString& page);
+                           bool muted, bool seeked, const QString& page);
 
     // Passes a command to the script (the `commanded` signal it listens to).
     void send(const VideoCommand& command);
@@ -39,7 +39,7 @@ Q_SIGNALS:
     void progressed(qint64 positionMs, qint64 durationMs, const QUrl& page);
     void endedAt(qint64 durationMs, const QUrl& page);
     void stateReported(const korvani::VideoState& state, bool seeked, const QUrl& page);
-    // To the script: "play", "pause", "seek" (value in seconds), "rate", "volume".
+    // To the script: "play", "pause", "seek" (value in seconds), "rate", "volume", "mute" (1 or 0).
     void commanded(const QString& kind, double value);
 
 private:

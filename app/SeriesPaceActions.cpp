@@ -81,6 +81,8 @@ SeriesPaceActions::SeriesPaceActions(QMenu* menu, QAction* before, QWidget* wind
             bind(action, [s] { s->setSeriesRate(SeriesSettings::kNormalRate); });
         else
             bind(action, [s, steps] { s->stepSeriesRate(steps); });
+        // Also in full screen and in the small window.
+        action->setShortcutContext(Qt::ApplicationShortcut);
         window->addAction(action);
         m_keyed.push_back(action);
     }
@@ -96,8 +98,10 @@ SeriesPaceActions::SeriesPaceActions(QMenu* menu, QAction* before, QWidget* wind
     bind(m_clearMarks, [s] { s->clearIntroOutro(); });
     for (QAction* action : {m_intro, m_outro, m_clearMarks})
         menu->insertAction(before, action);
-    window->addAction(m_intro);
-    window->addAction(m_outro);
+    for (QAction* action : {m_intro, m_outro}) {
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        window->addAction(action);
+    }
     menu->insertSeparator(before);
 
     connect(session, &WatchSession::seriesChanged, this, &SeriesPaceActions::follow);

@@ -25,7 +25,6 @@ const QString UpNextCard::kStillWatching = QStringLiteral("还在看吗？");
 
 UpNextCard::UpNextCard(QWidget* pane, WatchSession* session)
     : QFrame(pane->parentWidget()),
-      m_pane(pane),
       m_over(pane),
       m_session(session),
       m_text(new QLabel(this)),
@@ -51,7 +50,7 @@ UpNextCard::UpNextCard(QWidget* pane, WatchSession* session)
     connect(m_play, &QPushButton::clicked, this, [this] { guarded([this] { m_session->playUpNextNow(); }); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { guarded([this] { m_session->cancelUpNext(); }); });
     connect(m_session, &WatchSession::upNextChanged, this, &UpNextCard::follow);
-    m_pane->installEventFilter(this);
+    pane->installEventFilter(this);
     hide();
 }
 
@@ -79,27 +78,26 @@ void UpNextCard::follow()
 
 void UpNextCard::showOver(QWidget* window)
 {
-    m_over->removeEventFilter(this);
-    m_over = window ? window : m_pane;
-    // A child of the full-screen window, which has no layout of its own; over
-    // the pane, its sibling.
-    setParent(window ? window : m_pane->parentWidget());
-    m_over->installEventFilter(this);
+    m_over.over()->removeEventFilter(this);
+    // A child of the window showing the video; over the pane, its sibling.
+    m_over.moveTo(this, window);
+    m_over.over()->installEventFilter(this);
     follow();
 }
 
 void UpNextCard::place()
 {
+    m_over.scaleText(this);
     adjustSize();
-    const QRect pane = m_over == m_pane ? m_pane->geometry() : m_over->rect();
-    const int width = std::min(sizeHint().width(), std::max(0, pane.width() - 2 * kMargin));
+    const QRect video = m_over.video();
+    const int width = std::min(sizeHint().width(), std::max(0, video.width() - 2 * kMargin));
     resize(width, sizeHint().height());
-    move(pane.right() - kMargin - width, pane.bottom() - kControlsRow - height());
+    move(video.right() - kMargin - width, m_over.lowestBottom(kControlsRow) - height());
 }
 
 bool UpNextCard::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_over && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible())
+    if (watched == m_over.over() && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible())
         place();
     return QFrame::eventFilter(watched, event);
 }

@@ -5,6 +5,8 @@
 // the window, not of the page: the page can neither see nor press it. It
 // draws what the session's upNext says and forwards the buttons.
 
+#include "app/OverVideo.h"
+
 #include <QFrame>
 
 class QLabel;
@@ -23,8 +25,8 @@ public:
     // Over `pane`, a sibling of it, following `session`.
     UpNextCard(QWidget* pane, WatchSession* session);
 
-    // Over the full-screen video's `window` while it shows the video; back
-    // over the pane with nullptr.
+    // Over the window showing the video (full screen, the small window),
+    // scaled to it; back over the pane with nullptr.
     void showOver(QWidget* window);
 
 protected:
@@ -34,8 +36,7 @@ private:
     void follow();
     void place();
 
-    QWidget* m_pane;
-    QWidget* m_over; // the pane, or the full-screen window
+    OverVideo m_over;
     WatchSession* m_session;
     QLabel* m_text;
     QPushButton* m_play;

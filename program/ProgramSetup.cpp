@@ -11,7 +11,22 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+
+#include <unistd.h>
+
 namespace korvani {
+
+std::optional<int> refuseRootWithoutSandboxSetting()
+{
+    if (::geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") ||
+        qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QStringLiteral("--no-sandbox")))
+        return std::nullopt;
+    std::fputs("korvani: 以 root 运行时网页引擎的沙箱无法启动; 请以普通用户运行, 或设置 "
+               "QTWEBENGINE_DISABLE_SANDBOX=1 (网页在没有沙箱的情况下运行)\n",
+               stderr);
+    return 1;
+}
 
 void prepareProcess()
 {

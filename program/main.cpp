@@ -15,6 +15,9 @@ int main(int argc, char* argv[])
         return *answered;
     if (const std::optional<int> answered = korvani::answerHistoryCommand(argc, argv))
         return *answered;
+    // Only the window needs the web engine, and with it the sandbox setting.
+    if (const std::optional<int> refused = korvani::refuseRootWithoutSandboxSetting())
+        return *refused;
     // Before Qt WebEngine starts: a second launch only hands its address over.
     korvani::WindowClaim claim = korvani::claimWindowOrHandOver(korvani::rawArguments(argc, argv));
     if (claim.handedOver)

@@ -3,11 +3,12 @@
 // by the page, with the window exactly as it was; the card announcing the
 // next episode goes with the video.
 
-#include "app/FullScreenVideo.h"
+#include "app/VideoWindows.h"
 #include "app/UpNextCard.h"
 #include "support/WindowFixture.h"
 #include "ui_MainWindow.h"
 
+#include <QApplication>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QWebEnginePage>
@@ -19,6 +20,7 @@ using namespace korvani::test;
 namespace {
 
 const QString kVideoPage = QStringLiteral("http://www.videosite.example/fullscreen-test.html");
+const QString kNextPage = QStringLiteral("http://www.videosite.example/fullscreen-next.html");
 
 // A button over the whole page, and a count of the Esc keys the page was given.
 const QByteArray kVideoPageBody =
@@ -53,9 +55,14 @@ private Q_SLOTS:
     void cleanup();
     void leftByEscOrByThePage_data();
     void leftByEscOrByThePage();
+    void nextPageStaysInFullScreen();
 
 private:
-    FullScreenVideo* fullScreen() { return ui().playerPane->findChild<FullScreenVideo*>(); }
+    // Loads the page into the pane and clicks it into the page's own full screen.
+    void enterByThePage(QWebEnginePage* page);
+    // Clicks the page's full-screen button until the video is in full screen.
+    void clickIntoFullScreen();
+    VideoWindows* fullScreen() { return ui().playerPane->findChild<VideoWindows*>(); }
 };
 
 void TestFullScreen::init()
@@ -64,6 +71,7 @@ void TestFullScreen::init()
     CannedResponse page;
     page.body = kVideoPageBody;
     SharedServer().setPage(kVideoPage, page);
+    SharedServer().setPage(kNextPage, page);
     openWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form));
 }
@@ -96,18 +104,11 @@ void TestFullScreen::leftByEscOrByThePage()
     auto* card = m_form->findChild<UpNextCard*>(QStringLiteral("UpNextCard"));
     QVERIFY(card);
 
-    // The page draws before it takes clicks: click until the button has one.
-    QVERIFY(QTest::qWaitForWindowExposed(player->window()));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            if (!fullScreen()->window())
-                QTest::mouseClick(player->focusProxy(), Qt::LeftButton, {}, player->rect().center());
-            return fullScreen()->window() != nullptr;
-        }(),
-        10000);
-    QWebEngineView* window = fullScreen()->window();
+    clickIntoFullScreen();
+    QWidget* window = fullScreen()->window();
+    QCOMPARE(window, fullScreen()->fullScreenWindow());
     QTRY_VERIFY(window->isFullScreen());
-    QCOMPARE(window->page(), page);
+    QCOMPARE(fullScreen()->view()->page(), page);
     QCOMPARE(window->geometry(), window->screen()->geometry());
     QTRY_COMPARE(evaluate(page, QStringLiteral("document.fullscreenElement !== null")).toBool(), true);
     QCOMPARE(m_form->geometry(), windowBefore);
@@ -132,6 +133,57 @@ void TestFullScreen::leftByEscOrByThePage()
     QCOMPARE(card->parentWidget(), player->parentWidget());
     QCOMPARE(player->geometry(), playerBefore);
     QVERIFY(player->isVisible());
+}
+
+void TestFullScreen::clickIntoFullScreen()
+{
+    // The page draws before it takes clicks: click until the button has one.
+    BrowserPane* player = ui().playerPane;
+    QVERIFY(QTest::qWaitForWindowExposed(player->window()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (!fullScreen()->window())
+                QTest::mouseClick(player->focusProxy(), Qt::LeftButton, {}, player->rect().center());
+            return fullScreen()->window() != nullptr;
+        }(),
+        10000);
+}
+
+void TestFullScreen::enterByThePage(QWebEnginePage* page)
+{
+    BrowserPane* player = ui().playerPane;
+    QSignalSpy loaded(player, &QWebEngineView::loadFinished);
+    player->navigate(kVideoPage);
+    QTRY_COMPARE(loaded.size(), 1);
+    clickIntoFullScreen();
+    QTRY_COMPARE(evaluate(page, QStringLiteral("document.fullscreenElement !== null")).toBool(), true);
+}
+
+void TestFullScreen::nextPageStaysInFullScreen()
+{
+    // The page leaves its full screen when it goes, as the next episode's
+    // page replaces it: the video stays in the full-screen window.
+    // Asked for while another view shows it, the pane would make a new one.
+    QWebEnginePage* page = ui().playerPane->page();
+    enterByThePage(page);
+    if (QTest::currentTestFailed())
+        return;
+    QWidget* window = fullScreen()->fullScreenWindow();
+    QVERIFY(window);
+    BrowserPane* player = ui().playerPane;
+    QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+    fullScreen()->keepThroughNavigation();
+    player->navigate(kNextPage);
+    QTRY_COMPARE(loaded.size(), 1);
+    QTest::qWait(200);
+    QCOMPARE(fullScreen()->fullScreenWindow(), window);
+    QVERIFY(window->isFullScreen());
+    QCOMPARE(fullScreen()->view()->url(), QUrl(kNextPage));
+    // Esc still ends it: the page is in no full screen of its own now.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!fullScreen()->window());
+    QCOMPARE(player->page(), page);
+    QCOMPARE(page->url(), QUrl(kNextPage));
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestFullScreen)

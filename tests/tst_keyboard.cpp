@@ -1,15 +1,25 @@
 // The keys of the window: the list's keys move along its rows, Enter on a
 // row plays it, Ctrl+Right/Left step, Ctrl+Shift+C continues watching,
 // Ctrl+L goes to the address box, Ctrl+Q quits, Tab walks from the address
-// box, and a keyboard's media keys do what the desktop's media controls do.
+// box, a keyboard's media keys do what the desktop's media controls do, and
+// the player's own keys act wherever the focus is not in a text field (Space:
+// not on a button), the page's keys first going to the page.
 
+#include "app/BrowserPane.h"
+#include "app/OnScreenNote.h"
+#include "app/VideoWindows.h"
 #include "support/Fixtures.h"
 #include "support/WindowFixture.h"
 #include "ui_MainWindow.h"
 #include "watch/WatchSession.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 using namespace korvani;
 using namespace korvani::test;
@@ -32,6 +42,13 @@ private Q_SLOTS:
     void tabWalksFromAddressBox();
     void mediaKeysDriveTheSession_data();
     void mediaKeysDriveTheSession();
+    void playerKeysWhereTheFocusLetsThem_data();
+    void playerKeysWhereTheFocusLetsThem();
+    void aKeyThePageUsesStaysThePages_data();
+    void aKeyThePageUsesStaysThePages();
+    void fullScreenKeysAndTheFocusAfter();
+    void seriesNoteOffersUndoForTenSeconds_data();
+    void seriesNoteOffersUndoForTenSeconds();
 };
 
 void TestKeyboard::init()
@@ -229,6 +246,225 @@ void TestKeyboard::mediaKeysDriveTheSession()
     QCOMPARE(window().session().playingRow(), std::optional<int>(playingRow));
     QCOMPARE(sent, commands);
     QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+namespace {
+
+constexpr int kPlayOrPause = -1; // a Play or a Pause, whichever the video's state asks for
+
+} // namespace
+
+void TestKeyboard::playerKeysWhereTheFocusLetsThem_data()
+{
+    QTest::addColumn<QString>("focus"); // list, address box, hide button, page
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QList<int>>("commands");
+    QTest::addColumn<QString>("note"); // how the note begins; empty: none shown
+    const int plain = Qt::NoModifier;
+    QTest::newRow("Space in the list") << "list" << int(Qt::Key_Space) << plain << QList<int>{kPlayOrPause} << "";
+    QTest::newRow("K in the list") << "list" << int(Qt::Key_K) << plain << QList<int>{kPlayOrPause} << "";
+    QTest::newRow("Right: on 5 s") << "list" << int(Qt::Key_Right) << plain << QList<int>{VideoCommand::Seek}
+                                   << QStringLiteral("快进 5 秒");
+    QTest::newRow("Shift+Left: back 10 s") << "list" << int(Qt::Key_Left) << int(Qt::ShiftModifier)
+                                           << QList<int>{VideoCommand::Seek} << QStringLiteral("快退 10 秒");
+    QTest::newRow("M: mute") << "list" << int(Qt::Key_M) << plain << QList<int>{VideoCommand::Mute}
+                             << QStringLiteral("静音");
+    QTest::newRow("Space in the page") << "page" << int(Qt::Key_Space) << plain << QList<int>{kPlayOrPause} << "";
+    QTest::newRow("Right in the page") << "page" << int(Qt::Key_Right) << plain << QList<int>{VideoCommand::Seek}
+                                       << QStringLiteral("快进 5 秒");
+    QTest::newRow("Space in the address box types") << "address box" << int(Qt::Key_Space) << plain << QList<int>()
+                                                    << "";
+    QTest::newRow("K in the address box types") << "address box" << int(Qt::Key_K) << plain << QList<int>() << "";
+    QTest::newRow("Space on a button presses it") << "hide button" << int(Qt::Key_Space) << plain << QList<int>()
+                                                  << "";
+    QTest::newRow("K on a button") << "hide button" << int(Qt::Key_K) << plain << QList<int>{kPlayOrPause} << "";
+    QTest::newRow("Ctrl+K is no player key") << "list" << int(Qt::Key_K) << int(Qt::ControlModifier) << QList<int>()
+                                             << "";
+}
+
+void TestKeyboard::playerKeysWhereTheFocusLetsThem()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QList<int>, commands);
+    QFETCH(QString, note);
+    load(kSampleAlbum);
+    QTRY_VERIFY(window().session().player().hasEpisode());
+    QList<int> sent;
+    connect(&window().session(), &WatchSession::videoCommanded, this,
+            [&sent](const VideoCommand& command) { sent << command.kind; });
+    QWidget* target = ui().episodeList;
+    if (focus == QLatin1String("address box"))
+        target = ui().addressBox;
+    else if (focus == QLatin1String("hide button"))
+        target = m_form->findChild<QAbstractButton*>(QStringLiteral("HideWatchedButton"));
+    else if (focus == QLatin1String("page"))
+        target = ui().playerPane->focusProxy();
+    QVERIFY(target);
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+    const QString boxText = ui().addressBox->text();
+
+    QTest::keyClick(target, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+    if (commands.value(0) == kPlayOrPause) {
+        QTRY_COMPARE(sent.size(), 1);
+        QVERIFY(sent.first() == VideoCommand::Play || sent.first() == VideoCommand::Pause);
+        QCOMPARE(m_form->findChild<OnScreenNote*>()->text(),
+                 sent.first() == VideoCommand::Play ? QStringLiteral("播放") : QStringLiteral("暂停"));
+    } else if (!commands.isEmpty()) {
+        QTRY_COMPARE(sent, commands);
+    } else {
+        // The page's answer, had it left the key, would have come by now.
+        QTest::qWait(300);
+        QCOMPARE(sent, commands);
+    }
+    auto* shown = m_form->findChild<OnScreenNote*>();
+    QVERIFY(shown);
+    QCOMPARE(shown->isVisible(), !commands.isEmpty());
+    if (!note.isEmpty())
+        QVERIFY2(shown->text().startsWith(note), qPrintable(shown->text()));
+    if (focus == QLatin1String("address box"))
+        QCOMPARE(ui().addressBox->text().size(), boxText.size() + 1);
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestKeyboard::aKeyThePageUsesStaysThePages_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("typed"); // what the page's field holds after it
+    QTest::newRow("Space") << int(Qt::Key_Space) << QStringLiteral("a ");
+    QTest::newRow("K") << int(Qt::Key_K) << QStringLiteral("ak");
+    QTest::newRow("Left") << int(Qt::Key_Left) << QStringLiteral("a");
+    QTest::newRow("F") << int(Qt::Key_F) << QStringLiteral("af");
+}
+
+void TestKeyboard::aKeyThePageUsesStaysThePages()
+{
+    // A field of the page's own has the focus: its keys are typing.
+    QFETCH(int, key);
+    QFETCH(QString, typed);
+    const QString pageWithField = QStringLiteral("http://www.videosite.example/keys-field.html");
+    CannedResponse field;
+    field.body = "<html><body><input id='f' value='a' autofocus></body></html>";
+    SharedServer().setPage(pageWithField, field);
+    load(kSampleAlbum);
+    QTRY_VERIFY(window().session().player().hasEpisode());
+    BrowserPane* player = ui().playerPane;
+    // The episode's own page first, so that nothing replaces the one with the field.
+    QTRY_VERIFY(!player->page()->url().isEmpty() && !player->page()->isLoading());
+    player->navigate(pageWithField);
+    QTRY_VERIFY(player->page()->url() == QUrl(pageWithField) && !player->page()->isLoading());
+    QList<int> sent;
+    connect(&window().session(), &WatchSession::videoCommanded, this,
+            [&sent](const VideoCommand& command) { sent << command.kind; });
+    player->focusProxy()->setFocus();
+    QTRY_VERIFY(player->focusProxy()->hasFocus());
+    const auto value = [player] {
+        QString result;
+        bool done = false;
+        player->page()->runJavaScript(QStringLiteral("document.getElementById('f').value"), [&](const QVariant& v) {
+            result = v.toString();
+            done = true;
+        });
+        return QTest::qWaitFor([&] { return done; }, 5000) ? result : QStringLiteral("(no answer)");
+    };
+    // The caret at the end of the field's text.
+    player->page()->runJavaScript(QStringLiteral("const f = document.getElementById('f'); f.focus(); f.setSelectionRange(1, 1);"));
+    QTRY_COMPARE(value(), QStringLiteral("a"));
+    QTest::keyClick(player->focusProxy(), static_cast<Qt::Key>(key));
+    if (typed != QStringLiteral("a"))
+        QTRY_COMPARE(value(), typed);
+    // Had the page left the key, its answer would have come by now.
+    QTest::qWait(300);
+    QCOMPARE(value(), typed);
+    QCOMPARE(sent, QList<int>());
+    QVERIFY(!ui().playerPane->findChild<VideoWindows*>()->window());
+}
+
+void TestKeyboard::fullScreenKeysAndTheFocusAfter()
+{
+    load(kSampleAlbum);
+    QTRY_VERIFY(window().session().player().hasEpisode());
+    auto* videos = ui().playerPane->findChild<VideoWindows*>();
+    QVERIFY(videos);
+    auto* note = m_form->findChild<OnScreenNote*>();
+    QVERIFY(note);
+    QAbstractItemView* list = ui().episodeList;
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F11);
+    QVERIFY(videos->fullScreenWindow());
+    QTRY_VERIFY(videos->fullScreenWindow()->isFullScreen());
+    QVERIFY(QTest::qWaitForWindowActive(videos->fullScreenWindow()));
+    // The player's keys work there too, and the note shows there.
+    QList<int> sent;
+    connect(&window().session(), &WatchSession::videoCommanded, this,
+            [&sent](const VideoCommand& command) { sent << command.kind; });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M);
+    QTRY_COMPARE(sent, QList<int>{VideoCommand::Mute});
+    QWidget* screen = videos->fullScreenWindow();
+    QCOMPARE(note->window(), screen);
+    // Readable from a sofa, clear of the control bar's bottom eighth.
+    QVERIFY(note->isVisible());
+    QVERIFY2(note->findChild<QLabel*>()->fontInfo().pixelSize() >= 0.025 * screen->height(),
+             qPrintable(QString::number(note->findChild<QLabel*>()->fontInfo().pixelSize())));
+    QVERIFY(note->geometry().bottom() < screen->height() * 7 / 8);
+    QVERIFY(!note->hasFocus());
+    // So do the pace keys and the episode keys.
+    sent.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_BracketRight, Qt::ControlModifier);
+    QTRY_COMPARE(sent, QList<int>{VideoCommand::Rate});
+    const std::optional<int> playing = window().session().playingRow();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::ControlModifier);
+    QTRY_VERIFY(window().session().playingRow() != playing);
+    QVERIFY(videos->fullScreenWindow());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!videos->fullScreenWindow());
+    QCOMPARE(note->window(), m_form);
+    // The focus back where it was, and no text selected on the way.
+    QTRY_VERIFY(list->hasFocus());
+    QTest::qWait(200);
+    QVERIFY(list->hasFocus());
+    QVERIFY(!ui().addressBox->hasSelectedText());
+}
+
+void TestKeyboard::seriesNoteOffersUndoForTenSeconds_data()
+{
+    QTest::addColumn<bool>("canUndo");
+    QTest::addColumn<bool>("byKey"); // Ctrl+Z, else a click on 撤销
+    QTest::newRow("Ctrl+Z") << true << true;
+    QTest::newRow("撤销") << true << false;
+    QTest::newRow("nothing to undo: Ctrl+Z does nothing") << false << true;
+}
+
+void TestKeyboard::seriesNoteOffersUndoForTenSeconds()
+{
+    QFETCH(bool, canUndo);
+    QFETCH(bool, byKey);
+    auto* note = m_form->findChild<OnScreenNote*>();
+    QVERIFY(note);
+    QSignalSpy undone(note, &OnScreenNote::undoRequested);
+    QAbstractItemView* list = ui().episodeList;
+    list->setFocus();
+    Q_EMIT window().session().seriesNote(QStringLiteral("片头到此结束  1:02"), canUndo);
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("片头到此结束  1:02"));
+    auto* undo = note->findChild<QAbstractButton*>(QStringLiteral("NoteUndo"));
+    QVERIFY(undo);
+    QCOMPARE(undo->isVisible(), canUndo);
+    // The note never takes the focus.
+    QVERIFY(list->hasFocus());
+    if (byKey)
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    else
+        QTest::mouseClick(undo, Qt::LeftButton);
+    QCOMPARE(undone.size(), canUndo ? 1 : 0);
+    QCOMPARE(note->isVisible(), !canUndo);
+    QVERIFY(list->hasFocus());
+    // Only once.
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(undone.size(), canUndo ? 1 : 0);
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestKeyboard)

@@ -197,7 +197,8 @@ void TestMainWindow::controlsAndCaptions()
                                 QStringLiteral("清除观看记录"), QStringLiteral("-"),
                                 QStringLiteral("连续自动播放三集后询问是否还在看"), QStringLiteral("播放速度"),
                                 QStringLiteral("片头到此结束"), QStringLiteral("片尾从此开始"),
-                                QStringLiteral("清除片头片尾"), QStringLiteral("-"), QStringLiteral("退出程式")}));
+                                QStringLiteral("清除片头片尾"), QStringLiteral("-"), QStringLiteral("小窗播放"),
+                                QStringLiteral("-"), QStringLiteral("退出程式")}));
     // On until turned off.
     QVERIFY(window().autoNextAction()->isCheckable() && window().autoNextAction()->isChecked());
 

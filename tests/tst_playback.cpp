@@ -13,6 +13,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <algorithm>
+
 using namespace korvani;
 using namespace korvani::test;
 
@@ -138,6 +140,10 @@ void TestPlayback::pageScriptCannotForgeReports()
     // The pause's own report has come once a report of the seek below comes.
     runInPage(m_page, QStringLiteral("document.querySelector('video').currentTime = 20"));
     QVERIFY(waitForPosition([](qint64 ms) { return ms == 20'000; }));
+    // The seek's last report is its end's ('seeked'); its time update may come first.
+    QTRY_VERIFY(std::any_of(m_state->cbegin(), m_state->cend(), [](const QList<QVariant>& report) {
+        return report.at(1).toBool() && report.at(0).value<VideoState>().positionMs == 20'000;
+    }));
     m_progress->clear();
     m_state->clear();
 

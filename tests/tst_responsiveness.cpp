@@ -6,11 +6,17 @@
 // (2,000 episodes, 4,000 rows), and a page of a million entries with empty
 // titles and codes, where every row kept plays the same code. Also a key
 // typed into the address box with twenty 1 MB recent addresses in the
-// history file, beside twenty short ones.
+// history file, beside twenty short ones. Moving the video into full screen
+// or the small window and back holds it no longer than the pane's navigation
+// to a player page does.
 
 #include "DemoContent.h"
+#include "app/BrowserPane.h"
+#include "app/VideoWindows.h"
 #include "history/History.h"
+#include "support/Fixtures.h"
 #include "support/WindowFixture.h"
+#include "watch/WatchSession.h"
 #include "ui_MainWindow.h"
 
 #include <QCompleter>
@@ -19,6 +25,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QWebEnginePage>
+
+#include <functional>
 
 #include <string_view>
 
@@ -95,6 +104,39 @@ bool plantRecentAddresses(int length)
     return planted;
 }
 
+// The longest stretch between two ticks of a 1 ms timer, from its making or
+// the last restart().
+class TickGaps {
+public:
+    TickGaps()
+    {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_clock.start();
+        m_ticker.start(1);
+    }
+
+    void restart()
+    {
+        m_longest = 0;
+        m_last = m_clock.nsecsElapsed();
+    }
+    void stop() { m_ticker.stop(); }
+    double longestMs() const { return static_cast<double>(m_longest) / 1e6; }
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
+    const QTimer* ticker() const { return &m_ticker; }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_ticker;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
 } // namespace
 
 class TestResponsiveness : public WindowFixture {
@@ -105,6 +147,7 @@ private Q_SLOTS:
     void longestBlockDuringLoad_data();
     void longestBlockDuringLoad();
     void keystrokeWithLongRecentAddresses();
+    void movingTheVideoHoldsNoLongerThanNavigating();
 };
 
 void TestResponsiveness::longestBlockDuringLoad_data()
@@ -144,19 +187,8 @@ void TestResponsiveness::longestBlockDuringLoad()
     SharedServer().setPage(address, slowly(page));
     openWindow();
 
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    connect(&ticker, &QTimer::timeout, this, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
     ui().addressBox->setText(address);
-    clock.start();
-    ticker.start(1);
+    TickGaps gaps;
     // What the idle window (its panes, the offscreen platform, the machine)
     // costs the same timer, for comparison: here time itself is what is
     // measured, over a fixed window of 400 ms with nothing else to wait for.
@@ -165,22 +197,21 @@ void TestResponsiveness::longestBlockDuringLoad()
     QEventLoop idle;
     QTimer::singleShot(400, &idle, &QEventLoop::quit);
     idle.exec();
-    const double idleMs = static_cast<double>(longest) / 1e6;
-    longest = 0;
-    last = clock.nsecsElapsed();
+    const double idleMs = gaps.longestMs();
+    gaps.restart();
     // The load ends at the earliest a turn after the click, so the loop is
     // running by then.
     QTest::mouseClick(ui().playButton, Qt::LeftButton);
     QVERIFY(runEventLoopUntil(m_form, &MainWindow::loadEnded, 30000));
     // The load ends inside the turn that plays the first row: only the next
     // tick measures that turn.
-    QVERIFY(runEventLoopUntil(&ticker, &QTimer::timeout, 1000));
-    ticker.stop();
-    const qint64 whole = clock.elapsed() - 400;
+    QVERIFY(runEventLoopUntil(gaps.ticker(), &QTimer::timeout, 1000));
+    gaps.stop();
+    const qint64 whole = gaps.elapsedMs() - 400;
     QCOMPARE(listRowCount(), rows);
     QVERIFY(m_boxes->boxes.isEmpty());
 
-    const double longestMs = static_cast<double>(longest) / 1e6;
+    const double longestMs = gaps.longestMs();
     qInfo("load of about %lld ms; longest stretch without a tick: %.1f ms (idle window: %.1f ms)",
           static_cast<long long>(whole), longestMs, idleMs);
     QVERIFY2(longestMs < boundMs, qPrintable(QStringLiteral("%1 ms").arg(longestMs)));
@@ -207,6 +238,57 @@ void TestResponsiveness::keystrokeWithLongRecentAddresses()
     }
     qInfo("a keystroke: %.1f ms with short recent addresses, %.1f ms with long ones", keystrokeMs[0], keystrokeMs[1]);
     QVERIFY2(keystrokeMs[1] - keystrokeMs[0] < 16, qPrintable(QStringLiteral("%1 ms").arg(keystrokeMs[1])));
+}
+
+void TestResponsiveness::movingTheVideoHoldsNoLongerThanNavigating()
+{
+    // The longest stretch without a tick of a 1 ms timer while the video's
+    // page moves into full screen or the small window and back, beside the
+    // same while the pane navigates to the next player page.
+    prepareSite();
+    openWindow();
+    load(kSampleAlbum);
+    QTRY_VERIFY(window().session().player().hasEpisode());
+    BrowserPane* player = ui().playerPane;
+    QWebEnginePage* page = player->page();
+    QTRY_VERIFY(!page->isLoading());
+    auto* videos = player->findChild<VideoWindows*>();
+    QVERIFY(videos);
+
+    TickGaps gaps;
+    // Each step, then a plain event loop (not qWait, whose sleeps would be
+    // measured) until `done` or for `settleMs`.
+    const auto measure = [&](const std::function<void()>& step, int settleMs) {
+        QEventLoop settle;
+        QTimer::singleShot(settleMs, &settle, &QEventLoop::quit);
+        gaps.restart();
+        step();
+        settle.exec();
+        return gaps.longestMs();
+    };
+    const QUrl playerPage = page->url();
+    double navigating = 0;
+    for (int i = 0; i < 3; ++i) {
+        navigating = std::max(navigating, measure([&] { player->navigate(playerPage); }, 600));
+        QTRY_VERIFY(!page->isLoading());
+    }
+    double moving = 0;
+    for (int i = 0; i < 3; ++i) {
+        moving = std::max(moving, measure([&] { videos->toggleFullScreen(); }, 300));
+        QVERIFY(videos->fullScreenWindow());
+        moving = std::max(moving, measure([&] { videos->toggleFullScreen(); }, 300));
+        QVERIFY(!videos->window());
+        moving = std::max(moving, measure([&] { videos->toggleSmallWindow(); }, 300));
+        QVERIFY(videos->smallWindow());
+        moving = std::max(moving, measure([&] { videos->toggleSmallWindow(); }, 300));
+        QVERIFY(!videos->window());
+    }
+    gaps.stop();
+    qInfo("longest stretch without a tick: %.1f ms moving the video, %.1f ms navigating the pane", moving, navigating);
+    // Room for a busy machine: the same order, not the same figure, and
+    // anything within one frame (16 ms) is as good as no hold at all.
+    QVERIFY2(moving <= std::max(navigating * 1.5, 16.0), qPrintable(QStringLiteral("%1 ms against %2 ms").arg(moving).arg(navigating)));
+    QVERIFY(m_boxes->boxes.isEmpty());
 }
 
 KORVANI_WINDOW_TEST_MAIN(TestResponsiveness)

@@ -13,14 +13,17 @@ struct VideoState {
     bool paused = true;
     double rate = 1.0;
     double volume = 1.0;
+    bool muted = false;
 
     friend bool operator==(const VideoState&, const VideoState&) = default;
 };
 
 struct VideoCommand {
-    enum Kind { Play, Pause, Seek, Rate, Volume };
+    enum Kind { Play, Pause, Seek, Rate, Volume, Mute };
     Kind kind = Play;
-    double value = 0; // Seek: milliseconds; Rate: times; Volume: 0 to 1
+    // Seek: milliseconds; Rate: times; Volume: 0 to 1; Mute: 1 silent, 0 heard
+    // again at the volume it had
+    double value = 0;
 
     friend bool operator==(const VideoCommand&, const VideoCommand&) = default;
 };

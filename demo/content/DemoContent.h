@@ -20,9 +20,6 @@ inline constexpr std::string_view kLargeAlbumAddress = "http://www.videosite.exa
 // run, the most one page may put into the list.
 inline constexpr std::string_view kHugeAlbumAddress = "http://www.videosite.example/albumplay/HugeAlbum0.html";
 inline constexpr std::string_view kClipPath = "/media/clip.webm";
-// The shipped five seconds, played this many times over as one clip: long
-// enough to stop in the middle and resume.
-inline constexpr int kClipRepeats = 13;
 
 struct SiteOptions {
     std::string publishedVersion = "1.1";
@@ -71,7 +68,8 @@ std::vector<std::string> ChannelAddresses(); // all 22, as absolute addresses
 // UTF-8 to code page 936, as the site sends its pages.
 std::string ToGbk(std::string_view utf8);
 
-// The WebM clip every player page plays once: 65 seconds of test pattern.
+// The WebM clip every player page plays once: 65 seconds of test pattern with
+// a quiet tone, a key frame every second (data/make-clip.sh).
 std::string_view ClipBytes();
 
 } // namespace korvani::demo

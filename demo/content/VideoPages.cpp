@@ -1,6 +1,5 @@
 #include "VideoPages.h"
 
-#include "LongClip.h"
 #include "Markup.h"
 #include "RequestParts.h"
 #include "SeededChoices.h"
@@ -126,9 +125,7 @@ Reply PlayerPage(std::string_view query)
 
 std::string_view ClipBytes()
 {
-    static const std::string clip =
-        RepeatedWebm({reinterpret_cast<const char*>(kClipData), kClipSize}, kClipRepeats);
-    return clip;
+    return {reinterpret_cast<const char*>(kClipData), kClipSize};
 }
 
 } // namespace korvani::demo

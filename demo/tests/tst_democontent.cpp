@@ -73,6 +73,7 @@ private Q_SLOTS:
     void unservedAddressesAreNotFound();
     void splitTarget_data();
     void splitTarget();
+    void clipHasVideoAndSoundAndItsIndexFirst();
 };
 
 void TestDemoContent::channelHostsMatchTheProgram()
@@ -333,6 +334,26 @@ void TestDemoContent::splitTarget()
     QTEST(Q(split.path), "path");
     QTEST(Q(split.query), "query");
     QTEST(Q(split.address), "address");
+}
+
+void TestDemoContent::clipHasVideoAndSoundAndItsIndexFirst()
+{
+    const demo::Reply reply = demo::ServeAddress("http://www.videosite.example/media/clip.webm");
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.contentType, std::string("video/webm"));
+    const std::string& clip = reply.body;
+    // A WebM file (EBML header, doctype webm) whose tracks are a video and a
+    // sound track of the codecs WebM allows.
+    QVERIFY(clip.compare(0, 4, "\x1A\x45\xDF\xA3") == 0);
+    QVERIFY(clip.find("webm") < 64);
+    QVERIFY(clip.find("V_VP8") != std::string::npos || clip.find("V_VP9") != std::string::npos);
+    QVERIFY(clip.find("A_OPUS") != std::string::npos || clip.find("A_VORBIS") != std::string::npos);
+    // The seek index (Cues) before the first cluster: a seek as the metadata
+    // arrives then needs no second request for the file's tail.
+    const std::size_t firstCluster = clip.find("\x1F\x43\xB6\x75");
+    const std::size_t lastCues = clip.rfind("\x1C\x53\xBB\x6B");
+    QVERIFY(firstCluster != std::string::npos && lastCues != std::string::npos);
+    QVERIFY2(lastCues < firstCluster, "the seek index follows the clusters");
 }
 
 QTEST_GUILESS_MAIN(TestDemoContent)

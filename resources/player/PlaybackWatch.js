@@ -59,7 +59,7 @@
 
     function reportState(video, seeked) {
         bridge.state(finite(video.currentTime), finite(video.duration), video.paused, finite(video.playbackRate),
-                     finite(video.volume), seeked, location.href);
+                     finite(video.volume), video.muted, seeked, location.href);
     }
 
     function onMedia(event) {
@@ -115,6 +115,8 @@
         }
         else if (kind === 'volume')
             video.volume = value;
+        else if (kind === 'mute')
+            video.muted = value !== 0;
     }
 
     function connect() {

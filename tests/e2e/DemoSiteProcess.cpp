@@ -101,4 +101,13 @@ QString startWindowProgram(QProcess& program, const QString& executable, const Q
     return {};
 }
 
+QString playerctl(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("playerctl"), QStringList{QStringLiteral("-p"), QStringLiteral("korvani")} + arguments);
+    if (!process.waitForFinished(10000))
+        return QStringLiteral("(no answer)");
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
 } // namespace korvani::test

@@ -50,4 +50,7 @@ QString startWindowProgram(QProcess& program, const QString& executable, const Q
                            const DemoSiteProcess& site, const QStringList& arguments = {},
                            const QString& loggingRules = {});
 
+// `playerctl -p korvani ARGUMENTS`' output, trimmed ("(no answer)" when it hangs).
+QString playerctl(const QStringList& arguments);
+
 } // namespace korvani::test

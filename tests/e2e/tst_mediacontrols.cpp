@@ -64,15 +64,6 @@ QVariant playerProperty(const QString& name)
     return reply.arguments().value(0).value<QDBusVariant>().variant();
 }
 
-QString playerctl(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("playerctl"), QStringList{QStringLiteral("-p"), QStringLiteral("korvani")} + arguments);
-    if (!process.waitForFinished(10000))
-        return QStringLiteral("(no answer)");
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
 } // namespace
 
 class TestMediaControls : public QObject {
