@@ -646,15 +646,11 @@ void TestMainWindow::exitMenuItemClosesWindow()
 void TestMainWindow::refusalFromOutsideHoldsNothing()
 {
     // The window's hand-over socket, wired as the program wires it.
-    QTemporaryDir runtime;
-    QVERIFY(runtime.isValid());
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    const auto restoreRuntime = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", savedRuntime); });
-    WindowClaim claim = claimWindowOrHandOver({});
-    QVERIFY(claim.lock);
+    const OwnRuntimeFolder runtime;
+    std::unique_ptr<QLockFile> lock = runtime.claimWindow();
+    QVERIFY(lock);
     closeWindow();
-    showWindow({}, std::move(claim.lock));
+    showWindow({}, std::move(lock));
     m_boxes->runsEventLoop = true;
 
     // A refused link: its reason in the bar over the list, an alert to

@@ -47,15 +47,11 @@ void TestProgram::everyWayInReachesTheSameOpen()
 {
     QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run under dbus-run-session");
     prepareSite();
-    QTemporaryDir runtime;
-    QVERIFY(runtime.isValid());
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    const auto restoreRuntime = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", savedRuntime); });
-    WindowClaim claim = claimWindowOrHandOver({});
-    QVERIFY(claim.lock);
+    const OwnRuntimeFolder runtime;
+    std::unique_ptr<QLockFile> lock = runtime.claimWindow();
+    QVERIFY(lock);
     ArgumentsGuard commandLine({kSampleAlbum});
-    makeProgram(std::move(claim.lock));
+    makeProgram(std::move(lock));
     QVERIFY(m_program->mediaControls().registerOn(QDBusConnection::sessionBus()));
     QSignalSpy opened(&m_program->session(), &WatchSession::addressChanged);
     QSignalSpy startedUp(&m_program->startup(), &StartupSequence::ended);

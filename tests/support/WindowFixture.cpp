@@ -35,6 +35,21 @@ WindowClaim launchBeside(const QStringList& arguments)
     return claim;
 }
 
+OwnRuntimeFolder::OwnRuntimeFolder() : m_saved(qgetenv("XDG_RUNTIME_DIR"))
+{
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_folder.path()));
+}
+
+OwnRuntimeFolder::~OwnRuntimeFolder()
+{
+    qputenv("XDG_RUNTIME_DIR", m_saved);
+}
+
+std::unique_ptr<QLockFile> OwnRuntimeFolder::claimWindow() const
+{
+    return claimWindowOrHandOver({}).lock;
+}
+
 WindowFixture::WindowFixture() = default;
 WindowFixture::~WindowFixture() = default;
 

@@ -12,6 +12,7 @@
 #include <QLockFile>
 #include <QObject>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -22,6 +23,23 @@ namespace korvani::test {
 // Another launch of the program, from a thread of its own, while this one's
 // event loop runs; what it claimed or was answered.
 WindowClaim launchBeside(const QStringList& arguments);
+
+// A runtime folder of the test's own while it lives, so that the window's
+// claim and socket are this test's; the claim is taken in it.
+class OwnRuntimeFolder {
+public:
+    OwnRuntimeFolder();
+    ~OwnRuntimeFolder();
+    OwnRuntimeFolder(const OwnRuntimeFolder&) = delete;
+    OwnRuntimeFolder& operator=(const OwnRuntimeFolder&) = delete;
+
+    // This process's claim on the window, in the folder.
+    std::unique_ptr<QLockFile> claimWindow() const;
+
+private:
+    QTemporaryDir m_folder;
+    QByteArray m_saved;
+};
 
 class WindowFixture : public QObject {
     Q_OBJECT
