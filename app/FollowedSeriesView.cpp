@@ -157,7 +157,8 @@ FollowedSeriesView::FollowedSeriesView(QWidget* window, QWidget* panel, QAbstrac
     });
     list->installEventFilter(this);
     m_seriesList->installEventFilter(this);
-    m_seriesList->viewport()->installEventFilter(this);
+    m_seriesViewport = m_seriesList->viewport();
+    m_seriesViewport->installEventFilter(this);
     updateFollowAction();
     refresh();
 }
@@ -244,8 +245,10 @@ bool FollowedSeriesView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_list && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         m_page->setGeometry(m_list->geometry());
-    if (watched == m_seriesList->viewport() && event->type() == QEvent::Resize)
-        m_empty->setGeometry(m_seriesList->viewport()->rect());
+    // The viewport as kept when the list was made: the list may be half torn
+    // down when its children's last events come.
+    if (watched == m_seriesViewport && event->type() == QEvent::Resize)
+        m_empty->setGeometry(m_seriesViewport->rect());
     // Esc is the page's here, not the window's (which cancels a load).
     if (watched == m_seriesList && event->type() == QEvent::ShortcutOverride &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {

@@ -63,6 +63,7 @@ private:
     QAction* m_notify;
     QWidget* m_page;
     QListView* m_seriesList;
+    QWidget* m_seriesViewport = nullptr; // the list's, kept: see eventFilter()
     QLabel* m_empty;
     FollowedModel* m_model;
     std::vector<QPushButton*> m_rowButtons; // enabled with a row chosen

@@ -102,10 +102,15 @@ bool PlayerKeys::isVideoWindow(const QWidget* window) const
 bool PlayerKeys::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !watched->isWidgetType())
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return false;
-    const auto* widget = static_cast<QWidget*>(watched);
-    if (!isVideoWindow(widget->window()))
+    // Key events also reach objects that are not widgets, some of them (the
+    // web view's Qt Quick items) half torn down: `watched` is only compared
+    // with the focus widget and its parents, which are alive, before any use.
+    const QWidget* widget = QApplication::focusWidget();
+    while (widget && widget != watched)
+        widget = widget->parentWidget();
+    if (!widget || !isVideoWindow(widget->window()))
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (type == QEvent::ShortcutOverride) {
