@@ -5,6 +5,10 @@
     'use strict';
     const REPORT_EVERY_MS = 1000;
     const NOTICE_MS = 8000;
+    // A seek made as the metadata arrives now and then never ends in
+    // Chromium: the video then neither plays nor reports. Asked again, it does.
+    const RESUME_RETRY_MS = 2000;
+    const RESUME_RETRIES = 3;
 
     let bridge = null;
     let resumeChecked = false;
@@ -54,7 +58,17 @@
         if (at > 0 && at < finite(video.duration) - finite(bridge.resumeBeforeEndSeconds)) {
             video.currentTime = at;
             showNotice(video, at);
+            seekAgainWhileStuck(video, at, RESUME_RETRIES);
         }
+    }
+
+    function seekAgainWhileStuck(video, at, retries) {
+        setTimeout(() => {
+            if (!video.seeking || retries <= 0)
+                return;
+            video.currentTime = at;
+            seekAgainWhileStuck(video, at, retries - 1);
+        }, RESUME_RETRY_MS);
     }
 
     function reportState(video, seeked) {
