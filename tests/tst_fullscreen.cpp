@@ -175,7 +175,9 @@ void TestFullScreen::nextPageStaysInFullScreen()
     fullScreen()->keepThroughNavigation();
     player->navigate(kNextPage);
     QTRY_COMPARE(loaded.size(), 1);
-    QTest::qWait(200);
+    // A round trip through the new page: a request of its own to leave full
+    // screen would have reached the program before its answer.
+    runInPlayer(QStringLiteral("0"));
     QCOMPARE(fullScreen()->fullScreenWindow(), window);
     QVERIFY(window->isFullScreen());
     QCOMPARE(fullScreen()->view()->url(), QUrl(kNextPage));

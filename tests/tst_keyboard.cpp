@@ -316,8 +316,10 @@ void TestKeyboard::playerKeysWhereTheFocusLetsThem()
     } else if (!commands.isEmpty()) {
         QTRY_COMPARE(sent, commands);
     } else {
-        // The page's answer, had it left the key, would have come by now.
-        QTest::qWait(300);
+        // The page's answer, had it left the key, comes before the answer to
+        // a script sent after the key.
+        runInPlayer(QStringLiteral("0"));
+        QCoreApplication::processEvents();
         QCOMPARE(sent, commands);
     }
     auto* shown = m_form->findChild<OnScreenNote*>();
@@ -376,8 +378,10 @@ void TestKeyboard::aKeyThePageUsesStaysThePages()
     QTest::keyClick(player->focusProxy(), static_cast<Qt::Key>(key));
     if (typed != QStringLiteral("a"))
         QTRY_COMPARE(value(), typed);
-    // Had the page left the key, its answer would have come by now.
-    QTest::qWait(300);
+    // Had the page left the key, its answer would have come before the
+    // answer to a script sent after it.
+    runInPlayer(QStringLiteral("0"));
+    QCoreApplication::processEvents();
     QCOMPARE(value(), typed);
     QCOMPARE(sent, QList<int>());
     QVERIFY(!ui().playerPane->findChild<VideoWindows*>()->window());
@@ -424,7 +428,10 @@ void TestKeyboard::fullScreenKeysAndTheFocusAfter()
     QCOMPARE(note->window(), m_form);
     // The focus back where it was, and no text selected on the way.
     QTRY_VERIFY(list->hasFocus());
-    QTest::qWait(200);
+    // The page, shown again in the pane, hands the focus on from its side;
+    // that has happened by the answer to a script sent after it.
+    runInPlayer(QStringLiteral("0"));
+    QCoreApplication::processEvents();
     QVERIFY(list->hasFocus());
     QVERIFY(!ui().addressBox->hasSelectedText());
 }

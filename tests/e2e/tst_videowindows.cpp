@@ -198,8 +198,9 @@ void TestVideoWindows::fullScreenStaysForTheNextEpisode()
     QVERIFY2(endEpisode(), "the next episode was not asked for");
     QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}) == m_playerPages.value(m_episode), 10000);
-    // Still in full screen, a moment after the new page began to play.
-    QTest::qWait(1000);
+    // Still in full screen once the new page has played a second of its
+    // video: a page that left full screen would have left it by then.
+    QTRY_VERIFY_WITH_TIMEOUT(playerctl({QStringLiteral("position")}).toDouble() >= 1.0, 10000);
     QVERIFY(xWindowNamed(kCaption, fullScreen).has_value());
 
     QVERIFY(type(kCaption, {QStringLiteral("Escape")}));
@@ -218,7 +219,7 @@ void TestVideoWindows::smallWindowOnTopShowsTheNextEpisode()
 
     QVERIFY2(endEpisode(), "the next episode was not asked for");
     QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 15000);
-    QTest::qWait(1000);
+    QTRY_VERIFY_WITH_TIMEOUT(playerctl({QStringLiteral("position")}).toDouble() >= 1.0, 10000);
     QVERIFY(xWindowNamed(kSmallWindow, onTop).has_value());
 
     // The key again puts the video back in the pane; the place is kept.

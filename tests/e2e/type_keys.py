@@ -62,7 +62,10 @@ def keycode_of(d, name):
         keycode = d.display.info.max_keycode
         d.change_keyboard_mapping(keycode, [(keysym,) * 4])
         d.sync()
-        # The clients hear of the new mapping by an event of their own.
+        # The clients hear of the new mapping by a MappingNotify of their
+        # own, which nothing lets another client see them read: the key
+        # pressed before they have would still be the old keysym. So this
+        # is a wait by time, short and only for keysyms the keymap lacks.
         time.sleep(0.5)
     return keycode
 
